@@ -1,0 +1,50 @@
+#include "base/text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace torvel {
+namespace {
+
+// Encodes one code point; invalid ones (surrogates, beyond U+10FFFF) become U+FFFD.
+std::string EncodeUtf8(char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NarrowText(std::wstring_view text, std::size_t maxBytes) {
+  std::string narrow;
+  for (wchar_t c : text) {
+    std::string encoded = EncodeUtf8(static_cast<char32_t>(c));
+    if (narrow.size() + encoded.size() > maxBytes) break;
+    narrow += encoded;
+  }
+  return narrow;
+}
+
+void CopyToBuffer(std::string_view text, char* buffer, std::size_t bufferSize) {
+  if (bufferSize == 0) return;
+  std::size_t length = std::min(text.size(), bufferSize - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+}
+
+}  // namespace torvel

@@ -1,0 +1,17 @@
+// Text conversions shared by the layers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace torvel {
+
+// UTF-8 form of a wide string, cut at a character boundary so that it fits in `maxBytes` bytes
+// (callers with a C buffer pass its size minus one for the terminating zero).
+std::string NarrowText(std::wstring_view text, std::size_t maxBytes);
+
+// Copies text into a fixed C buffer, cut to fit, always zero-terminated.
+void CopyToBuffer(std::string_view text, char* buffer, std::size_t bufferSize);
+
+}  // namespace torvel

@@ -1,0 +1,29 @@
+// The trace facility: one printf-style call that every layer uses for its failure and progress lines.
+//
+// Each line is "[UVC.TORVEL] " followed by the formatted message, at most 2047 characters in all; a
+// longer message is cut, never written past the buffer. The sink is off by default, so tracing has no
+// visible effect; TORVEL_TRACE=stderr or TORVEL_TRACE=<file path> switches it on. Callers format their
+// own line ends. Safe to call from any thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace torvel {
+
+inline constexpr char kTracePrefix[] = "[UVC.TORVEL] ";
+inline constexpr std::size_t kTraceBufferSize = 2048;  // the line plus its terminating zero
+
+// Receives one complete line. Must be safe for concurrent calls.
+using TraceSink = std::function<void(std::string_view line)>;
+
+// Replaces the sink; an empty sink switches tracing off. Returns the previous sink.
+TraceSink SetTraceSink(TraceSink sink);
+
+// True when a sink is installed (lets callers skip building expensive trace text).
+bool TraceEnabled();
+
+}  // namespace torvel
+
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));

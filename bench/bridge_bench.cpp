@@ -1,0 +1,92 @@
+// What one 4-byte register read costs on the host, next to what the simulated card spends handling
+// the same request and reply. The difference is the host path: bridge, lock, re-open, buffers.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "base/trace.h"
+#include "control/my_uvc_control.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_platform.h"
+#include "sim/virtual_clock.h"
+
+namespace torvel {
+namespace {
+
+// A fresh one-card bus in a temporary directory for each benchmark.
+class BenchBus {
+ public:
+  BenchBus() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
+    directory_ = mkdtemp(pattern.data());
+    sim::InitOptions options;
+    options.model = {ids::VID_F, ids::PID_F01};
+    std::string error;
+    if (!sim::SimBus::Init(directory_, options, &error)) std::abort();
+    platform_ = sim::CreateSimulatedPlatform(directory_, std::make_unique<sim::VirtualClock>());
+    SetTraceSink({});
+  }
+  ~BenchBus() {
+    platform_.reset();
+    std::filesystem::remove_all(directory_);
+  }
+  Platform& platform() { return *platform_; }
+  const std::string& directory() const { return directory_; }
+
+ private:
+  std::string directory_;
+  std::unique_ptr<Platform> platform_;
+};
+
+constexpr std::array<std::uint8_t, 4> kReadRequest{9, 0x55, 0x02, 4};
+
+// The card alone: request and reply handed straight to the simulated bus.
+void BM_SimulatorHandlesRead(benchmark::State& state) {
+  BenchBus bench;
+  sim::VirtualClock clock;
+  std::string error;
+  auto bus = sim::SimBus::Open(bench.directory(), clock, &error);
+  std::array<std::uint8_t, 37> reply{};
+  for (auto _ : state) {
+    reply[0] = 10;
+    bool ok = bus->HidOutput(1, 0, kReadRequest, &error) && bus->HidInput(1, 0, reply, &error);
+    if (!ok) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(reply);
+  }
+}
+BENCHMARK(BM_SimulatorHandlesRead);
+
+// The platform seam: open the interface, request, reply — what the OS side of one transfer costs.
+void BM_SeamOpenAndRead(benchmark::State& state) {
+  BenchBus bench;
+  std::string path = bench.platform().hid->Enumerate(ids::VID_F, ids::PID_F01).at(0).path;
+  std::array<std::uint8_t, 37> reply{};
+  for (auto _ : state) {
+    auto device = bench.platform().hid->Open(path);
+    reply[0] = 10;
+    if (!device || !device->SetOutputReport(kReadRequest) || !device->GetInputReport(reply)) {
+      state.SkipWithError("transfer failed");
+    }
+    benchmark::DoNotOptimize(reply);
+  }
+}
+BENCHMARK(BM_SeamOpenAndRead);
+
+// The whole host path: MyUVCControl::ReadI2cData with the trace off.
+void BM_HostReadI2cData(benchmark::State& state) {
+  BenchBus bench;
+  MyUVCControl control(bench.platform());
+  if (!control.OpenByIds(ids::VID_F, ids::PID_F01)) std::abort();
+  std::array<std::uint8_t, 4> version{};
+  for (auto _ : state) {
+    if (!control.ReadI2cData(version.data(), 0x55, 0x02, 4)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(version);
+  }
+}
+BENCHMARK(BM_HostReadI2cData);
+
+}  // namespace
+}  // namespace torvel

@@ -1,0 +1,53 @@
+#include "cli/cli.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+
+#include "base/hex.h"
+#include "platform/registry.h"
+
+namespace torvel::cli {
+
+Platform& Context::platform() {
+  if (!platform_) platform_ = CreatePlatform(simDirectory);
+  return *platform_;
+}
+
+int Context::Fail(int code, const std::string& reason) {
+  if (json) {
+    std::cout << nlohmann::json{{"error", reason}, {"exit", code}}.dump(2) << "\n";
+  } else {
+    std::cerr << "torvelctl: " << reason << "\n";
+  }
+  return code;
+}
+
+void Context::Print(const std::string& text, const nlohmann::json& document) {
+  if (json) {
+    std::cout << document.dump(2) << "\n";
+  } else {
+    std::cout << text;
+  }
+}
+
+std::optional<std::uint8_t> ParseByte(std::string_view text) {
+  std::optional<std::uint32_t> value = ParseHexNumber(text);
+  if (!value || *value > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(*value);
+}
+
+std::optional<int> ParseDecimal(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string ByteName(std::uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "0x%02x", value);
+  return text;
+}
+
+}  // namespace torvel::cli

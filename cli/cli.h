@@ -1,0 +1,60 @@
+// Shared pieces of torvelctl: the command context, exit codes, output and argument helpers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/platform.h"
+
+namespace torvel::cli {
+
+// Exit codes of every command.
+enum Exit : int {
+  kExitOk = 0,
+  kExitDeviceFailed = 1,  // the device refused or failed
+  kExitBadInput = 2,      // bad arguments or input
+  kExitNoDevice = 3,      // no such device
+};
+
+using Args = std::span<const std::string>;
+
+struct Context {
+  bool json = false;
+  std::string simDirectory;        // --sim, else empty (then TORVEL_SIM or Linux)
+  std::string deviceSelector = "1";  // -d: 1-based position or DeviceID
+
+  // The platform, created on first use.
+  Platform& platform();
+
+  // Reports a failure: one line on stderr, or a JSON document with the reason. Returns `code`.
+  int Fail(int code, const std::string& reason);
+
+  // Prints the command's result: `text` in text mode (as given), `document` with --json.
+  void Print(const std::string& text, const nlohmann::json& document);
+
+ private:
+  std::unique_ptr<Platform> platform_;
+};
+
+// A command: receives the words after its name.
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  int (*run)(Context& context, Args args);
+};
+
+// Argument helpers: nullopt for text that is not a value of the kind.
+std::optional<std::uint8_t> ParseByte(std::string_view text);  // hex, 0x optional
+std::optional<int> ParseDecimal(std::string_view text);
+
+// "0x55"-style text of a byte, for messages and JSON.
+std::string ByteName(std::uint8_t value);
+
+}  // namespace torvel::cli

@@ -1,0 +1,120 @@
+// torvelctl sim …: administers a simulator state directory (the simulated cards and their faults).
+#include <algorithm>
+#include <vector>
+
+#include "base/product_ids.h"
+#include "cli/commands.h"
+#include "platform/registry.h"
+#include "sim/sim_bus.h"
+
+namespace torvel::cli {
+namespace {
+
+// Splits "--name VALUE" options off the words; the rest stay positional.
+struct Options {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> named;
+  std::string error;
+};
+
+Options SplitOptions(Args args, std::initializer_list<std::string_view> known) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!args[i].starts_with("--")) {
+      options.positional.push_back(args[i]);
+      continue;
+    }
+    if (std::find(known.begin(), known.end(), args[i]) == known.end()) {
+      options.error = "unknown option " + args[i];
+    } else if (i + 1 >= args.size()) {
+      options.error = args[i] + " needs a value";
+    } else {
+      options.named.emplace_back(args[i], args[i + 1]);
+      ++i;
+    }
+  }
+  return options;
+}
+
+std::optional<int> PositiveNumber(const std::string& text, int maximum) {
+  std::optional<int> value = ParseDecimal(text);
+  if (!value || *value < 1 || *value > maximum) return std::nullopt;
+  return value;
+}
+
+int RunInit(Context& context, Args args) {
+  Options options = SplitOptions(args, {"--model", "--cards", "--hid-interfaces"});
+  if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
+  if (options.positional.size() != 1) {
+    return context.Fail(kExitBadInput, "usage: sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N]");
+  }
+  sim::InitOptions init;
+  init.model = {ids::VID_F, ids::PID_F01};
+  for (const auto& [name, value] : options.named) {
+    if (name == "--model") {
+      std::optional<UsbIds> model = ParseModel(value);
+      if (!model) return context.Fail(kExitBadInput, "not a model: " + value + " (VID_X:PID_Y or 0xVVVV:0xPPPP)");
+      init.model = *model;
+    } else {
+      std::optional<int> number = PositiveNumber(value, 16);
+      if (!number) return context.Fail(kExitBadInput, name + " must be 1 to 16");
+      (name == "--cards" ? init.cards : init.hidInterfaces) = *number;
+    }
+  }
+  std::string error;
+  if (!sim::SimBus::Init(options.positional[0], init, &error)) return context.Fail(kExitDeviceFailed, error);
+  context.Print("simulated bus in " + options.positional[0] + ": " + std::to_string(init.cards) + " x " +
+                    ModelName(init.model) + "\n",
+                {{"directory", options.positional[0]}, {"model", ModelName(init.model)}, {"cards", init.cards}});
+  return kExitOk;
+}
+
+int RunFault(Context& context, Args args) {
+  Options options = SplitOptions(args, {"--card"});
+  if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
+  const auto& words = options.positional;
+  if (words.size() < 2) {
+    return context.Fail(kExitBadInput, "usage: sim fault DIR [--card N] unplug | unplug-after N | clear");
+  }
+  int card = 0;  // every card unless one is named
+  for (const auto& [name, value] : options.named) {
+    std::optional<int> number = PositiveNumber(value, 64);
+    if (!number) return context.Fail(kExitBadInput, "--card must be a card number from 1");
+    card = *number;
+  }
+  std::string error;
+  std::unique_ptr<Platform> platform = CreatePlatform(words[0]);
+  std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(words[0], *platform->clock, &error);
+  if (!bus) return context.Fail(kExitBadInput, error);
+  if (card > static_cast<int>(bus->Cards(true).size())) {
+    return context.Fail(kExitNoDevice, "no card " + std::to_string(card) + " on the simulated bus");
+  }
+
+  const std::string& fault = words[1];
+  bool done = false;
+  if (fault == "unplug" && words.size() == 2) {
+    done = bus->Unplug(card);
+  } else if (fault == "clear" && words.size() == 2) {
+    done = bus->ClearFaults(card);
+  } else if (fault == "unplug-after" && words.size() == 3) {
+    std::optional<int> transfers = ParseDecimal(words[2]);
+    if (!transfers || *transfers < 0) return context.Fail(kExitBadInput, "unplug-after needs a count >= 0");
+    done = bus->UnplugAfterTransfers(card, *transfers);
+  } else {
+    return context.Fail(kExitBadInput, "unknown fault: " + fault + " (unplug | unplug-after N | clear)");
+  }
+  if (!done) return context.Fail(kExitDeviceFailed, "the simulator could not apply " + fault);
+  context.Print(fault + " applied\n", {{"fault", fault}, {"card", card}});
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunSim(Context& context, Args args) {
+  if (args.empty()) return context.Fail(kExitBadInput, "usage: sim init|fault DIR ...");
+  if (args[0] == "init") return RunInit(context, args.subspan(1));
+  if (args[0] == "fault") return RunFault(context, args.subspan(1));
+  return context.Fail(kExitBadInput, "unknown sim command: " + args[0]);
+}
+
+}  // namespace torvel::cli

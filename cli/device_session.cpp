@@ -1,0 +1,64 @@
+#include "cli/device_session.h"
+
+#include <map>
+
+#include "base/text.h"
+
+namespace torvel::cli {
+
+std::vector<ListedDevice> ListDevices(Platform& platform) {
+  MyUVCControl probe(platform);
+  std::vector<QZUVC_DEVICE_INFO> records;
+  probe.EnumerateCaptureDevices(records);
+
+  // Cards of one model pair with that model's HID interfaces by position.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> seenOfModel;
+  std::vector<ListedDevice> devices;
+  for (const QZUVC_DEVICE_INFO& record : records) {
+    ListedDevice device{static_cast<int>(devices.size()) + 1, record, {}};
+    std::size_t instance = seenOfModel[{record.VendorID, record.ProductID}]++;
+    std::vector<HidInterfaceInfo> interfaces = platform.hid->Enumerate(
+        static_cast<std::uint16_t>(record.VendorID), static_cast<std::uint16_t>(record.ProductID));
+    if (instance < interfaces.size()) {
+      device.name = NarrowText(interfaces[instance].productString, kNarrowTextSize - 1);
+    }
+    devices.push_back(device);
+  }
+  return devices;
+}
+
+namespace {
+
+// The DeviceID the selector names: a 1-based position in the list, or a DeviceID itself.
+std::optional<std::string> ResolveSelector(Context& context) {
+  const std::string& selector = context.deviceSelector;
+  std::optional<int> position = ParseDecimal(selector);
+  std::vector<ListedDevice> devices = ListDevices(context.platform());
+  for (const ListedDevice& device : devices) {
+    if (position ? device.position == *position : selector == device.info.DeviceID) {
+      return std::string(device.info.DeviceID);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode) {
+  std::optional<std::string> deviceId = ResolveSelector(context);
+  if (!deviceId) {
+    exitCode = context.Fail(kExitNoDevice, "no such device: " + context.deviceSelector);
+    return nullptr;
+  }
+  auto control = std::make_unique<MyUVCControl>(context.platform());
+  if (!control->OpenByDeviceId(deviceId->c_str()) || !control->ReopenHid()) {
+    std::string reason = "cannot open " + *deviceId + ": its HID interface is not reachable";
+    std::string osError = context.platform().hid->LastError();
+    if (!osError.empty()) reason += " (" + osError + ")";
+    exitCode = context.Fail(kExitNoDevice, reason);
+    return nullptr;
+  }
+  return control;
+}
+
+}  // namespace torvel::cli

@@ -1,0 +1,26 @@
+// Finding the card a command names (-d N or -d DEVICE-ID) and opening it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "control/my_uvc_control.h"
+
+namespace torvel::cli {
+
+struct ListedDevice {
+  int position = 0;  // 1-based, as the panel's "UVC 1" … "UVC 4"
+  QZUVC_DEVICE_INFO info{};
+  std::string name;  // product string of the card's HID interface; empty when it has none
+};
+
+// The supported capture devices in enumeration order.
+std::vector<ListedDevice> ListDevices(Platform& platform);
+
+// Opens the card named by the context's -d selector. On failure returns null after reporting
+// through context.Fail; `exitCode` then holds the code to exit with.
+std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode);
+
+}  // namespace torvel::cli

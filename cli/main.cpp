@@ -1,0 +1,68 @@
+// torvelctl: the command-line front end — list cards, read and write registers, run the simulator.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace torvel::cli {
+namespace {
+
+constexpr Command kCommands[] = {
+    {"list", "list", RunList},
+    {"i2c", "i2c read ADDR REG COUNT | i2c write ADDR REG BYTE... | i2c dump ADDR [FIRST-LAST]", RunI2c},
+    {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] | "
+            "sim fault DIR [--card N] unplug|unplug-after N|clear",
+     RunSim},
+};
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: torvelctl [--sim DIR] [--json] [-d N|DEVICE-ID] COMMAND ...\n\n"
+         "  --sim DIR   use the simulated cards in DIR (overrides TORVEL_SIM)\n"
+         "  --json      print one JSON document per command\n"
+         "  -d N|ID     the card: 1-based position in 'list' (default 1) or its DeviceID\n\n"
+         "commands:\n";
+  for (const Command& command : kCommands) out << "  " << command.usage << "\n";
+  out << "\nexit codes: 0 ok, 1 the device refused or failed, 2 bad arguments, 3 no such device\n";
+}
+
+int Main(std::vector<std::string> words) {
+  Context context;
+  std::size_t i = 0;
+  for (; i < words.size() && words[i].starts_with("-"); ++i) {
+    const std::string& option = words[i];
+    if (option == "--json") {
+      context.json = true;
+    } else if ((option == "--sim" || option == "-d") && i + 1 < words.size()) {
+      (option == "--sim" ? context.simDirectory : context.deviceSelector) = words[++i];
+    } else if (option == "-h" || option == "--help") {
+      PrintUsage(std::cout);
+      return kExitOk;
+    } else {
+      std::cerr << "torvelctl: unknown or incomplete option " << option << "\n";
+      PrintUsage(std::cerr);
+      return kExitBadInput;
+    }
+  }
+  if (i == words.size()) {
+    PrintUsage(std::cerr);
+    return kExitBadInput;
+  }
+  for (const Command& command : kCommands) {
+    if (words[i] == command.name) {
+      std::vector<std::string> args(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
+      return command.run(context, args);
+    }
+  }
+  return context.Fail(kExitBadInput, "unknown command: " + words[i]);
+}
+
+}  // namespace
+
+std::span<const Command> Commands() { return kCommands; }
+
+}  // namespace torvel::cli
+
+int main(int argc, char** argv) {
+  return torvel::cli::Main(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,164 @@
+// Discovery and open of MyUVCControl: finding supported cards and binding one to this object.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "control/instance_id.h"
+#include "control/my_uvc_control.h"
+#include "control/supported_ids.h"
+
+namespace torvel {
+namespace {
+
+// Class names and descriptions under which capture devices are listed.
+constexpr std::string_view kCameraClassNames[] = {"Image", "Camera"};
+constexpr std::string_view kCameraClassDescriptions[] = {"Imaging devices", "Cameras"};
+
+// The class name or description that makes a device a camera; empty when it is not one.
+std::string_view CameraClassMatch(const PresentDevice& device) {
+  for (std::string_view name : kCameraClassNames) {
+    if (*device.className == name) return name;
+  }
+  for (std::string_view description : kCameraClassDescriptions) {
+    if (*device.classDescription == description) return description;
+  }
+  return {};
+}
+
+QZUVC_DEVICE_INFO MakeRecord(UsbIds ids, std::string_view instanceId, std::string_view path) {
+  QZUVC_DEVICE_INFO record{};
+  record.VendorID = ids.vendorId;
+  record.ProductID = ids.productId;
+  CopyToBuffer(instanceId, record.DeviceID, sizeof(record.DeviceID));
+  CopyToBuffer(path, record.DevicePath, sizeof(record.DevicePath));
+  return record;
+}
+
+// Product names that a card reports but is sold under another name.
+struct DeviceRename {
+  std::wstring_view productString;
+  std::string_view deviceName;
+};
+constexpr DeviceRename kDeviceRenames[] = {
+    {L"ZOLT USB 3.0 UVC UAC", "VR2210 USB"},
+    {L"KAVREN USB 3.0 UVC UAC", "VR2210 USB"},
+};
+
+std::string DeviceNameOf(const HidInterfaceInfo& info, bool applyRenames) {
+  if (applyRenames) {
+    for (const DeviceRename& rename : kDeviceRenames) {
+      if (info.productString == rename.productString) return std::string(rename.deviceName);
+    }
+  }
+  return NarrowText(info.productString, kNarrowTextSize - 1);
+}
+
+}  // namespace
+
+int MyUVCControl::EnumerateCaptureDevices(std::vector<QZUVC_DEVICE_INFO>& devices) {
+  int appended = 0;
+  for (const PresentDevice& device : platform_.devices->PresentDevices()) {
+    if (!device.className || !device.classDescription) continue;
+    std::string_view match = CameraClassMatch(device);
+    if (match.empty()) continue;
+    platform_.debugOutput->Write(std::string(match) + "\n");
+    if (!device.instanceId) continue;
+    std::optional<UsbIds> ids = ParseInstanceIds(*device.instanceId);
+    if (!ids || !IsSupportedDevice(ids->vendorId, ids->productId)) continue;
+    devices.push_back(MakeRecord(*ids, *device.instanceId, device.interfacePath));
+    ++appended;
+  }
+  return appended;
+}
+
+int MyUVCControl::EnumerateUsbDevices(std::vector<QZUVC_DEVICE_INFO>& devices,
+                                      std::span<const QZUVC_DEVICE_ID_PAIR, QZUVC_DEVICE_TABLE_SIZE> table) {
+  auto vendorListed = [&](std::uint32_t vendor) {
+    return std::any_of(table.begin(), table.end(), [&](const auto& pair) { return pair.VendorID == vendor; });
+  };
+  auto productListed = [&](std::uint32_t product) {
+    return std::any_of(table.begin(), table.end(), [&](const auto& pair) { return pair.ProductID == product; });
+  };
+  int matches = 0;
+  for (const UsbDeviceInterface& usb : platform_.devices->UsbDeviceInterfaces()) {
+    std::optional<UsbIds> ids = ParseInterfacePathIds(usb.path);
+    if (!ids || !vendorListed(ids->vendorId)) continue;
+    if (!productListed(ids->productId) && !IsFamilyProductId(ids->productId)) continue;
+    devices.push_back(MakeRecord(*ids, usb.instanceId, usb.path));
+    ++matches;
+  }
+  return matches;
+}
+
+void MyUVCControl::ResetHidState(int vendor, int product) {
+  vendorId = vendor;
+  productId = product;
+  hidPaths_.clear();
+  hidTags_.clear();
+  hidTagByProductId_.clear();
+}
+
+void MyUVCControl::AddHidInterface(const HidInterfaceInfo& info) {
+  std::uint32_t tag = info.productId | kHidTagFound;
+  hidPaths_.push_back(info.path);
+  hidTags_.push_back(tag);
+  hidTagByProductId_[info.productId] = tag;
+}
+
+int MyUVCControl::OpenByIds(int vendor, int product) {
+  if (!IsSupportedDevice(static_cast<std::uint32_t>(vendor), static_cast<std::uint32_t>(product))) return 0;
+  ResetHidState(vendor, product);
+  std::vector<HidInterfaceInfo> interfaces =
+      platform_.hid->Enumerate(static_cast<std::uint16_t>(vendor), static_cast<std::uint16_t>(product));
+  if (interfaces.empty()) return 0;
+  AddHidInterface(interfaces.front());
+  deviceName = DeviceNameOf(interfaces.front(), true);
+  SelectHidTag(product);
+  StartCapture(0);
+  return 1;
+}
+
+int MyUVCControl::OpenByDeviceId(const char* deviceId) {
+  if (deviceId == nullptr) return 0;
+  std::optional<UsbIds> ids = ParseInstanceIds(deviceId);
+  if (!ids || !IsSupportedDevice(ids->vendorId, ids->productId)) return 0;
+  ResetHidState(ids->vendorId, ids->productId);
+
+  // The card's position among the capture devices of its model pairs it with the HID interface
+  // (and the capture filters) at the same position.
+  std::vector<QZUVC_DEVICE_INFO> devices;
+  EnumerateCaptureDevices(devices);
+  std::size_t instanceIndex = 0;
+  for (const QZUVC_DEVICE_INFO& device : devices) {
+    if (device.VendorID != ids->vendorId || device.ProductID != ids->productId) continue;
+    if (std::strcmp(device.DeviceID, deviceId) == 0) break;
+    ++instanceIndex;
+  }
+
+  std::vector<HidInterfaceInfo> interfaces = platform_.hid->Enumerate(ids->vendorId, ids->productId);
+  if (instanceIndex >= interfaces.size()) return 0;
+  AddHidInterface(interfaces[instanceIndex]);
+  deviceName = DeviceNameOf(interfaces.front(), false);
+  SelectHidTag(ids->productId);
+  StartCapture(static_cast<int>(instanceIndex));
+  return 1;
+}
+
+std::uint32_t MyUVCControl::SelectHidTag(int product) {
+  auto found = hidTagByProductId_.find(static_cast<std::uint32_t>(product));
+  if (found == hidTagByProductId_.end()) return 0;
+  currentHidTag = found->second;
+  return currentHidTag;
+}
+
+void MyUVCControl::Close() {
+  vendorId = -1;
+  productId = -1;
+  // Capture teardown joins here once capture graphs exist.
+  std::lock_guard lock(bridgeLock_);
+  hidDevice_.reset();
+}
+
+}  // namespace torvel

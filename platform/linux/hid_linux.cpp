@@ -1,0 +1,214 @@
+// HID backend on Linux: hidapi (hidraw build) enumerates and reads strings; the raw report requests
+// are the hidraw ioctls on a descriptor of our own, so each maps to exactly one kernel request.
+#include <fcntl.h>
+#include <hidapi/hidapi.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/linux/linux_backends.h"
+
+namespace torvel::linux_backend {
+namespace {
+
+// hidapi keeps its error texts in globals, so every hidapi call in the process goes through this lock.
+std::mutex& HidapiMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// True when hidapi is usable. Called with HidapiMutex() held; hid_init runs once per process.
+bool HidapiReady() {
+  static const bool ready = hid_init() == 0;
+  return ready;
+}
+
+std::wstring WideOrEmpty(const wchar_t* text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
+
+// hidapi reports in wide characters (UTF-32 here); our error texts are UTF-8.
+std::string Utf8(const wchar_t* text) {
+  std::string out;
+  for (; text != nullptr && *text != L'\0'; ++text) {
+    auto c = static_cast<std::uint32_t>(*text);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string HidapiError(hid_device* device) {
+  std::string text = Utf8(hid_error(device));
+  return text.empty() ? "unknown hidapi error" : text;
+}
+
+HidInterfaceInfo ToInfo(const hid_device_info& entry) {
+  HidInterfaceInfo info;
+  info.path = entry.path != nullptr ? entry.path : "";
+  info.vendorId = entry.vendor_id;
+  info.productId = entry.product_id;
+  info.interfaceNumber = entry.interface_number;
+  info.productString = WideOrEmpty(entry.product_string);
+  info.manufacturerString = WideOrEmpty(entry.manufacturer_string);
+  info.serialNumber = WideOrEmpty(entry.serial_number);
+  return info;
+}
+
+class HidrawDevice final : public HidDevice {
+ public:
+  HidrawDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~HidrawDevice() override { close(fd_); }
+  HidrawDevice(const HidrawDevice&) = delete;
+  HidrawDevice& operator=(const HidrawDevice&) = delete;
+
+  // The kernel turns HIDIOCSOUTPUT into a SET_REPORT(output) control request, not an interrupt write.
+  bool SetOutputReport(std::span<const std::uint8_t> report) override {
+    return Request("HIDIOCSOUTPUT", HIDIOCSOUTPUT(report.size()), const_cast<std::uint8_t*>(report.data()),
+                   report.size());
+  }
+
+  // HIDIOCGINPUT reads the report id from buffer[0] and fills the buffer with the device's reply.
+  bool GetInputReport(std::span<std::uint8_t> buffer) override {
+    return Request("HIDIOCGINPUT", HIDIOCGINPUT(buffer.size()), buffer.data(), buffer.size());
+  }
+
+  bool SetFeatureReport(std::span<const std::uint8_t> report) override {
+    return Request("HIDIOCSFEATURE", HIDIOCSFEATURE(report.size()),
+                   const_cast<std::uint8_t*>(report.data()), report.size());
+  }
+
+  bool GetProductString(std::wstring& text) override {
+    return ReadString("product", hid_get_product_string, text);
+  }
+
+  bool GetManufacturerString(std::wstring& text) override {
+    return ReadString("manufacturer", hid_get_manufacturer_string, text);
+  }
+
+  std::string LastError() const override { return lastError_; }
+
+ private:
+  using StringGetter = int (*)(hid_device*, wchar_t*, size_t);
+  static constexpr std::size_t kStringChars = 260;
+
+  // One raw request. The set requests only read the buffer (the kernel copies it in), so handing
+  // the const report to ioctl is safe. The length is part of the request code and limited to
+  // _IOC_SIZEMASK; a longer buffer would silently encode a different request.
+  bool Request(const char* name, unsigned long request, std::uint8_t* data, std::size_t size) {
+    lastError_.clear();
+    if (size == 0 || size > _IOC_SIZEMASK) {
+      lastError_ = std::string(name) + ": report length " + std::to_string(size) + " out of range";
+      return false;
+    }
+    if (ioctl(fd_, request, data) < 0) {
+      int error = errno;
+      lastError_ = std::string(name) + " on " + path_ + ": " + std::strerror(error);
+      return false;
+    }
+    return true;
+  }
+
+  // hidapi reads the strings from the USB device's sysfs attributes; it needs its own handle.
+  bool ReadString(const char* what, StringGetter getter, std::wstring& text) {
+    lastError_.clear();
+    if (!IsHidraw(what)) return false;
+    std::lock_guard lock(HidapiMutex());
+    if (!HidapiReady()) {
+      lastError_ = std::string(what) + " string: hidapi could not start";
+      return false;
+    }
+    hid_device* device = hid_open_path(path_.c_str());
+    if (device == nullptr) {
+      lastError_ = std::string(what) + " string of " + path_ + ": " + HidapiError(nullptr);
+      return false;
+    }
+    wchar_t buffer[kStringChars] = {};
+    bool ok = getter(device, buffer, kStringChars) == 0;
+    if (!ok) {
+      lastError_ = std::string(what) + " string of " + path_ + ": " + HidapiError(device);
+    } else if (buffer[0] == L'\0') {
+      ok = false;
+      lastError_ = path_ + " has no " + what + " string";
+    } else {
+      text = buffer;
+    }
+    hid_close(device);
+    return ok;
+  }
+
+  // hidapi 0.13 frees its handle and then writes the error into it when hid_open_path meets a node
+  // that is not hidraw (libusb/hidapi#542), so we ask the same question on our own descriptor first.
+  bool IsHidraw(const char* what) {
+    int descriptorSize = 0;
+    if (ioctl(fd_, HIDIOCGRDESCSIZE, &descriptorSize) < 0) {
+      int error = errno;
+      lastError_ = std::string(what) + " string of " + path_ + ": HIDIOCGRDESCSIZE: " + std::strerror(error);
+      return false;
+    }
+    return true;
+  }
+
+  int fd_;
+  std::string path_;
+  std::string lastError_;
+};
+
+class HidapiHid final : public Hid {
+ public:
+  // hidapi's order is the kernel's hidraw order; callers match the first interface they accept.
+  std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
+    std::vector<HidInterfaceInfo> found;
+    std::lock_guard lock(HidapiMutex());
+    if (!HidapiReady()) return found;
+    hid_device_info* list = hid_enumerate(vendorId, productId);
+    for (const hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
+      found.push_back(ToInfo(*entry));
+    }
+    hid_free_enumeration(list);
+    return found;
+  }
+
+  // The hidraw build's enumeration path is the /dev/hidrawN node itself.
+  std::unique_ptr<HidDevice> Open(const std::string& path) override {
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+      int error = errno;
+      std::string reason = "open " + path + ": " + std::strerror(error);
+      std::lock_guard lock(mutex_);
+      lastError_ = std::move(reason);
+      return nullptr;
+    }
+    return std::make_unique<HidrawDevice>(fd, path);
+  }
+
+  std::string LastError() const override {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string lastError_;
+};
+
+}  // namespace
+
+std::unique_ptr<Hid> CreateHid() { return std::make_unique<HidapiHid>(); }
+
+}  // namespace torvel::linux_backend

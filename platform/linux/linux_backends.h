@@ -1,0 +1,20 @@
+// Factories of the Linux backends; each backend lives in its own file behind its seam.
+#pragma once
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/device_database.h"
+#include "platform/hid.h"
+#include "platform/usb_hotplug.h"
+
+namespace torvel::linux_backend {
+
+std::unique_ptr<Hid> CreateHid();                       // hidapi (hidraw) + hidraw ioctls
+std::unique_ptr<DeviceDatabase> CreateDeviceDatabase();  // libudev
+std::unique_ptr<UsbHotplug> CreateUsbHotplug();          // udev monitor, subsystem "usb"
+std::unique_ptr<Clock> CreateSystemClock();              // std::chrono / std::this_thread
+std::unique_ptr<DebugOutput> CreateSyslogOutput();       // syslog, LOG_DEBUG
+
+}  // namespace torvel::linux_backend

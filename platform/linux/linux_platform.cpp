@@ -1,0 +1,17 @@
+// The Linux platform bundle: every seam served by its real backend.
+#include "platform/linux/linux_backends.h"
+#include "platform/registry.h"
+
+namespace torvel {
+
+std::unique_ptr<Platform> CreateLinuxPlatform() {
+  auto platform = std::make_unique<Platform>();
+  platform->hid = linux_backend::CreateHid();
+  platform->devices = linux_backend::CreateDeviceDatabase();
+  platform->hotplug = linux_backend::CreateUsbHotplug();
+  platform->clock = linux_backend::CreateSystemClock();
+  platform->debugOutput = linux_backend::CreateSyslogOutput();
+  return platform;
+}
+
+}  // namespace torvel

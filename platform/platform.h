@@ -1,0 +1,29 @@
+// The bundle of platform backends that the core runs on, chosen once at start: Linux, or the
+// simulator when a state directory is named (--sim DIR or TORVEL_SIM=DIR).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/device_database.h"
+#include "platform/hid.h"
+#include "platform/usb_hotplug.h"
+
+namespace torvel {
+
+struct Platform {
+  std::unique_ptr<Hid> hid;
+  std::unique_ptr<DeviceDatabase> devices;
+  std::unique_ptr<UsbHotplug> hotplug;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<DebugOutput> debugOutput;
+  // Arriving with their features: the USB control seam (FX3 recovery) and the media-device seam.
+
+  std::string simulatorDirectory;  // empty on the Linux backends
+
+  bool IsSimulated() const { return !simulatorDirectory.empty(); }
+};
+
+}  // namespace torvel

@@ -1,0 +1,24 @@
+// The one place that knows both backends: picks the simulator or Linux for the whole process.
+#include "platform/registry.h"
+
+#include <cstdlib>
+
+#include "sim/sim_platform.h"
+
+namespace torvel {
+
+std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory) {
+  if (!simulatorDirectory.empty()) return sim::CreateSimulatedPlatform(simulatorDirectory);
+  const char* fromEnvironment = std::getenv("TORVEL_SIM");
+  if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+    return sim::CreateSimulatedPlatform(fromEnvironment);
+  }
+  return CreateLinuxPlatform();
+}
+
+Platform& ProcessPlatform() {
+  static std::unique_ptr<Platform> platform = CreatePlatform();
+  return *platform;
+}
+
+}  // namespace torvel

@@ -1,0 +1,23 @@
+// Picks the platform backends: the simulator when a state directory is named, otherwise Linux.
+// The only place above the backends that knows both exist.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace torvel {
+
+// The Linux backends (hidraw, udev, syslog, the system clock). Never fails: on a machine with no
+// card or no udev they answer with empty lists and clear errors.
+std::unique_ptr<Platform> CreateLinuxPlatform();
+
+// Chooses by the state directory given (a --sim option), else by TORVEL_SIM, else Linux.
+std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory = {});
+
+// The process-wide platform of programs that only link the flat C API: made on first use with
+// CreatePlatform() and kept until the process ends.
+Platform& ProcessPlatform();
+
+}  // namespace torvel

@@ -1,0 +1,17 @@
+// A Platform whose backends are the simulated bus of a state directory.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace torvel::sim {
+
+// HID, device database and hotplug answer from the bus in `directory`; debug output is captured in
+// memory (see CapturedDebugOutput). With a null clock the system clock is used. A directory that
+// does not hold a bus gives empty lists and failing opens, as a machine without cards would.
+std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory,
+                                                  std::unique_ptr<Clock> clock = nullptr);
+
+}  // namespace torvel::sim

@@ -1,0 +1,144 @@
+// torvelctl as a technician runs it: a real process against a simulated bus, checked on its exit code,
+// its output and what the card received.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/support/sim_fixture.h"
+
+namespace torvel {
+namespace {
+
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class TorvelctlTest : public ::testing::Test {
+ protected:
+  // Runs torvelctl with --sim pointing at this test's directory (unless `withSim` is false).
+  RunResult Run(const std::string& arguments, bool withSim = true) {
+    std::string errPath = dir_.path() + "/stderr.txt";
+    std::string command = std::string(TORVELCTL_PATH) + (withSim ? " --sim " + dir_.path() : "") + " " +
+                          arguments + " 2>" + errPath;
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) result.out.append(buffer, n);
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errPath);
+    result.err.assign(std::istreambuf_iterator<char>(err), {});
+    return result;
+  }
+
+  std::vector<std::string> Wire(int card = 1) {
+    std::vector<std::string> lines;
+    std::ifstream in(sim::WireLogPath(dir_.path(), card));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  void Init(const std::string& options = "") {
+    RunResult result = Run("sim init " + dir_.path() + " " + options, false);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+  }
+
+  testing::TempDirectory dir_;
+};
+
+TEST_F(TorvelctlTest, ListShowsEveryCardOfTheBus) {
+  Init("--model VID_A:PID_A24 --cards 2");
+  RunResult text = Run("list");
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("1  USB\\VID_2E7A&PID_4570\\TV000001  2e7a:4570  VID_A:PID_A24"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("2  USB\\VID_2E7A&PID_4570\\TV000002"), std::string::npos) << text.out;
+
+  nlohmann::json json = nlohmann::json::parse(Run("--json list").out);
+  ASSERT_EQ(json["devices"].size(), 2u);
+  EXPECT_EQ(json["devices"][1]["device_id"], "USB\\VID_2E7A&PID_4570\\TV000002");
+  EXPECT_EQ(json["devices"][1]["model"], "VID_A:PID_A24");
+}
+
+TEST_F(TorvelctlTest, RegisterReadAndWriteReachTheSelectedCard) {
+  Init("--cards 2");
+  RunResult read = Run("-d 2 i2c read 0x55 02 4");
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(read.out, "1a 0b 14 21\n");
+  EXPECT_EQ(Wire(2).at(0), "OUT 09 55 02 04");
+  EXPECT_TRUE(Wire(1).empty());
+
+  RunResult write = Run("-d USB\\\\VID_2E7F\\&PID_0F01\\\\TV000001 i2c write 55 07 01");
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  EXPECT_EQ(Wire(1).back(), "OUT 0b 55 07 01 01" + Repeat(" 00", 32));
+  EXPECT_EQ(Run("-d 1 i2c read 55 07 1").out, "01\n");
+}
+
+TEST_F(TorvelctlTest, ExitCodesSayWhatWentWrong) {
+  Init();
+  struct Case {
+    std::string arguments;
+    int exitCode;
+  } cases[] = {
+      {"i2c read 55 02 33", 2},                            // too many bytes for one transfer
+      {"i2c write 55 02" + Repeat(" 01", 33), 2},          // 33 data bytes
+      {"i2c read 55 zz 1", 2},
+      {"i2c read 0x80 00 1", 2},                           // not a 7-bit address
+      {"nonsense", 2},
+      {"-d 2 i2c read 55 02 4", 3},                        // only one card
+      {"-d USB\\\\VID_2E7F\\&PID_0F01\\\\NOPE list", 0},  // list ignores -d
+      {"i2c read 42 00 1", 1},                             // nothing answers at 0x42
+  };
+  for (const Case& c : cases) {
+    RunResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.err;
+    if (c.exitCode == 2 || c.exitCode == 3) EXPECT_FALSE(result.err.empty()) << c.arguments;
+  }
+  // Nothing refused before the wire reached the card: the only request is the one to 0x42.
+  EXPECT_EQ(Wire(1), std::vector<std::string>{"OUT 09 42 00 01"});
+}
+
+TEST_F(TorvelctlTest, DumpBuildsAGridFrom32ByteReads) {
+  Init();
+  RunResult dump = Run("i2c dump 55 00-0f");
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_NE(dump.out.find("00: 01 80 07 38 04 3c 04"), std::string::npos) << dump.out;
+  EXPECT_EQ(Wire(1).at(0), "OUT 09 55 00 10");
+
+  nlohmann::json json = nlohmann::json::parse(Run("--json i2c dump 55 02-02").out);
+  EXPECT_EQ(json["registers"]["0x02"], 0x1a);
+}
+
+TEST_F(TorvelctlTest, UnpluggedCardIsNoLongerListedUntilTheFaultIsCleared) {
+  Init();
+  ASSERT_EQ(Run("sim fault " + dir_.path() + " unplug", false).exitCode, 0);
+  EXPECT_EQ(Run("i2c read 55 02 4").exitCode, 3);
+  ASSERT_EQ(Run("sim fault " + dir_.path() + " clear", false).exitCode, 0);
+  EXPECT_EQ(Run("i2c read 55 02 4").exitCode, 0);
+
+  ASSERT_EQ(Run("sim fault " + dir_.path() + " --card 1 unplug-after 2", false).exitCode, 0);
+  EXPECT_EQ(Run("i2c read 55 02 4").exitCode, 0);  // request and reply: the second transfer unplugs
+  EXPECT_EQ(Run("i2c read 55 02 4").exitCode, 3);
+  std::vector<std::string> wire = Wire(1);
+  EXPECT_EQ(wire.back(), "EVENT unplug");
+}
+
+TEST_F(TorvelctlTest, RealBackendsFailCleanlyWithoutACard) {
+  RunResult list = Run("list", false);
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(Run("-d 99 i2c read 55 02 4", false).exitCode, 3);
+}
+
+}  // namespace
+}  // namespace torvel

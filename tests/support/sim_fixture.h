@@ -1,0 +1,74 @@
+// Test support: a fresh simulated bus in a temporary directory, the platform over it, and readers
+// for what the cards received (wire.log) and for the trace lines the host wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/trace.h"
+#include "platform/platform.h"
+#include "sim/captured_output.h"
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
+
+namespace torvel::testing {
+
+// Collects trace lines while alive; restores the previous sink afterwards.
+class TraceCapture {
+ public:
+  TraceCapture();
+  ~TraceCapture();
+  std::vector<std::string> Lines() const;
+  bool Contains(std::string_view fragment) const;
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  TraceSink previous_;
+};
+
+// A unique empty directory, removed at the end of the test.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class SimFixture : public ::testing::Test {
+ protected:
+  // Replaces the bus with fresh cards and makes a new platform over it.
+  void StartBus(const sim::InitOptions& options);
+  void StartBus(UsbIds model, int cards = 1, int hidInterfaces = 1);
+
+  // The lines card `card` received so far, and only those since the last call of MarkWire.
+  std::vector<std::string> Wire(int card = 1) const;
+  void MarkWire(int card = 1);
+  std::vector<std::string> WireSinceMark(int card = 1) const;
+
+  sim::SimBus& bus();
+  Platform& platform() { return *platform_; }
+  sim::VirtualClock& clock() { return *clock_; }
+  sim::CapturedDebugOutput& debugOutput();
+  const std::string& directory() const { return dir_.path(); }
+
+ private:
+  TempDirectory dir_;
+  std::unique_ptr<Platform> platform_;
+  sim::VirtualClock* clock_ = nullptr;  // owned by platform_
+  std::unique_ptr<sim::SimBus> bus_;
+  std::vector<std::size_t> marks_ = std::vector<std::size_t>(17, 0);
+};
+
+}  // namespace torvel::testing
