@@ -93,8 +93,8 @@ std::optional<std::pair<int, int>> ParseRange(std::string_view text) {
 
 // One i2cdump-style row: "20: xx xx … " then the printable characters.
 std::string DumpRow(int rowStart, int first, int last, const std::vector<int>& values) {
-  char cell[8];
-  std::snprintf(cell, sizeof(cell), "%02x: ", rowStart);
+  char cell[16];
+  std::snprintf(cell, sizeof(cell), "%02x: ", rowStart & 0xFF);
   std::string hex = cell;
   std::string ascii;
   for (int reg = rowStart; reg < rowStart + 16; ++reg) {
@@ -106,7 +106,7 @@ std::string DumpRow(int rowStart, int first, int last, const std::vector<int>& v
       ascii += 'X';
     } else {
       int value = values[static_cast<std::size_t>(reg)];
-      std::snprintf(cell, sizeof(cell), "%02x ", value);
+      std::snprintf(cell, sizeof(cell), "%02x ", value & 0xFF);
       hex += cell;
       ascii += std::isprint(value) ? static_cast<char>(value) : '.';
     }

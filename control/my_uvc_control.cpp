@@ -1,5 +1,7 @@
 #include "control/my_uvc_control.h"
 
+#include "control/register_map.h"
+
 namespace torvel {
 
 MyUVCControl::MyUVCControl(Platform& platform) : platform_(platform) {}
@@ -9,5 +11,23 @@ MyUVCControl::~MyUVCControl() = default;
 // Capture graphs arrive with the media layer; until then an open card runs no graph, which an open
 // allows (register access works without them). The open does not depend on this result.
 int MyUVCControl::StartCapture(int /*instanceIndex*/) { return 0; }
+
+}  // namespace torvel
+
+namespace torvel {
+
+bool MyUVCControl::Reachable() { return ReopenHid() == 1; }
+
+bool MyUVCControl::OpenWithIds() const { return vendorId != -1 && productId != -1; }
+
+int MyUVCControl::WriteRegister(std::uint8_t reg, const std::uint8_t* data, int count) {
+  return WriteI2cData(data, count, kControllerAddress, reg);
+}
+
+int MyUVCControl::WriteRegisterByte(std::uint8_t reg, std::uint8_t value) { return WriteRegister(reg, &value, 1); }
+
+int MyUVCControl::ReadRegister(std::uint8_t reg, std::uint8_t* data, int count) {
+  return ReadI2cData(data, kControllerAddress, reg, count);
+}
 
 }  // namespace torvel

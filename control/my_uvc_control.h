@@ -32,6 +32,24 @@ inline constexpr std::uint8_t kReportReadReply = 10;
 inline constexpr std::uint8_t kReportWrite = 11;
 inline constexpr std::uint8_t kReportDeviceReset = 0x12;
 
+// The input signal as the card reports it in its status blocks.
+struct VideoFormat {
+  int width = 0;
+  int height = 0;
+  int frameRate = 0;         // nominal, integer frames per second
+  bool interlaced = false;
+  bool fractionalRate = false;  // true rate = nominal × 1000 / 1001
+  bool locked = false;
+  bool hdcp = false;
+  bool furtherFlag = false;     // bit 4 of the basic block; reported, not interpreted
+  bool isochronous = false;     // basic block only: the card's USB transfer mode
+};
+
+// The five bytes of the colour block, in register order.
+enum class ColorAttribute { Brightness = 0, Contrast = 1, Hue = 2, Saturation = 3, Sharpness = 4 };
+
+inline constexpr std::size_t kToneMapEntries = 1024;
+
 class MyUVCControl {
  public:
   explicit MyUVCControl(Platform& platform);
@@ -62,6 +80,49 @@ class MyUVCControl {
   std::uint32_t SelectHidTag(int productId);
   void Close();
 
+  // --- vendor commands on the controller's register file (vendor_*.cpp) ---
+  int SetTransferMode(int mode);  // 0 bulk, 1 isochronous; the card resets afterwards
+  int GetTransferMode(bool& isochronous);
+  int GetVideoFormatPollingRead(VideoFormat& format);
+  int GetExtendedVideoStatus(VideoFormat& format);
+  int GetFirmwareVer(std::uint32_t& version);
+  int GetFirmwareVerFpgaXO3(std::uint8_t& version);
+  int SetVideoInput(int index);
+  int SetAudioInput(int value);
+  int GetAudioInput(int& value);
+  int GetOsdState(int& state);
+  int EnableOsd();
+  int DisableOsd();
+  int SaveSetting();
+  int SetNativePixelFormat(int format);
+  int SetDeinterlaceMode(int mode);
+  int SetHdrToSdrToneMapping(bool on);
+  int GetHdrToSdrToneMapping(std::uint8_t& value);
+  int SetColorRange(int range);
+  int GetColorRange(std::uint8_t& range);
+  int SetColorAttribute(ColorAttribute attribute, std::uint8_t value);
+  int GetColorAttribute(ColorAttribute attribute, std::uint8_t& value);
+  int SetBrightness(std::uint8_t value) { return SetColorAttribute(ColorAttribute::Brightness, value); }
+  int SetContrast(std::uint8_t value) { return SetColorAttribute(ColorAttribute::Contrast, value); }
+  int SetHue(std::uint8_t value) { return SetColorAttribute(ColorAttribute::Hue, value); }
+  int SetSaturation(std::uint8_t value) { return SetColorAttribute(ColorAttribute::Saturation, value); }
+  int SetSharpness(std::uint8_t value) { return SetColorAttribute(ColorAttribute::Sharpness, value); }
+  int GetBrightness(std::uint8_t& value) { return GetColorAttribute(ColorAttribute::Brightness, value); }
+  int GetContrast(std::uint8_t& value) { return GetColorAttribute(ColorAttribute::Contrast, value); }
+  int GetHue(std::uint8_t& value) { return GetColorAttribute(ColorAttribute::Hue, value); }
+  int GetSaturation(std::uint8_t& value) { return GetColorAttribute(ColorAttribute::Saturation, value); }
+  int GetSharpness(std::uint8_t& value) { return GetColorAttribute(ColorAttribute::Sharpness, value); }
+  int SetEdidMode(int mode);
+  int GetEdidMode(std::uint8_t& mode);
+  int SetSerialNumber(const std::string& serial);
+  int ClearSerialNumber();
+  int SetVideoCaptureFilterName(const std::string& name);
+  int SetAudioCaptureFilterName(const std::string& name);
+  int ClearVideoCaptureFilterName();
+  int ClearAudioCaptureFilterName();
+  int UpdateCaptureFilterNameToFlash();
+  int WriteToneMappingTable(std::span<const std::int16_t, kToneMapEntries> table);
+
   // --- capture start (runs the capture graphs of an opened card) ---
   int StartCapture(int instanceIndex);
 
@@ -81,6 +142,12 @@ class MyUVCControl {
   void ResetHidState(int vendor, int product);
   void AddHidInterface(const HidInterfaceInfo& info);
   int GetHidString(bool product, std::string& text);
+  bool Reachable();           // ReopenHid as a pre-check
+  bool OpenWithIds() const;   // vendorId and productId set
+  int WriteRegister(std::uint8_t reg, const std::uint8_t* data, int count);
+  int WriteRegisterByte(std::uint8_t reg, std::uint8_t value);
+  int ReadRegister(std::uint8_t reg, std::uint8_t* data, int count);
+  int WriteStoredText(std::uint8_t reg, const std::string& text, const char* traceFormat);
 
   Platform& platform_;
   std::vector<std::string> hidPaths_;

@@ -27,6 +27,98 @@ typedef struct QZUVC_DEVICE_ID_PAIR {
 
 #define QZUVC_DEVICE_TABLE_SIZE 31
 
+#if defined(QZUVC_BUILDING)
+#define QZUVC_API __attribute__((visibility("default")))
+#else
+#define QZUVC_API
+#endif
+
+/* An open card. Opaque; valid from a QZUVC_OPEN_DEVICE* call until QZUVC_CLOSE_DEVICE. A handle that
+ * was closed, or any other pointer, is refused with QZUVC_RS_FAILED. */
+typedef struct QZUVC_DEVICE_OBJECT* QZUVC_HANDLE;
+
+/* Result codes. */
+typedef int32_t QZUVC_RS;
+#define QZUVC_RS_SUCCESS 0
+#define QZUVC_RS_FAILED 1                 /* bad handle or argument, device failure, end of list */
+#define QZUVC_RS_DEVICE_CREATE_FAILED 4   /* an open found no usable device */
+#define QZUVC_RS_INCORRECT_IMAGE_LENGTH 5 /* a firmware image file is empty */
+#define QZUVC_RS_INVALID_FILE 6           /* a firmware image file is missing or of the wrong kind */
+
+/* Audio inputs. */
+#define QZUVC_HDMI_ONLY 0       /* audio embedded in the video input */
+#define QZUVC_LINE_IN_ONLY 1
+#define QZUVC_MIC_IN_ONLY 2
+#define QZUVC_I2S_LINE_IN_MIX 3 /* embedded audio mixed with line input */
+#define QZUVC_I2S_MIC_IN_MIX 4  /* embedded audio mixed with the microphone */
+
+/* Called for every video frame or audio buffer: sample time in seconds on the stream clock, the
+ * sample's bytes (valid only during the call), their length, then 1, 0 and the caller's context.
+ * Return 0 to have the sample blanked. */
+typedef int32_t (*SampleCallback)(double sampleTime, uint8_t* pData, int32_t nLength, int32_t nOne, int32_t nZero,
+                                  void* pUserParam);
+
+/* --- enumeration, open, close --- */
+
+/* Counts the present USB devices that match the first 31 pairs of pDeviceTable. */
+QZUVC_API QZUVC_RS QZUVC_ENUM_ALL_UVC(const QZUVC_DEVICE_ID_PAIR* pDeviceTable, uint32_t* pnCount);
+/* Hands out the supported capture devices one per call (0), then 1 with *ppDeviceInfo null at the end;
+ * the next call starts a fresh enumeration. Records stay valid until that fresh enumeration. */
+QZUVC_API QZUVC_RS QZUVC_ENUM_AVAILABLE_DEVICE_INFO(QZUVC_DEVICE_INFO** ppDeviceInfo);
+/* Opens the first card of the ids. On QZUVC_RS_DEVICE_CREATE_FAILED *phDevice still holds a handle,
+ * which the caller closes. */
+QZUVC_API QZUVC_RS QZUVC_OPEN_DEVICE(uint32_t VendorID, uint32_t ProductID, int32_t* pbHidReady,
+                                     QZUVC_HANDLE* phDevice);
+/* Opens the card of a DeviceID from QZUVC_ENUM_AVAILABLE_DEVICE_INFO; pVendorID and pProductID may be null. */
+QZUVC_API QZUVC_RS QZUVC_OPEN_DEVICE_EX(const char* DeviceID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice,
+                                        void* hPreviewWindow, SampleCallback pVideoCallback, void* pVideoContext,
+                                        SampleCallback pAudioCallback, void* pAudioContext, uint32_t* pVendorID,
+                                        uint32_t* pProductID);
+QZUVC_API QZUVC_RS QZUVC_CLOSE_DEVICE(QZUVC_HANDLE hDevice);
+
+/* --- register access (at most 32 bytes a call) --- */
+
+QZUVC_API QZUVC_RS QZUVC_READ_I2C_DATA(QZUVC_HANDLE hDevice, uint8_t nAddress, uint8_t nRegister, uint32_t nCount,
+                                       uint8_t* pBuffer);
+QZUVC_API QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32_t nCount,
+                                        uint8_t nAddress, uint8_t nRegister);
+
+/* --- device settings --- */
+
+QZUVC_API QZUVC_RS QZUVC_SET_TRANSFER_MODE(QZUVC_HANDLE hDevice, uint32_t nMode); /* 0 bulk, 1 isochronous */
+QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput);  /* index 0-16 */
+QZUVC_API QZUVC_RS QZUVC_GET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t* pnInput);
+QZUVC_API QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput);
+QZUVC_API QZUVC_RS QZUVC_GET_OSD(QZUVC_HANDLE hDevice, uint32_t* pnState);
+QZUVC_API QZUVC_RS QZUVC_ENABLE_OSD(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_DISABLE_OSD(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_SAVE_SETTING(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_DEINTERLACE_MODE(QZUVC_HANDLE hDevice, uint32_t nMode); /* 0-3 */
+QZUVC_API QZUVC_RS QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_DISABLE_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_GET_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice, uint32_t* pnValue);
+QZUVC_API QZUVC_RS QZUVC_SET_COLOR_RANGE(QZUVC_HANDLE hDevice, uint32_t nRange); /* 0 even, 1 expand, 2 shrink */
+QZUVC_API QZUVC_RS QZUVC_GET_COLOR_RANGE(QZUVC_HANDLE hDevice, uint32_t* pnRange);
+QZUVC_API QZUVC_RS QZUVC_GET_VIDEO_BRIGHTNESS(QZUVC_HANDLE hDevice, uint32_t* pnValue);
+QZUVC_API QZUVC_RS QZUVC_GET_VIDEO_CONTRAST(QZUVC_HANDLE hDevice, uint32_t* pnValue);
+QZUVC_API QZUVC_RS QZUVC_GET_VIDEO_HUE(QZUVC_HANDLE hDevice, uint32_t* pnValue);
+QZUVC_API QZUVC_RS QZUVC_GET_VIDEO_SATURATION(QZUVC_HANDLE hDevice, uint32_t* pnValue);
+QZUVC_API QZUVC_RS QZUVC_GET_VIDEO_SHARPNESS(QZUVC_HANDLE hDevice, uint32_t* pnValue);
+QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_BRIGHTNESS(QZUVC_HANDLE hDevice, uint32_t nValue); /* 0-255 */
+QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_CONTRAST(QZUVC_HANDLE hDevice, uint32_t nValue);
+QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_HUE(QZUVC_HANDLE hDevice, uint32_t nValue);
+QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_SATURATION(QZUVC_HANDLE hDevice, uint32_t nValue);
+QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_SHARPNESS(QZUVC_HANDLE hDevice, uint32_t nValue);
+QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName);
+QZUVC_API QZUVC_RS QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName);
+QZUVC_API QZUVC_RS QZUVC_CLEAR_AUDIO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_SET_SERIAL_NUMBER(QZUVC_HANDLE hDevice, const char* pszSerialNumer); /* 8 letters/digits */
+QZUVC_API QZUVC_RS QZUVC_CLEAR_SERIAL_NUMBER(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_SET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t nMode); /* 0 default, 1 pass through, 2 merged */
+QZUVC_API QZUVC_RS QZUVC_GET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t* pnMode);
+
 #ifdef __cplusplus
 }
 #endif

@@ -103,7 +103,9 @@ TEST_F(TorvelctlTest, ExitCodesSayWhatWentWrong) {
   for (const Case& c : cases) {
     RunResult result = Run(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.err;
-    if (c.exitCode == 2 || c.exitCode == 3) EXPECT_FALSE(result.err.empty()) << c.arguments;
+    if (c.exitCode == 2 || c.exitCode == 3) {
+      EXPECT_FALSE(result.err.empty()) << c.arguments;
+    }
   }
   // Nothing refused before the wire reached the card: the only request is the one to 0x42.
   EXPECT_EQ(Wire(1), std::vector<std::string>{"OUT 09 42 00 01"});

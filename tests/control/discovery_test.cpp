@@ -15,7 +15,8 @@ class DiscoveryTest : public testing::SimFixture {
   std::vector<QZUVC_DEVICE_INFO> Enumerate() {
     MyUVCControl probe(platform());
     std::vector<QZUVC_DEVICE_INFO> devices;
-    EXPECT_EQ(probe.EnumerateCaptureDevices(devices), static_cast<int>(devices.size()));
+    int appended = probe.EnumerateCaptureDevices(devices);
+    EXPECT_EQ(appended, static_cast<int>(devices.size()));
     return devices;
   }
 
@@ -32,7 +33,7 @@ class DiscoveryTest : public testing::SimFixture {
 };
 
 TEST_F(DiscoveryTest, FindsEveryCardWithItsInstanceIdInBusOrder) {
-  StartBus({ids::VID_F, ids::PID_F01}, 2);
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01}, 2);
   std::vector<QZUVC_DEVICE_INFO> devices = Enumerate();
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_STREQ(devices[0].DeviceID, "USB\\VID_2E7F&PID_0F01\\TV000001");
@@ -46,19 +47,19 @@ TEST_F(DiscoveryTest, FindsEveryCardWithItsInstanceIdInBusOrder) {
 }
 
 TEST_F(DiscoveryTest, FamilyRuleHoldsOnlyForListedVendors) {
-  StartBus({ids::VID_A, ids::PID_A19});
+  StartBus(UsbIds{ids::VID_A, ids::PID_A19});
   ASSERT_EQ(Enumerate().size(), 1u);
   MyUVCControl control(platform());
   EXPECT_EQ(control.OpenByIds(ids::VID_A, ids::PID_A19), 1);
 
-  StartBus({0x1234, 0x0570});  // family form, unknown vendor
+  StartBus(UsbIds{0x1234, 0x0570});  // family form, unknown vendor
   EXPECT_TRUE(Enumerate().empty());
   MyUVCControl other(platform());
   EXPECT_EQ(other.OpenByIds(0x1234, 0x0570), 0);
 }
 
 TEST_F(DiscoveryTest, SecondCardOfAModelOpensTheSecondHidInterface) {
-  StartBus({ids::VID_F, ids::PID_F01}, 2);
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01}, 2);
   std::vector<QZUVC_DEVICE_INFO> devices = Enumerate();
   ASSERT_EQ(devices.size(), 2u);
 
@@ -77,7 +78,7 @@ TEST_F(DiscoveryTest, SecondCardOfAModelOpensTheSecondHidInterface) {
 }
 
 TEST_F(DiscoveryTest, InstanceIdWithoutProductPartIsSkippedAndRefused) {
-  StartBus({ids::VID_F, ids::PID_F01});
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01});
   ASSERT_TRUE(bus().SetInstanceId(1, "USB\\VID_2E7F\\TV000001"));
   EXPECT_TRUE(Enumerate().empty());
   MyUVCControl control(platform());
@@ -85,19 +86,19 @@ TEST_F(DiscoveryTest, InstanceIdWithoutProductPartIsSkippedAndRefused) {
 }
 
 TEST_F(DiscoveryTest, IdMatchingNoRecordCountsPastEveryCardOfTheModel) {
-  StartBus({ids::VID_F, ids::PID_F01}, 2);
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01}, 2);
   MyUVCControl control(platform());
   // k = 2 (both cards counted); there are exactly two HID interfaces, so there is no third.
   EXPECT_EQ(control.OpenByDeviceId("USB\\VID_2E7F&PID_0F01\\ELSEWHERE"), 0);
 
   // With a spare HID interface on the second card, the same id lands on it.
-  StartBus({ids::VID_F, ids::PID_F01}, 2, 2);
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01}, 2, 2);
   MyUVCControl spare(platform());
   EXPECT_EQ(spare.OpenByDeviceId("USB\\VID_2E7F&PID_0F01\\ELSEWHERE"), 1);
 }
 
 TEST_F(DiscoveryTest, RenamedProductOnlyWhenOpenedByIds) {
-  StartBus({ids::VID_G, ids::PID_G01});
+  StartBus(UsbIds{ids::VID_G, ids::PID_G01});
   MyUVCControl byIds(platform());
   ASSERT_EQ(byIds.OpenByIds(ids::VID_G, ids::PID_G01), 1);
   EXPECT_EQ(byIds.deviceName, "VR2210 USB");
@@ -108,7 +109,7 @@ TEST_F(DiscoveryTest, RenamedProductOnlyWhenOpenedByIds) {
 }
 
 TEST_F(DiscoveryTest, OpenFailsWithoutAUsableCard) {
-  StartBus({ids::VID_F, ids::PID_F01});
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01});
   MyUVCControl control(platform());
   EXPECT_EQ(control.OpenByIds(ids::VID_F, ids::PID_F02), 0);  // supported, but none present
   EXPECT_EQ(control.OpenByIds(0x1234, 0x5678), 0);            // not supported
@@ -117,7 +118,7 @@ TEST_F(DiscoveryTest, OpenFailsWithoutAUsableCard) {
 }
 
 TEST_F(DiscoveryTest, CloseForgetsTheCard) {
-  StartBus({ids::VID_F, ids::PID_F01});
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01});
   MyUVCControl control(platform());
   ASSERT_EQ(control.OpenByIds(ids::VID_F, ids::PID_F01), 1);
   ASSERT_EQ(control.ReopenHid(), 1);
@@ -128,7 +129,7 @@ TEST_F(DiscoveryTest, CloseForgetsTheCard) {
 }
 
 TEST_F(DiscoveryTest, UsbDevicesMatchTheTableVendorAndAnyProductOrTheFamily) {
-  StartBus({ids::VID_A, ids::PID_A19}, 2);
+  StartBus(UsbIds{ids::VID_A, ids::PID_A19}, 2);
   std::array<QZUVC_DEVICE_ID_PAIR, QZUVC_DEVICE_TABLE_SIZE> table{};
   table[0] = {ids::VID_A, ids::PID_A02};  // the vendor is listed; PID_A19 is matched by the family
   MyUVCControl control(platform());

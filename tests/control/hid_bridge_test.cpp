@@ -16,7 +16,7 @@ using testing::TraceCapture;
 class HidBridgeTest : public testing::SimFixture {
  protected:
   void SetUp() override {
-    StartBus({ids::VID_F, ids::PID_F01});
+    StartBus(UsbIds{ids::VID_F, ids::PID_F01});
     control_ = std::make_unique<MyUVCControl>(platform());
     ASSERT_EQ(control_->OpenByIds(ids::VID_F, ids::PID_F01), 1);
     MarkWire();

@@ -1,0 +1,129 @@
+// The flat API: enumeration, open, close and raw register access.
+#include <span>
+#include <vector>
+
+#include "base/trace.h"
+#include "control/instance_id.h"
+#include "control/qzuvc.h"
+#include "control/qzuvc_handles.h"
+
+using namespace torvel;
+using namespace torvel::qzuvc;
+
+namespace {
+
+constexpr std::uint32_t kMaxTransfer = 32;
+
+// The process-wide enumeration pass: records handed out one per call.
+struct EnumerationPass {
+  std::vector<QZUVC_DEVICE_INFO> records;
+  std::size_t cursor = 0;
+};
+
+EnumerationPass& Pass() {
+  static EnumerationPass pass;
+  return pass;
+}
+
+// The end of both opens: the tag of the product, and whether the HID interface answers now.
+QZUVC_RS FinishOpen(MyUVCControl& control, std::uint32_t productId, int32_t* pbHidReady, const char* failureTrace) {
+  if (control.SelectHidTag(static_cast<int>(productId)) == 0) {
+    if (failureTrace != nullptr) Trace("%s", failureTrace);
+    return QZUVC_RS_DEVICE_CREATE_FAILED;
+  }
+  *pbHidReady = 0;
+  if (control.ReopenHid()) *pbHidReady = 1;
+  return QZUVC_RS_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+QZUVC_RS QZUVC_ENUM_ALL_UVC(const QZUVC_DEVICE_ID_PAIR* pDeviceTable, uint32_t* pnCount) {
+  Trace("QZUVC_ENUM_ALL_UVC : pDeviceTable : [%08X], nDeviceTableSize : %d \n", TraceId(pDeviceTable),
+        QZUVC_DEVICE_TABLE_SIZE);
+  if (pDeviceTable == nullptr || pnCount == nullptr) return QZUVC_RS_FAILED;
+  MyUVCControl probe(CurrentPlatform());
+  std::vector<QZUVC_DEVICE_INFO> devices;
+  int count = probe.EnumerateUsbDevices(devices, std::span<const QZUVC_DEVICE_ID_PAIR, QZUVC_DEVICE_TABLE_SIZE>(
+                                                     pDeviceTable, QZUVC_DEVICE_TABLE_SIZE));
+  *pnCount = static_cast<uint32_t>(count);
+  return QZUVC_RS_SUCCESS;
+}
+
+QZUVC_RS QZUVC_ENUM_AVAILABLE_DEVICE_INFO(QZUVC_DEVICE_INFO** ppDeviceInfo) {
+  Trace("QZUVC_ENUM_AVAILABLE_DEVICE_INFO()\n");
+  if (ppDeviceInfo == nullptr) return QZUVC_RS_FAILED;
+  EnumerationPass& pass = Pass();
+  if (pass.cursor == 0) {
+    pass.records.clear();
+    MyUVCControl probe(CurrentPlatform());
+    if (probe.EnumerateCaptureDevices(pass.records) == 0) return QZUVC_RS_FAILED;
+  }
+  ++pass.cursor;
+  if (pass.cursor > pass.records.size()) {
+    pass.cursor = 0;
+    *ppDeviceInfo = nullptr;
+    return QZUVC_RS_FAILED;
+  }
+  *ppDeviceInfo = &pass.records[pass.cursor - 1];
+  return QZUVC_RS_SUCCESS;
+}
+
+QZUVC_RS QZUVC_OPEN_DEVICE(uint32_t VendorID, uint32_t ProductID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice) {
+  Trace("QZUVC_OPEN_DEVICE VendorID : [%08X], ProductID : [%08X] \n", VendorID, ProductID);
+  if (VendorID == 0 || ProductID == 0 || pbHidReady == nullptr || phDevice == nullptr) return QZUVC_RS_FAILED;
+  *phDevice = CreateHandle();
+  std::shared_ptr<MyUVCControl> control = Lookup(*phDevice);
+  if (!control->OpenByIds(static_cast<int>(VendorID), static_cast<int>(ProductID))) {
+    Trace("QZUVC_RS_DEVICE_CREATE_FAILED 1");
+    return QZUVC_RS_DEVICE_CREATE_FAILED;
+  }
+  return FinishOpen(*control, ProductID, pbHidReady, "QZUVC_RS_DEVICE_CREATE_FAILED 2");
+}
+
+QZUVC_RS QZUVC_OPEN_DEVICE_EX(const char* DeviceID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice,
+                              void* /*hPreviewWindow*/, SampleCallback /*pVideoCallback*/, void* /*pVideoContext*/,
+                              SampleCallback /*pAudioCallback*/, void* /*pAudioContext*/, uint32_t* pVendorID,
+                              uint32_t* pProductID) {
+  Trace("QZUVC_OPEN_DEVICE_EX : DeviceID : %s \n", DeviceID != nullptr ? DeviceID : "(null)");
+  if (DeviceID == nullptr || pbHidReady == nullptr || phDevice == nullptr) return QZUVC_RS_FAILED;
+  *phDevice = CreateHandle();
+  std::shared_ptr<MyUVCControl> control = Lookup(*phDevice);
+  if (!control->OpenByDeviceId(DeviceID)) return QZUVC_RS_DEVICE_CREATE_FAILED;
+  std::optional<UsbIds> ids = ParseInstanceIds(DeviceID);
+  if (!ids) return QZUVC_RS_DEVICE_CREATE_FAILED;
+  control->vendorId = ids->vendorId;
+  control->productId = ids->productId;
+  if (pVendorID != nullptr) *pVendorID = ids->vendorId;
+  if (pProductID != nullptr) *pProductID = ids->productId;
+  return FinishOpen(*control, ids->productId, pbHidReady, nullptr);
+}
+
+QZUVC_RS QZUVC_CLOSE_DEVICE(QZUVC_HANDLE hDevice) {
+  Trace("QZUVC_CLOSE_DEVICE [%08X] \n", TraceId(hDevice));
+  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
+  if (!control) return QZUVC_RS_FAILED;
+  control->Close();
+  Release(hDevice);  // the object goes when the last in-flight call on it returns
+  return QZUVC_RS_SUCCESS;
+}
+
+QZUVC_RS QZUVC_READ_I2C_DATA(QZUVC_HANDLE hDevice, uint8_t nAddress, uint8_t nRegister, uint32_t nCount,
+                             uint8_t* pBuffer) {
+  Trace("QZUVC_READ_I2C_DATA [%08X]", TraceId(hDevice));
+  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
+  if (!control || pBuffer == nullptr || nCount > kMaxTransfer) return QZUVC_RS_FAILED;
+  return ResultOf(control->ReadI2cData(pBuffer, nAddress, nRegister, static_cast<int>(nCount)));
+}
+
+QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32_t nCount, uint8_t nAddress,
+                              uint8_t nRegister) {
+  Trace("QZUVC_WRITE_I2C_DATA [%08X]", TraceId(hDevice));
+  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
+  if (!control || pData == nullptr || nCount > kMaxTransfer) return QZUVC_RS_FAILED;
+  return ResultOf(control->WriteI2cData(pData, static_cast<int>(nCount), nAddress, nRegister));
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+#include "control/qzuvc_handles.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "platform/registry.h"
+
+namespace torvel::qzuvc {
+namespace {
+
+std::atomic<Platform*> overridePlatform{nullptr};
+
+// Live handles. A handle is the object's address as the caller sees it; it is never dereferenced
+// before it has been found here, so a closed or made-up handle cannot reach freed memory.
+struct HandleTable {
+  std::mutex mutex;
+  std::map<const void*, std::shared_ptr<MyUVCControl>> live;
+};
+
+HandleTable& Table() {
+  static HandleTable table;
+  return table;
+}
+
+}  // namespace
+
+void UsePlatform(Platform* platform) { overridePlatform = platform; }
+
+Platform& CurrentPlatform() {
+  Platform* platform = overridePlatform.load();
+  return platform != nullptr ? *platform : ProcessPlatform();
+}
+
+QZUVC_HANDLE CreateHandle() {
+  auto control = std::make_shared<MyUVCControl>(CurrentPlatform());
+  control->state = 1;
+  auto handle = reinterpret_cast<QZUVC_HANDLE>(control.get());
+  HandleTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  table.live[handle] = std::move(control);
+  return handle;
+}
+
+std::shared_ptr<MyUVCControl> Lookup(QZUVC_HANDLE handle) {
+  HandleTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  auto found = table.live.find(handle);
+  if (found == table.live.end() || found->second->state != 1) return nullptr;
+  return found->second;
+}
+
+bool Release(QZUVC_HANDLE handle) {
+  HandleTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  return table.live.erase(handle) == 1;
+}
+
+unsigned TraceId(const void* pointer) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer)); }
+
+}  // namespace torvel::qzuvc

@@ -1,0 +1,32 @@
+// Handles of the flat API: the live set behind QZUVC_HANDLE, the platform the API runs on, and the
+// helpers every QZUVC_ function uses to check its handle and turn 1/0 into result codes.
+#pragma once
+
+#include <memory>
+
+#include "control/my_uvc_control.h"
+#include "control/qzuvc.h"
+
+namespace torvel::qzuvc {
+
+// Runs the flat API on `platform` instead of the process platform (null: back to the process
+// platform). For tests and embedders that made their own platform; call before opening handles.
+void UsePlatform(Platform* platform);
+Platform& CurrentPlatform();
+
+// Creates a control object with state 1 and registers its handle.
+QZUVC_HANDLE CreateHandle();
+
+// The object behind a live handle whose state is 1; null for anything else. The object stays alive
+// while the caller holds the pointer, even if another thread closes the handle meanwhile.
+std::shared_ptr<MyUVCControl> Lookup(QZUVC_HANDLE handle);
+
+// Forgets a handle; false when it was not live.
+bool Release(QZUVC_HANDLE handle);
+
+// The handle as traces print it ("%08X").
+unsigned TraceId(const void* pointer);
+
+inline QZUVC_RS ResultOf(int deviceResult) { return deviceResult ? QZUVC_RS_SUCCESS : QZUVC_RS_FAILED; }
+
+}  // namespace torvel::qzuvc

@@ -1,0 +1,81 @@
+// The names and serial number a card stores: capture filter names and the USB serial number.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "base/trace.h"
+#include "control/my_uvc_control.h"
+#include "control/register_map.h"
+
+namespace torvel {
+namespace {
+
+// " 0x%02X " for each character, then a line end: how stored texts are traced.
+std::string TraceCharacters(const std::string& text) {
+  std::string traced;
+  char item[8];
+  for (unsigned char c : text) {
+    std::snprintf(item, sizeof(item), " 0x%02X ", c);
+    traced += item;
+  }
+  return traced + "\n";
+}
+
+bool IsSerialNumber(const std::string& text) {
+  return text.size() == kSerialNumberLength &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+}  // namespace
+
+// Stored names and the serial need an open card with known ids, and a reachable interface.
+int MyUVCControl::WriteStoredText(std::uint8_t reg, const std::string& text, const char* traceFormat) {
+  if (!OpenWithIds() || !HidDeviceOpen() || !Reachable()) return 0;
+  auto data = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (!WriteRegister(reg, data, static_cast<int>(text.size()))) return 0;
+  if (traceFormat != nullptr) Trace(traceFormat, TraceCharacters(text).c_str());
+  return 1;
+}
+
+int MyUVCControl::SetSerialNumber(const std::string& serial) {
+  if (!IsSerialNumber(serial)) return 0;
+  return WriteStoredText(reg::kSerialNumber, serial, "Set Serial Number : %s");
+}
+
+int MyUVCControl::ClearSerialNumber() {
+  if (!OpenWithIds() || !HidDeviceOpen() || !Reachable()) return 0;
+  Trace("Clear Serial Number : 0x55, 0x05, 0x00");
+  return WriteRegister(reg::kSerialNumber, nullptr, 0);
+}
+
+int MyUVCControl::SetVideoCaptureFilterName(const std::string& name) {
+  if (name.size() > kMaxFilterNameLength) return 0;
+  return WriteStoredText(reg::kVideoFilterName, name, "Video Capture Filter Name : %s");
+}
+
+int MyUVCControl::SetAudioCaptureFilterName(const std::string& name) {
+  if (name.size() > kMaxFilterNameLength) return 0;
+  return WriteStoredText(reg::kAudioFilterName, name, "Set Audio Capture Filter Name : %s");
+}
+
+int MyUVCControl::ClearVideoCaptureFilterName() {
+  if (!OpenWithIds() || !HidDeviceOpen() || !Reachable()) return 0;
+  Trace("Clear VideoCapture Filter Name : 0x55, 0x02, 0x00");
+  return WriteRegister(reg::kVideoFilterName, nullptr, 0);
+}
+
+int MyUVCControl::ClearAudioCaptureFilterName() {
+  if (!OpenWithIds() || !HidDeviceOpen() || !Reachable()) return 0;
+  Trace("Clear Audio Capture Filter Name : 0x55, 0x03, 0x00");
+  return WriteRegister(reg::kAudioFilterName, nullptr, 0);
+}
+
+int MyUVCControl::UpdateCaptureFilterNameToFlash() {
+  if (!OpenWithIds() || !HidDeviceOpen() || !Reachable()) return 0;
+  Trace("Update Capture Filter Name To Flash : 0x55, 0x04, 0x01");
+  if (!WriteRegisterByte(reg::kStoreNames, 1)) return 0;
+  ResetDevice();
+  return 1;
+}
+
+}  // namespace torvel
