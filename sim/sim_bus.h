@@ -85,6 +85,13 @@ class SimBus {
   // What a card holds: a register block of the controller at 0x55 as it would be read.
   std::vector<std::uint8_t> ReadRegister(int card, std::uint8_t reg, std::size_t length);
 
+  // Stores bytes in a settings register of the controller past the card's own checks, so it answers
+  // a value it would never accept from the host (tests of a misbehaving card).
+  bool PokeRegister(int card, std::uint8_t reg, const std::vector<std::uint8_t>& bytes);
+
+  // The 1024-entry table the tone-map device rebuilt from the blocks it received; empty before any.
+  std::vector<std::int16_t> ToneMapTable(int card);
+
   const std::string& directory() const;
 
  private:

@@ -1,0 +1,26 @@
+#include "sim/bus_connection.h"
+
+namespace torvel::sim {
+
+SimBus* BusConnection::Bus(std::string* error) {
+  std::lock_guard lock(mutex_);
+  if (!bus_) bus_ = SimBus::Open(directory_, *clock_, error);
+  return bus_.get();
+}
+
+std::optional<CardView> BusConnection::PresentCard(int card, std::string* error) {
+  SimBus* bus = Bus(error);
+  if (!bus) return std::nullopt;
+  for (CardView& view : bus->Cards()) {
+    if (view.number == card) return std::move(view);
+  }
+  if (error) *error = "device not present";
+  return std::nullopt;
+}
+
+std::vector<CardView> BusConnection::PresentCards() {
+  SimBus* bus = Bus(nullptr);
+  return bus ? bus->Cards() : std::vector<CardView>{};
+}
+
+}  // namespace torvel::sim

@@ -1,0 +1,194 @@
+#include "sim/bus_state.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "base/hex.h"
+
+namespace torvel::sim {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* kPresenceNames[] = {"present", "resetting", "unplugged"};
+
+std::string RegisterKey(std::uint8_t reg) {
+  char key[8];
+  std::snprintf(key, sizeof(key), "0x%02x", reg);
+  return key;
+}
+
+json RegistersToJson(const std::map<std::uint8_t, std::vector<std::uint8_t>>& registers) {
+  json object = json::object();
+  for (const auto& [reg, value] : registers) object[RegisterKey(reg)] = HexBytes(value);
+  return object;
+}
+
+std::map<std::uint8_t, std::vector<std::uint8_t>> RegistersFromJson(const json& object) {
+  std::map<std::uint8_t, std::vector<std::uint8_t>> registers;
+  for (const auto& [key, value] : object.items()) {
+    std::optional<std::uint32_t> reg = ParseHexNumber(key);
+    std::optional<std::vector<std::uint8_t>> bytes = ParseHexBytes(value.get<std::string>());
+    if (!reg || *reg > 0xFF || !bytes) throw std::runtime_error("bad register entry " + key);
+    registers[static_cast<std::uint8_t>(*reg)] = std::move(*bytes);
+  }
+  return registers;
+}
+
+json OptionalString(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+std::optional<std::string> OptionalStringFrom(const json& object, const char* key) {
+  if (!object.contains(key) || object.at(key).is_null()) return std::nullopt;
+  return object.at(key).get<std::string>();
+}
+
+UsbIds ModelFrom(const json& value) {
+  std::optional<UsbIds> ids = ParseModel(value.get<std::string>());
+  if (!ids) throw std::runtime_error("bad model " + value.get<std::string>());
+  return *ids;
+}
+
+json SignalToJson(const Signal& signal) {
+  return {{"width", signal.width},          {"height", signal.height},
+          {"frame_rate", signal.frameRate}, {"interlaced", signal.interlaced},
+          {"fractional", signal.fractional}, {"locked", signal.locked},
+          {"hdcp", signal.hdcp}};
+}
+
+Signal SignalFromJson(const json& object) {
+  Signal signal;
+  signal.width = object.value("width", signal.width);
+  signal.height = object.value("height", signal.height);
+  signal.frameRate = object.value("frame_rate", signal.frameRate);
+  signal.interlaced = object.value("interlaced", signal.interlaced);
+  signal.fractional = object.value("fractional", signal.fractional);
+  signal.locked = object.value("locked", signal.locked);
+  signal.hdcp = object.value("hdcp", signal.hdcp);
+  return signal;
+}
+
+json CardToJson(const CardState& card) {
+  return {
+      {"model", ModelName(card.ids)},
+      {"serial", card.serial},
+      {"pending_serial", OptionalString(card.pendingSerial)},
+      {"instance_id", card.instanceId},
+      {"instance_id_fixed", card.instanceIdFixed},
+      {"product", card.product},
+      {"manufacturer", card.manufacturer},
+      {"hid_interfaces", card.hidInterfaces},
+      {"presence", kPresenceNames[static_cast<int>(card.presence)]},
+      {"returns_at_ms", card.returnAtMs},
+      {"boots", card.boots},
+      {"faults", {{"unplug_after", card.faults.unplugAfter}, {"transfers", card.faults.transfers}}},
+      {"signal", SignalToJson(card.signal)},
+      {"registers", RegistersToJson(card.registers)},
+      {"saved_registers", RegistersToJson(card.savedRegisters)},
+      {"flash_names", {{"video", OptionalString(card.flashVideoName)}, {"audio", OptionalString(card.flashAudioName)}}},
+      {"xo3_update_requests", card.xo3UpdateRequests},
+      {"tone_map", {{"high_bits", card.toneMapHighBits}, {"stream", HexBytes(card.toneMapStream)}}},
+  };
+}
+
+Presence PresenceFrom(const std::string& name) {
+  for (int i = 0; i < 3; ++i) {
+    if (name == kPresenceNames[i]) return static_cast<Presence>(i);
+  }
+  throw std::runtime_error("bad presence " + name);
+}
+
+CardState CardFromJson(const json& object) {
+  CardState card;
+  card.ids = ModelFrom(object.at("model"));
+  card.serial = object.value("serial", "");
+  card.pendingSerial = OptionalStringFrom(object, "pending_serial");
+  card.instanceId = object.value("instance_id", "");
+  card.instanceIdFixed = object.value("instance_id_fixed", false);
+  card.product = object.value("product", "");
+  card.manufacturer = object.value("manufacturer", "");
+  card.hidInterfaces = object.value("hid_interfaces", 1);
+  card.presence = PresenceFrom(object.value("presence", "present"));
+  card.returnAtMs = object.value("returns_at_ms", std::int64_t{0});
+  card.boots = object.value("boots", std::uint64_t{0});
+  if (object.contains("faults")) {
+    const json& faults = object.at("faults");
+    card.faults.unplugAfter = faults.value("unplug_after", 0);
+    card.faults.transfers = faults.value("transfers", 0);
+  }
+  if (object.contains("signal")) card.signal = SignalFromJson(object.at("signal"));
+  if (object.contains("registers")) card.registers = RegistersFromJson(object.at("registers"));
+  if (object.contains("saved_registers")) card.savedRegisters = RegistersFromJson(object.at("saved_registers"));
+  if (object.contains("flash_names")) {
+    card.flashVideoName = OptionalStringFrom(object.at("flash_names"), "video");
+    card.flashAudioName = OptionalStringFrom(object.at("flash_names"), "audio");
+  }
+  card.xo3UpdateRequests = object.value("xo3_update_requests", 0);
+  if (object.contains("tone_map")) {
+    const json& toneMap = object.at("tone_map");
+    card.toneMapHighBits = toneMap.value("high_bits", std::uint8_t{0});
+    card.toneMapStream = ParseHexBytes(toneMap.value("stream", "")).value_or(std::vector<std::uint8_t>{});
+  }
+  return card;
+}
+
+json EventToJson(const BusEvent& event) {
+  return {{"sequence", event.sequence},
+          {"card", event.card},
+          {"kind", event.arrival ? "arrival" : "removal"},
+          {"model", ModelName(event.ids)}};
+}
+
+BusEvent EventFromJson(const json& object) {
+  BusEvent event;
+  event.sequence = object.at("sequence").get<std::uint64_t>();
+  event.card = object.at("card").get<int>();
+  event.arrival = object.at("kind").get<std::string>() == "arrival";
+  event.ids = ModelFrom(object.at("model"));
+  return event;
+}
+
+}  // namespace
+
+std::string MakeInstanceId(UsbIds ids, const std::string& serial, int number) {
+  char prefix[40];
+  std::snprintf(prefix, sizeof(prefix), "USB\\VID_%04X&PID_%04X\\", ids.vendorId, ids.productId);
+  return prefix + (serial.empty() ? "1-" + std::to_string(number) : serial);
+}
+
+void RecordEvent(BusJournal& journal, int card, bool arrival, UsbIds ids) {
+  journal.events.push_back(BusEvent{++journal.sequence, card, arrival, ids});
+  while (journal.events.size() > kJournalLength) journal.events.pop_front();
+}
+
+json ToJson(const BusState& state) {
+  json cards = json::array();
+  for (const CardState& card : state.cards) cards.push_back(CardToJson(card));
+  json events = json::array();
+  for (const BusEvent& event : state.journal.events) events.push_back(EventToJson(event));
+  return {{"reset_delay_ms", state.resetDelayMs},
+          {"cards", std::move(cards)},
+          {"journal", {{"sequence", state.journal.sequence}, {"events", std::move(events)}}}};
+}
+
+bool FromJson(const json& document, BusState& state, std::string* error) {
+  try {
+    BusState parsed;
+    parsed.resetDelayMs = document.value("reset_delay_ms", kDefaultResetDelayMs);
+    for (const json& card : document.at("cards")) parsed.cards.push_back(CardFromJson(card));
+    if (document.contains("journal")) {
+      const json& journal = document.at("journal");
+      parsed.journal.sequence = journal.value("sequence", std::uint64_t{0});
+      for (const json& event : journal.value("events", json::array())) {
+        parsed.journal.events.push_back(EventFromJson(event));
+      }
+    }
+    state = std::move(parsed);
+    return true;
+  } catch (const std::exception& failure) {
+    if (error) *error = std::string("not a simulated bus: ") + failure.what();
+    return false;
+  }
+}
+
+}  // namespace torvel::sim

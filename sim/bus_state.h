@@ -1,0 +1,92 @@
+// The persisted model of a simulated bus (bus.json): its cards, their registers and faults, and the
+// hotplug journal. Plain values; the JSON form is the state directory's contract:
+//
+//   { "reset_delay_ms": 500,
+//     "cards": [ { "model": "VID_F:PID_F01", "serial": "TV000001", "pending_serial": null,
+//                  "instance_id": "USB\\VID_2E7F&PID_0F01\\TV000001", "instance_id_fixed": false,
+//                  "product": "…", "manufacturer": "…", "hid_interfaces": 1,
+//                  "presence": "present" | "resetting" | "unplugged", "returns_at_ms": 0, "boots": 0,
+//                  "faults": { "unplug_after": 0, "transfers": 0 },
+//                  "signal": { "width": 1920, "height": 1080, "frame_rate": 60, "interlaced": false,
+//                              "fractional": false, "locked": true, "hdcp": false },
+//                  "registers": { "0x07": "01", … },        last value written, hex bytes
+//                  "saved_registers": { … },                copy taken by "save settings"
+//                  "flash_names": { "video": null, "audio": null },
+//                  "xo3_update_requests": 0,
+//                  "tone_map": { "high_bits": 0, "stream": "00 01 01 …" } } ],   1024 bytes as received
+//     "journal": { "sequence": 2, "events": [ { "sequence": 1, "card": 1, "kind": "removal",
+//                                               "model": "VID_F:PID_F01" }, … ] } }
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "sim/sim_bus.h"
+
+namespace torvel::sim {
+
+enum class Presence { Present, Resetting, Unplugged };
+
+struct CardFaults {
+  int unplugAfter = 0;  // 0: not armed; else the card unplugs after this many requests
+  int transfers = 0;    // requests counted since the fault was armed
+};
+
+struct CardState {
+  UsbIds ids;
+  std::string serial;                        // the USB serial the card enumerates with
+  std::optional<std::string> pendingSerial;  // written to register 0x05; applies when the card returns
+  std::string instanceId;
+  bool instanceIdFixed = false;  // set by a test; kept when the serial changes
+  std::string product;
+  std::string manufacturer;
+  int hidInterfaces = 1;
+  Presence presence = Presence::Present;
+  std::int64_t returnAtMs = 0;  // epoch milliseconds a resetting card comes back
+  std::uint64_t boots = 0;      // counts returns to the bus; requests of an earlier boot are void
+  CardFaults faults;
+  Signal signal;
+  // Controller at 0x55: the last value written to each writable register.
+  std::map<std::uint8_t, std::vector<std::uint8_t>> registers;
+  std::map<std::uint8_t, std::vector<std::uint8_t>> savedRegisters;  // copy kept by "save settings"
+  std::optional<std::string> flashVideoName;  // capture filter names stored in flash (register 0x04)
+  std::optional<std::string> flashAudioName;
+  int xo3UpdateRequests = 0;  // register 0x0D writes of 0xA2
+  // Tone-map device at 0x5D: the 32 received blocks as one 1024-byte stream, and bits 8-9 of the
+  // first entry (the header of block 0). Empty until a block arrives.
+  std::vector<std::uint8_t> toneMapStream;
+  std::uint8_t toneMapHighBits = 0;
+};
+
+struct BusJournal {
+  std::uint64_t sequence = 0;  // sequence of the newest event ever recorded
+  std::deque<BusEvent> events;  // the newest kJournalLength events, oldest first
+};
+
+inline constexpr std::size_t kJournalLength = 64;
+inline constexpr std::int64_t kDefaultResetDelayMs = 500;
+
+struct BusState {
+  std::int64_t resetDelayMs = kDefaultResetDelayMs;
+  std::vector<CardState> cards;  // cards[0] is card 1
+  BusJournal journal;
+};
+
+// The instance id a card with these ids and serial enumerates with; an empty serial gives the port
+// path "1-<number>".
+std::string MakeInstanceId(UsbIds ids, const std::string& serial, int number);
+
+// Appends an event to the journal, dropping the oldest beyond kJournalLength.
+void RecordEvent(BusJournal& journal, int card, bool arrival, UsbIds ids);
+
+nlohmann::ordered_json ToJson(const BusState& state);
+// False with a reason when the document is not a bus.
+bool FromJson(const nlohmann::ordered_json& document, BusState& state, std::string* error);
+
+}  // namespace torvel::sim

@@ -1,0 +1,174 @@
+#include "sim/hid_endpoint.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "sim/card_presence.h"
+#include "sim/controller_registers.h"
+#include "sim/tone_map_device.h"
+
+namespace torvel::sim {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Data = std::span<const std::uint8_t>;
+
+constexpr std::uint8_t kReadRequest = 0x09;
+constexpr std::uint8_t kReadReply = 0x0A;
+constexpr std::uint8_t kWrite = 0x0B;
+constexpr std::uint8_t kReset = 0x12;
+constexpr std::size_t kReportLength = 37;  // reply buffer and write report
+constexpr std::size_t kWriteHeader = 4;    // id, address, register, count
+constexpr std::size_t kMaxWriteData = kReportLength - kWriteHeader;
+
+// The devices behind the bridge, by I2C address.
+struct I2cDevice {
+  std::uint8_t address;
+  std::optional<Bytes> (*read)(const CardState&, std::uint8_t reg);
+  bool (*write)(CardState&, std::uint8_t reg, Data data, std::string* error);
+};
+
+const I2cDevice kI2cDevices[] = {
+    {kControllerAddress, ReadControllerRegister, WriteControllerRegister},
+    {kToneMapAddress, ReadToneMapDevice, WriteToneMapDevice},
+};
+
+const I2cDevice* FindDevice(std::uint8_t address) {
+  for (const I2cDevice& device : kI2cDevices) {
+    if (device.address == address) return &device;
+  }
+  return nullptr;
+}
+
+std::string Hex2(std::uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "0x%02x", value);
+  return text;
+}
+
+bool Refuse(std::string* error, std::string reason) {
+  if (error) *error = std::move(reason);
+  return false;
+}
+
+// False (nothing logged) when the card cannot receive requests on that interface.
+bool Reachable(Session& session, int card, int hidInterface, std::string* error) {
+  if (!session.HasCard(card)) return Refuse(error, "no card " + std::to_string(card) + " on the bus");
+  const CardState& state = session.Card(card);
+  if (state.presence != Presence::Present) return Refuse(error, "device not present");
+  if (hidInterface < 0 || hidInterface >= state.hidInterfaces) {
+    return Refuse(error, "card " + std::to_string(card) + " has no HID interface " + std::to_string(hidInterface));
+  }
+  return true;
+}
+
+// Counts a received request toward an armed unplug fault; the card leaves after the last one.
+void CountRequest(Session& session, int card) {
+  CardFaults& faults = session.Card(card).faults;
+  if (faults.unplugAfter <= 0) return;
+  ++faults.transfers;
+  session.dirty = true;
+  if (faults.transfers < faults.unplugAfter) return;
+  faults = {};
+  TakeOffBus(session, card, Presence::Unplugged);
+}
+
+}  // namespace
+
+bool HidEndpoints::Output(Session& session, int card, int hidInterface, Data report, std::string* error) {
+  if (!Reachable(session, card, hidInterface, error)) return false;
+  session.wire.Add(card, OutLine(report));
+  bool accepted = false;
+  if (report.empty()) {
+    accepted = Refuse(error, "empty output report");
+  } else if (report[0] == kReadRequest) {
+    accepted = ReadRequest(session, {card, hidInterface}, report, error);
+  } else if (report[0] == kWrite) {
+    accepted = Write(session, card, report, error);
+  } else if (report[0] == kReset) {
+    accepted = Reset(session, card, report, error);
+  } else {
+    accepted = Refuse(error, "output report " + Hex2(report[0]) + " unknown");
+  }
+  CountRequest(session, card);
+  return accepted;
+}
+
+bool HidEndpoints::Input(Session& session, int card, int hidInterface, std::span<std::uint8_t> buffer,
+                         std::string* error) {
+  if (!Reachable(session, card, hidInterface, error)) return false;
+  bool accepted = Reply(session, {card, hidInterface}, buffer, error);
+  std::uint8_t id = buffer.empty() ? 0 : buffer[0];
+  if (!accepted) session.wire.Add(card, InLine(id, buffer.size(), {}));
+  CountRequest(session, card);
+  return accepted;
+}
+
+bool HidEndpoints::Feature(Session& session, int card, int hidInterface, Data report, std::string* error) {
+  if (!Reachable(session, card, hidInterface, error)) return false;
+  session.wire.Add(card, FeatureLine(report));
+  CountRequest(session, card);
+  return Refuse(error, report.empty() ? "empty feature report" : "feature report " + Hex2(report[0]) + " refused");
+}
+
+bool HidEndpoints::ReadRequest(Session& session, Key key, Data report, std::string* error) {
+  if (report.size() < 4) return Refuse(error, "read request too short");
+  const I2cDevice* device = FindDevice(report[1]);
+  if (!device) return Refuse(error, "no I2C device at " + Hex2(report[1]));
+  std::uint8_t count = report[3];
+  if (count == 0 || count > kReportLength) {
+    return Refuse(error, "read of " + std::to_string(count) + " bytes out of range 1.." + std::to_string(kReportLength));
+  }
+  const CardState& card = session.Card(key.first);
+  std::optional<Bytes> block = device->read(card, report[2]);
+  if (!block) return Refuse(error, "register " + Hex2(report[2]) + " of " + Hex2(report[1]) + " is not readable");
+  block->resize(count, 0);
+  pending_[key] = PendingRead{card.boots, std::move(*block)};
+  return true;
+}
+
+bool HidEndpoints::Reply(Session& session, Key key, std::span<std::uint8_t> buffer, std::string* error) {
+  if (buffer.empty() || buffer[0] != kReadReply) {
+    return Refuse(error, "input report " + Hex2(buffer.empty() ? 0 : buffer[0]) + " unknown");
+  }
+  if (buffer.size() != kReportLength) {
+    return Refuse(error, "reply buffer of " + std::to_string(buffer.size()) + " bytes, expected " +
+                             std::to_string(kReportLength));
+  }
+  auto pending = pending_.find(key);
+  if (pending == pending_.end()) return Refuse(error, "no read request pending");
+  bool sameBoot = pending->second.boot == session.Card(key.first).boots;
+  Bytes data = std::move(pending->second.data);
+  pending_.erase(pending);
+  if (!sameBoot) return Refuse(error, "no read request pending");
+  std::fill(buffer.begin(), buffer.end(), 0);
+  std::copy(data.begin(), data.end(), buffer.begin());
+  session.wire.Add(key.first, InLine(kReadReply, buffer.size(), buffer));
+  return true;
+}
+
+bool HidEndpoints::Write(Session& session, int card, Data report, std::string* error) {
+  if (report.size() != kReportLength) {
+    return Refuse(error, "write report of " + std::to_string(report.size()) + " bytes, expected " +
+                             std::to_string(kReportLength));
+  }
+  const I2cDevice* device = FindDevice(report[1]);
+  if (!device) return Refuse(error, "no I2C device at " + Hex2(report[1]));
+  std::size_t count = report[3];
+  if (count > kMaxWriteData) return Refuse(error, "write of " + std::to_string(count) + " bytes too long");
+  if (!device->write(session.Card(card), report[2], report.subspan(kWriteHeader, count), error)) return false;
+  session.dirty = true;
+  return true;
+}
+
+bool HidEndpoints::Reset(Session& session, int card, Data report, std::string* error) {
+  if (report.size() != 2 || report[1] != 0) return Refuse(error, "malformed reset report");
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    it = it->first.first == card ? pending_.erase(it) : std::next(it);
+  }
+  TakeOffBus(session, card, Presence::Resetting);
+  return true;
+}
+
+}  // namespace torvel::sim

@@ -1,0 +1,17 @@
+// Factories of the simulated backends; each answers from the shared bus connection.
+#pragma once
+
+#include <memory>
+
+#include "platform/device_database.h"
+#include "platform/hid.h"
+#include "platform/usb_hotplug.h"
+#include "sim/bus_connection.h"
+
+namespace torvel::sim {
+
+std::unique_ptr<Hid> CreateSimHid(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<DeviceDatabase> CreateSimDeviceDatabase(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<UsbHotplug> CreateSimHotplug(std::shared_ptr<BusConnection> bus);
+
+}  // namespace torvel::sim

@@ -1,0 +1,265 @@
+#include "sim/sim_bus.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "sim/bus_directory.h"
+#include "sim/card_models.h"
+#include "sim/card_presence.h"
+#include "sim/controller_registers.h"
+#include "sim/tone_map_device.h"
+#include "sim/hid_endpoint.h"
+#include "sim/state_store.h"
+
+namespace torvel::sim {
+namespace {
+
+constexpr int kMaxCards = 127;  // devices one USB bus can hold
+constexpr int kMaxHidInterfaces = 8;
+
+bool Fail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
+}
+
+// The cards' strings are ASCII; any other byte is taken as Latin-1.
+std::wstring Widen(const std::string& text) {
+  std::wstring wide;
+  for (char c : text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return wide;
+}
+
+std::string SerialOf(int card) {
+  char serial[16];
+  std::snprintf(serial, sizeof(serial), "TV%06d", card);
+  return serial;
+}
+
+CardState FreshCard(const InitOptions& options, int number) {
+  CardModel model = DescribeModel(options.model);
+  CardState card;
+  card.ids = options.model;
+  card.serial = SerialOf(number);
+  card.instanceId = MakeInstanceId(card.ids, card.serial, number);
+  card.product = std::string(model.product);
+  card.manufacturer = std::string(model.manufacturer);
+  card.hidInterfaces = options.hidInterfaces;
+  return card;
+}
+
+CardView ViewOf(const CardState& card, int number) {
+  return CardView{number, card.ids, card.serial, card.instanceId, Widen(card.product), Widen(card.manufacturer),
+                  card.hidInterfaces, card.presence == Presence::Present};
+}
+
+// Runs `action` on the card, or on every card for 0. False for a card not on the bus.
+template <typename Action>
+bool ForCards(Session& session, int card, Action action) {
+  if (card == 0) {
+    for (int number = 1; session.HasCard(number); ++number) action(number);
+    return true;
+  }
+  if (!session.HasCard(card)) return false;
+  action(card);
+  return true;
+}
+
+}  // namespace
+
+struct SimBus::Impl {
+  Impl(std::string dir, Clock& clockIn) : directory(std::move(dir)), clock(clockIn), lock(directory), store(directory) {}
+
+  // One bus call: under both locks, with returning cards back, saving and logging what it changed.
+  template <typename Fn>
+  bool Run(std::string* error, Fn&& fn) {
+    std::lock_guard guard(mutex);
+    if (!lock.Lock(error)) return false;
+    bool result = false;
+    if (BusState* state = store.Load(error)) {
+      WireBatch wire;
+      Session session{*state, wire, clock.EpochMilliseconds()};
+      ReturnDueCards(session);
+      result = fn(session);
+      if (session.dirty && !store.Save(*state, error)) {
+        store.Forget();
+        result = false;
+      }
+      wire.Flush(directory);
+    }
+    lock.Unlock();
+    return result;
+  }
+
+  std::string directory;
+  Clock& clock;
+  FileLock lock;
+  StateStore store;
+  HidEndpoints endpoints;
+  std::mutex mutex;
+};
+
+SimBus::SimBus(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SimBus::~SimBus() = default;
+
+bool SimBus::Init(const std::string& directory, const InitOptions& options, std::string* error) {
+  if (options.cards < 0 || options.cards > kMaxCards) return Fail(error, "card count out of range 0..127");
+  if (options.hidInterfaces < 1 || options.hidInterfaces > kMaxHidInterfaces) {
+    return Fail(error, "HID interface count out of range 1..8");
+  }
+  std::error_code code;
+  std::filesystem::create_directories(directory, code);
+  if (code) return Fail(error, directory + ": " + code.message());
+  FileLock lock(directory);
+  if (!lock.Lock(error)) return false;
+  StateStore store(directory);
+  BusState state;
+  // Sequence numbers carry on, so a hotplug watcher of the old bus does not miss the new one's events.
+  if (const BusState* previous = store.Load(nullptr)) state.journal.sequence = previous->journal.sequence;
+  bool ok = RemoveCardDirectories(directory, error);
+  for (int number = 1; ok && number <= options.cards; ++number) {
+    state.cards.push_back(FreshCard(options, number));
+    ok = CreateCardFiles(directory, number, error);
+  }
+  ok = ok && store.Save(state, error);
+  lock.Unlock();
+  return ok;
+}
+
+std::unique_ptr<SimBus> SimBus::Open(const std::string& directory, Clock& clock, std::string* error) {
+  auto impl = std::make_unique<Impl>(directory, clock);
+  if (!std::filesystem::is_regular_file(BusJsonPath(directory))) {
+    Fail(error, "no simulated bus in " + directory);
+    return nullptr;
+  }
+  if (!impl->Run(error, [](Session&) { return true; })) return nullptr;
+  return std::unique_ptr<SimBus>(new SimBus(std::move(impl)));
+}
+
+std::vector<CardView> SimBus::Cards(bool includeAbsent) {
+  std::vector<CardView> cards;
+  impl_->Run(nullptr, [&](Session& session) {
+    for (int number = 1; session.HasCard(number); ++number) {
+      CardView view = ViewOf(session.Card(number), number);
+      if (view.present || includeAbsent) cards.push_back(std::move(view));
+    }
+    return true;
+  });
+  return cards;
+}
+
+bool SimBus::HidOutput(int card, int hidInterface, std::span<const std::uint8_t> report, std::string* error) {
+  return impl_->Run(error, [&](Session& session) {
+    return impl_->endpoints.Output(session, card, hidInterface, report, error);
+  });
+}
+
+bool SimBus::HidInput(int card, int hidInterface, std::span<std::uint8_t> buffer, std::string* error) {
+  return impl_->Run(error, [&](Session& session) {
+    return impl_->endpoints.Input(session, card, hidInterface, buffer, error);
+  });
+}
+
+bool SimBus::HidFeature(int card, int hidInterface, std::span<const std::uint8_t> report, std::string* error) {
+  return impl_->Run(error, [&](Session& session) {
+    return impl_->endpoints.Feature(session, card, hidInterface, report, error);
+  });
+}
+
+std::vector<BusEvent> SimBus::EventsAfter(std::uint64_t after) {
+  std::vector<BusEvent> events;
+  impl_->Run(nullptr, [&](Session& session) {
+    for (const BusEvent& event : session.state.journal.events) {
+      if (event.sequence > after) events.push_back(event);
+    }
+    return true;
+  });
+  return events;
+}
+
+bool SimBus::Unplug(int card) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      if (session.Card(number).presence != Presence::Unplugged) TakeOffBus(session, number, Presence::Unplugged);
+    });
+  });
+}
+
+// After 0 transfers means now: the card leaves at once, as Unplug does.
+bool SimBus::UnplugAfterTransfers(int card, int transfers) {
+  if (transfers < 0) return false;
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults = CardFaults{transfers, 0};
+      session.dirty = true;
+      if (transfers == 0 && session.Card(number).presence != Presence::Unplugged) {
+        TakeOffBus(session, number, Presence::Unplugged);
+      }
+    });
+  });
+}
+
+bool SimBus::ClearFaults(int card) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults = {};
+      session.dirty = true;
+      if (session.Card(number).presence == Presence::Unplugged) PutOnBus(session, number);
+    });
+  });
+}
+
+bool SimBus::SetSignal(int card, const Signal& signal) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).signal = signal;
+      session.dirty = true;
+    });
+  });
+}
+
+bool SimBus::SetInstanceId(int card, const std::string& instanceId) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    if (!session.HasCard(card)) return false;
+    session.Card(card).instanceId = instanceId;
+    session.Card(card).instanceIdFixed = true;
+    session.dirty = true;
+    return true;
+  });
+}
+
+std::vector<std::uint8_t> SimBus::ReadRegister(int card, std::uint8_t reg, std::size_t length) {
+  std::vector<std::uint8_t> block;
+  impl_->Run(nullptr, [&](Session& session) {
+    if (!session.HasCard(card)) return false;
+    std::optional<std::vector<std::uint8_t>> value = ReadControllerRegister(session.Card(card), reg);
+    if (!value) return false;
+    block = std::move(*value);
+    block.resize(length, 0);
+    return true;
+  });
+  return block;
+}
+
+bool SimBus::PokeRegister(int card, std::uint8_t reg, const std::vector<std::uint8_t>& bytes) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    if (!session.HasCard(card)) return false;
+    session.Card(card).registers[reg] = bytes;
+    session.dirty = true;
+    return true;
+  });
+}
+
+std::vector<std::int16_t> SimBus::ToneMapTable(int card) {
+  std::vector<std::int16_t> table;
+  impl_->Run(nullptr, [&](Session& session) {
+    if (!session.HasCard(card)) return false;
+    table = DecodeToneMap(session.Card(card));
+    return true;
+  });
+  return table;
+}
+
+const std::string& SimBus::directory() const { return impl_->directory; }
+
+}  // namespace torvel::sim

@@ -1,0 +1,22 @@
+#include "sim/sim_platform.h"
+
+#include "platform/linux/linux_backends.h"
+#include "sim/captured_output.h"
+#include "sim/sim_backends.h"
+
+namespace torvel::sim {
+
+std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory, std::unique_ptr<Clock> clock) {
+  std::shared_ptr<Clock> shared = clock ? std::move(clock) : linux_backend::CreateSystemClock();
+  auto bus = std::make_shared<BusConnection>(directory, shared);
+  auto platform = std::make_unique<Platform>();
+  platform->hid = CreateSimHid(bus);
+  platform->devices = CreateSimDeviceDatabase(bus);
+  platform->hotplug = CreateSimHotplug(bus);
+  platform->clock = std::make_unique<SharedClock>(shared);
+  platform->debugOutput = std::make_unique<CapturedDebugOutput>();
+  platform->simulatorDirectory = directory;
+  return platform;
+}
+
+}  // namespace torvel::sim

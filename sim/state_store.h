@@ -1,0 +1,68 @@
+// The state directory's bus.json and its lock.
+//
+// Every request of every card goes through here, so loading is cheap: the parsed bus is kept and
+// read again only when bus.json changed on disk (device, inode, size, modification and change
+// times). Saves replace the file atomically (write a temporary, rename).
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "sim/bus_state.h"
+
+namespace torvel::sim {
+
+std::string BusJsonPath(const std::string& directory);
+
+// An exclusive flock on <directory>/bus.lock. Locks of separate FileLock objects exclude each
+// other, in one process or several.
+class FileLock {
+ public:
+  explicit FileLock(std::string directory) : directory_(std::move(directory)) {}
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Blocks until the lock is held; creates the lock file when needed.
+  bool Lock(std::string* error);
+  void Unlock();
+
+ private:
+  std::string directory_;
+  int fd_ = -1;
+};
+
+class StateStore {
+ public:
+  explicit StateStore(std::string directory) : directory_(std::move(directory)) {}
+
+  // The bus as on disk, from the cache when bus.json has not changed. The caller may edit it and
+  // then Save. Null with a reason when the directory holds no readable bus.
+  BusState* Load(std::string* error);
+
+  // Writes the state as bus.json and remembers it as the cached version.
+  bool Save(const BusState& state, std::string* error);
+
+  // Drops the cache; the next Load reads the file.
+  void Forget() { stamp_.reset(); }
+
+ private:
+  struct Stamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    bool operator==(const Stamp& other) const;
+  };
+  std::optional<Stamp> ReadStamp() const;
+
+  std::string directory_;
+  std::optional<Stamp> stamp_;  // of the file the cache holds; empty: no cache
+  BusState cache_;
+};
+
+}  // namespace torvel::sim

@@ -1,0 +1,73 @@
+#include "sim/wire_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/hex.h"
+#include "sim/sim_bus.h"
+
+namespace torvel::sim {
+namespace {
+
+std::string Prefixed(std::string_view word, std::span<const std::uint8_t> bytes) {
+  std::string line(word);
+  if (!bytes.empty()) line += " " + HexBytes(bytes);
+  return line;
+}
+
+bool AppendToFile(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+std::string CardDirectory(const std::string& directory, int card) {
+  return directory + "/card" + std::to_string(card);
+}
+
+std::string WireLogPath(const std::string& directory, int card) {
+  return CardDirectory(directory, card) + "/wire.log";
+}
+
+std::string OutLine(std::span<const std::uint8_t> report) { return Prefixed("OUT", report); }
+
+std::string FeatureLine(std::span<const std::uint8_t> report) { return Prefixed("FEAT", report); }
+
+std::string InLine(std::uint8_t reportId, std::size_t length, std::span<const std::uint8_t> returned) {
+  const std::uint8_t id[] = {reportId};
+  std::string line = "IN " + HexBytes(id) + " " + std::to_string(length) + " ->";
+  if (!returned.empty()) line += " " + HexBytes(returned);
+  return line;
+}
+
+std::string EventLine(std::string_view word) { return "EVENT " + std::string(word); }
+
+void WireBatch::Add(int card, std::string line) {
+  std::string& lines = pending_[card];
+  lines += line;
+  lines += '\n';
+}
+
+bool WireBatch::Flush(const std::string& directory) {
+  bool ok = true;
+  for (const auto& [card, lines] : pending_) ok = AppendToFile(WireLogPath(directory, card), lines) && ok;
+  pending_.clear();
+  return ok;
+}
+
+}  // namespace torvel::sim

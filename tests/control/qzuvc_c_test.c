@@ -1,0 +1,55 @@
+/* The flat API from plain C, as a third-party program uses it: enumerate, open, a few calls, close.
+ * Runs against the simulated bus that TORVEL_SIM names (two cards, made by the test setup). */
+#include <stdio.h>
+#include <string.h>
+
+#include "qzuvc.h"
+
+static int failures = 0;
+
+#define CHECK(condition)                                                   \
+  do {                                                                     \
+    if (!(condition)) {                                                    \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                          \
+    }                                                                      \
+  } while (0)
+
+int main(void) {
+  QZUVC_DEVICE_INFO* info = NULL;
+  char first_id[QZUVC_TEXT_SIZE];
+  QZUVC_HANDLE device = NULL;
+  int32_t hid_ready = 0;
+  uint32_t vendor = 0, product = 0, hue = 0, osd = 7;
+  uint8_t version[4] = {0};
+
+  /* Two cards, then the end of the list with a null record. */
+  CHECK(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info) == QZUVC_RS_SUCCESS && info != NULL);
+  if (info == NULL) return 1;
+  strcpy(first_id, info->DeviceID);
+  CHECK(strstr(first_id, "VID_") != NULL && strstr(first_id, "PID_") != NULL);
+  CHECK(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info) == QZUVC_RS_SUCCESS && info != NULL);
+  CHECK(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info) == QZUVC_RS_FAILED && info == NULL);
+
+  CHECK(QZUVC_OPEN_DEVICE_EX(first_id, &hid_ready, &device, NULL, NULL, NULL, NULL, NULL, &vendor, &product) ==
+        QZUVC_RS_SUCCESS);
+  CHECK(hid_ready == 1);
+  CHECK(vendor != 0 && product != 0);
+
+  CHECK(QZUVC_READ_I2C_DATA(device, 0x55, 0x02, 4, version) == QZUVC_RS_SUCCESS);
+  CHECK(version[3] == 0x21); /* the FPGA version byte of the version block */
+  CHECK(QZUVC_READ_I2C_DATA(device, 0x55, 0x02, 33, version) == QZUVC_RS_FAILED);
+
+  CHECK(QZUVC_SET_VIDEO_HUE(device, 200) == QZUVC_RS_SUCCESS);
+  CHECK(QZUVC_GET_VIDEO_HUE(device, &hue) == QZUVC_RS_SUCCESS && hue == 200);
+  CHECK(QZUVC_SET_VIDEO_HUE(device, 256) == QZUVC_RS_FAILED);
+  CHECK(QZUVC_ENABLE_OSD(device) == QZUVC_RS_SUCCESS);
+  CHECK(QZUVC_GET_OSD(device, &osd) == QZUVC_RS_SUCCESS && osd == 1);
+
+  CHECK(QZUVC_CLOSE_DEVICE(device) == QZUVC_RS_SUCCESS);
+  CHECK(QZUVC_CLOSE_DEVICE(device) == QZUVC_RS_FAILED); /* a closed handle is refused, not used */
+  CHECK(QZUVC_ENABLE_OSD(device) == QZUVC_RS_FAILED);
+
+  if (failures == 0) printf("qzuvc C test: ok\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,170 @@
+// The flat API's own rules: handles, enumeration passes, argument checks and result codes, checked on
+// what the simulated card received.
+#include "control/qzuvc.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "control/qzuvc_handles.h"
+#include "tests/support/sim_fixture.h"
+
+namespace torvel {
+namespace {
+
+class QzuvcTest : public testing::SimFixture {
+ protected:
+  void SetUp() override { StartBus(UsbIds{ids::VID_F, ids::PID_F01}, 2); }
+  void StartBus(UsbIds model, int cards) {
+    SimFixture::StartBus(model, cards);
+    qzuvc::UsePlatform(&platform());
+  }
+  void TearDown() override {
+    DrainEnumeration();
+    qzuvc::UsePlatform(nullptr);
+  }
+  // Ends any pass a test left open, so the next one starts with a fresh enumeration.
+  static void DrainEnumeration() {
+    QZUVC_DEVICE_INFO* info = nullptr;
+    for (int i = 0; i < 10 && QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info) == QZUVC_RS_SUCCESS; ++i) {
+    }
+  }
+  QZUVC_HANDLE Open() {
+    QZUVC_HANDLE handle = nullptr;
+    int32_t hidReady = 0;
+    EXPECT_EQ(QZUVC_OPEN_DEVICE(ids::VID_F, ids::PID_F01, &hidReady, &handle), QZUVC_RS_SUCCESS);
+    EXPECT_EQ(hidReady, 1);
+    return handle;
+  }
+};
+
+TEST_F(QzuvcTest, EnumerationHandsOutEachRecordThenEndsAndStartsAfresh) {
+  QZUVC_DEVICE_INFO* info = nullptr;
+  ASSERT_EQ(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info), QZUVC_RS_SUCCESS);
+  EXPECT_STREQ(info->DeviceID, "USB\\VID_2E7F&PID_0F01\\TV000001");
+  ASSERT_EQ(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info), QZUVC_RS_SUCCESS);
+  EXPECT_STREQ(info->DeviceID, "USB\\VID_2E7F&PID_0F01\\TV000002");
+  EXPECT_EQ(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info), QZUVC_RS_FAILED);
+  EXPECT_EQ(info, nullptr);
+
+  ASSERT_TRUE(bus().Unplug(2));  // the next pass enumerates afresh and sees one card
+  ASSERT_EQ(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info), QZUVC_RS_FAILED);
+}
+
+TEST_F(QzuvcTest, EnumerationWithoutCardsLeavesTheOutputAlone) {
+  ASSERT_TRUE(bus().Unplug(0));
+  QZUVC_DEVICE_INFO sentinel{};
+  QZUVC_DEVICE_INFO* info = &sentinel;
+  EXPECT_EQ(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info), QZUVC_RS_FAILED);
+  EXPECT_EQ(info, &sentinel);
+}
+
+TEST_F(QzuvcTest, OpenRefusalsAndTheHandlesTheyLeave) {
+  QZUVC_HANDLE handle = nullptr;
+  int32_t hidReady = 5;
+  EXPECT_EQ(QZUVC_OPEN_DEVICE(0, ids::PID_F01, &hidReady, &handle), QZUVC_RS_FAILED);
+  EXPECT_EQ(handle, nullptr);  // nothing created
+
+  // An unsupported vendor: the open fails, but the caller still gets a handle to close.
+  EXPECT_EQ(QZUVC_OPEN_DEVICE_EX("USB\\VID_1234&PID_0F01\\X", &hidReady, &handle, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr),
+            QZUVC_RS_DEVICE_CREATE_FAILED);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(QZUVC_CLOSE_DEVICE(handle), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(QZUVC_CLOSE_DEVICE(nullptr), QZUVC_RS_FAILED);
+}
+
+TEST_F(QzuvcTest, OpenByDeviceIdReportsTheIds) {
+  QZUVC_HANDLE handle = nullptr;
+  int32_t hidReady = 0;
+  std::uint32_t vendor = 0, product = 0;
+  ASSERT_EQ(QZUVC_OPEN_DEVICE_EX("USB\\VID_2E7F&PID_0F01\\TV000002", &hidReady, &handle, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, &vendor, &product),
+            QZUVC_RS_SUCCESS);
+  EXPECT_EQ(hidReady, 1);
+  EXPECT_EQ(vendor, ids::VID_F);
+  EXPECT_EQ(product, ids::PID_F01);
+  MarkWire(2);
+  EXPECT_EQ(QZUVC_ENABLE_OSD(handle), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(WireSinceMark(2).size(), 1u);  // the second card got it
+  EXPECT_EQ(QZUVC_CLOSE_DEVICE(handle), QZUVC_RS_SUCCESS);
+}
+
+TEST_F(QzuvcTest, ClosedOrForeignHandlesAreRefusedWithoutTraffic) {
+  QZUVC_HANDLE handle = Open();
+  ASSERT_EQ(QZUVC_CLOSE_DEVICE(handle), QZUVC_RS_SUCCESS);
+  MarkWire();
+  std::uint32_t value = 0;
+  int notAHandle = 0;
+  EXPECT_EQ(QZUVC_CLOSE_DEVICE(handle), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_ENABLE_OSD(handle), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_GET_OSD(handle, &value), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_ENABLE_OSD(reinterpret_cast<QZUVC_HANDLE>(&notAHandle)), QZUVC_RS_FAILED);
+  EXPECT_TRUE(WireSinceMark().empty());
+}
+
+TEST_F(QzuvcTest, ArgumentChecksComeBeforeTheWire) {
+  QZUVC_HANDLE handle = Open();
+  MarkWire();
+  std::array<std::uint8_t, 33> data{};
+  EXPECT_EQ(QZUVC_WRITE_I2C_DATA(handle, data.data(), 33, 0x55, 0x02), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_READ_I2C_DATA(handle, 0x55, 0x02, 33, data.data()), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_READ_I2C_DATA(handle, 0x55, 0x02, 4, nullptr), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_SET_VIDEO_HUE(handle, 256), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_GET_COLOR_RANGE(handle, nullptr), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_SET_SERIAL_NUMBER(handle, nullptr), QZUVC_RS_FAILED);
+  EXPECT_TRUE(WireSinceMark().empty());
+
+  QZUVC_WRITE_I2C_DATA(handle, data.data(), 32, 0x55, 0x02);  // 32 travels, as one 37-byte report
+  std::vector<std::string> wire = WireSinceMark();
+  ASSERT_EQ(wire.size(), 1u);
+  EXPECT_EQ(wire[0].size(), std::string("OUT").size() + 37 * 3);
+  QZUVC_CLOSE_DEVICE(handle);
+}
+
+TEST_F(QzuvcTest, DeviceTableIsReadForExactly31Pairs) {
+  std::array<QZUVC_DEVICE_ID_PAIR, 40> table{};
+  table[31] = {ids::VID_F, ids::PID_F01};  // past the 31 pairs: never read
+  std::uint32_t count = 99;
+  ASSERT_EQ(QZUVC_ENUM_ALL_UVC(table.data(), &count), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(count, 0u);
+  table[30] = table[31];
+  ASSERT_EQ(QZUVC_ENUM_ALL_UVC(table.data(), &count), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(QZUVC_ENUM_ALL_UVC(nullptr, &count), QZUVC_RS_FAILED);
+}
+
+TEST_F(QzuvcTest, SettingsReachTheCardAndComeBack) {
+  QZUVC_HANDLE handle = Open();
+  std::uint32_t value = 0;
+  EXPECT_EQ(QZUVC_SET_VIDEO_SATURATION(handle, 77), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(QZUVC_GET_VIDEO_SATURATION(handle, &value), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(value, 77u);
+  EXPECT_EQ(bus().ReadRegister(1, 0x0C, 5), (std::vector<std::uint8_t>{128, 128, 128, 77, 128}));
+
+  EXPECT_EQ(QZUVC_SET_COLOR_RANGE(handle, 2), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(QZUVC_GET_COLOR_RANGE(handle, &value), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(value, 2u);
+  EXPECT_EQ(QZUVC_SET_EDID_MODE(handle, 1), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(QZUVC_GET_EDID_MODE(handle, &value), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(QZUVC_SET_AUDIO_INPUT(handle, QZUVC_I2S_LINE_IN_MIX), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(clock().Slept(), std::chrono::milliseconds(500));
+  EXPECT_EQ(QZUVC_GET_AUDIO_INPUT(handle, &value), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(value, static_cast<std::uint32_t>(QZUVC_I2S_LINE_IN_MIX));
+  EXPECT_EQ(QZUVC_SET_AUDIO_INPUT(handle, 7), QZUVC_RS_FAILED);  // the card knows no input 7
+  QZUVC_CLOSE_DEVICE(handle);
+}
+
+TEST_F(QzuvcTest, CardThatLeavesMakesCallsFailWhileTheHandleStaysValid) {
+  QZUVC_HANDLE handle = Open();
+  ASSERT_TRUE(bus().Unplug(1));
+  EXPECT_EQ(QZUVC_ENABLE_OSD(handle), QZUVC_RS_FAILED);
+  ASSERT_TRUE(bus().ClearFaults(1));
+  EXPECT_EQ(QZUVC_ENABLE_OSD(handle), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(QZUVC_CLOSE_DEVICE(handle), QZUVC_RS_SUCCESS);
+}
+
+}  // namespace
+}  // namespace torvel

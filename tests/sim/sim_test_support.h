@@ -1,0 +1,80 @@
+// Shared helpers of the simulator tests: a fresh state directory per test and the bridge's reports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
+
+namespace torvel::sim::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Output report 9: read `count` bytes of register `reg` of the I2C device at `address`.
+inline Bytes ReadRequest(std::uint8_t address, std::uint8_t reg, std::uint8_t count) {
+  return {0x09, address, reg, count};
+}
+
+// Output report 11 (37 bytes): write `data` to register `reg`.
+inline Bytes WriteReport(std::uint8_t address, std::uint8_t reg, const Bytes& data) {
+  Bytes report(37, 0);
+  report[0] = 0x0B;
+  report[1] = address;
+  report[2] = reg;
+  report[3] = static_cast<std::uint8_t>(data.size());
+  for (std::size_t i = 0; i < data.size() && 4 + i < report.size(); ++i) report[4 + i] = data[i];
+  return report;
+}
+
+inline Bytes ReplyBuffer() {
+  Bytes buffer(37, 0);
+  buffer[0] = 0x0A;
+  return buffer;
+}
+
+inline std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// A fresh state directory, removed after the test.
+class StateDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvel-sim-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  void InitBus(UsbIds model, int cards = 1, int hidInterfaces = 1) {
+    std::string error;
+    ASSERT_TRUE(SimBus::Init(directory_, InitOptions{model, cards, hidInterfaces}, &error)) << error;
+  }
+
+  std::unique_ptr<SimBus> OpenBus() {
+    std::string error;
+    std::unique_ptr<SimBus> bus = SimBus::Open(directory_, clock_, &error);
+    EXPECT_NE(bus, nullptr) << error;
+    return bus;
+  }
+
+  std::vector<std::string> WireLines(int card = 1) const { return ReadLines(WireLogPath(directory_, card)); }
+
+  std::string directory_;
+  VirtualClock clock_;
+};
+
+inline constexpr UsbIds kF01{ids::VID_F, ids::PID_F01};
+inline constexpr UsbIds kG01{ids::VID_G, ids::PID_G01};
+
+}  // namespace torvel::sim::testing
