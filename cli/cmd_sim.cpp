@@ -1,5 +1,6 @@
 // torvelctl sim …: administers a simulator state directory (the simulated cards and their faults).
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "base/product_ids.h"
@@ -108,12 +109,74 @@ int RunFault(Context& context, Args args) {
   return kExitOk;
 }
 
+// "1920x1080i@60": width, frame lines, interlace mark, nominal frame rate.
+std::optional<sim::Signal> ParseSignal(const std::string& text) {
+  int width = 0, height = 0, rate = 0, consumed = 0;
+  char mark = 0;
+  sim::Signal signal;
+  if (std::sscanf(text.c_str(), "%dx%d@%d%n", &width, &height, &rate, &consumed) == 3 &&
+      consumed == static_cast<int>(text.size())) {
+  } else if (std::sscanf(text.c_str(), "%dx%d%c@%d%n", &width, &height, &mark, &rate, &consumed) == 4 &&
+             mark == 'i' && consumed == static_cast<int>(text.size())) {
+    signal.interlaced = true;
+  } else {
+    return std::nullopt;
+  }
+  if (width < 1 || width > 0xFFFF || height < 1 || height > 0xFFFF || rate < 1 || rate > 255) return std::nullopt;
+  signal.width = width;
+  // An interlaced input is reported in field lines, as the cards do.
+  signal.height = signal.interlaced ? height / 2 : height;
+  signal.frameRate = rate;
+  return signal;
+}
+
+int RunSignal(Context& context, Args args) {
+  sim::Signal flags;
+  std::vector<std::string> rest;
+  for (const std::string& word : args) {
+    if (word == "--fractional") {
+      flags.fractional = true;
+    } else if (word == "--unlocked") {
+      flags.locked = false;
+    } else if (word == "--hdcp") {
+      flags.hdcp = true;
+    } else {
+      rest.push_back(word);
+    }
+  }
+  Options options = SplitOptions(rest, {"--card"});
+  if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
+  if (options.positional.size() != 2) {
+    return context.Fail(kExitBadInput,
+                        "usage: sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp]");
+  }
+  std::optional<sim::Signal> signal = ParseSignal(options.positional[1]);
+  if (!signal) return context.Fail(kExitBadInput, "not a signal: " + options.positional[1] + " (e.g. 1920x1080i@60)");
+  signal->fractional = flags.fractional;
+  signal->locked = flags.locked;
+  signal->hdcp = flags.hdcp;
+  int card = 0;
+  for (const auto& [name, value] : options.named) {
+    std::optional<int> number = PositiveNumber(value, 64);
+    if (!number) return context.Fail(kExitBadInput, "--card must be a card number from 1");
+    card = *number;
+  }
+  std::string error;
+  std::unique_ptr<Platform> platform = CreatePlatform(options.positional[0]);
+  std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(options.positional[0], *platform->clock, &error);
+  if (!bus) return context.Fail(kExitBadInput, error);
+  if (!bus->SetSignal(card, *signal)) return context.Fail(kExitNoDevice, "no such card on the simulated bus");
+  context.Print("signal " + options.positional[1] + " applied\n", {{"signal", options.positional[1]}, {"card", card}});
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunSim(Context& context, Args args) {
-  if (args.empty()) return context.Fail(kExitBadInput, "usage: sim init|fault DIR ...");
+  if (args.empty()) return context.Fail(kExitBadInput, "usage: sim init|fault|signal DIR ...");
   if (args[0] == "init") return RunInit(context, args.subspan(1));
   if (args[0] == "fault") return RunFault(context, args.subspan(1));
+  if (args[0] == "signal") return RunSignal(context, args.subspan(1));
   return context.Fail(kExitBadInput, "unknown sim command: " + args[0]);
 }
 

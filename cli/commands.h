@@ -10,8 +10,13 @@ namespace torvel::cli {
 int RunList(Context& context, Args args);
 int RunI2c(Context& context, Args args);
 int RunSim(Context& context, Args args);
-
-// Every command with its usage line, in the order help lists them.
-std::span<const Command> Commands();
+int RunStatus(Context& context, Args args);
+int RunGet(Context& context, Args args);
+int RunSet(Context& context, Args args);
+int RunSave(Context& context, Args args);
+int RunReset(Context& context, Args args);
+int RunToneMap(Context& context, Args args);
+int RunSerial(Context& context, Args args);
+int RunFilterName(Context& context, Args args);
 
 }  // namespace torvel::cli

@@ -1,5 +1,6 @@
 #include "cli/device_session.h"
 
+#include <chrono>
 #include <map>
 
 #include "base/text.h"
@@ -59,6 +60,34 @@ std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode
     return nullptr;
   }
   return control;
+}
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr auto kLeaveTimeout = std::chrono::seconds(2);
+constexpr auto kReturnTimeout = std::chrono::seconds(15);
+
+bool ModelListed(Platform& platform, const MyUVCControl& control, bool wanted) {
+  return !platform.hid->Enumerate(static_cast<std::uint16_t>(control.vendorId),
+                                  static_cast<std::uint16_t>(control.productId)).empty() == wanted;
+}
+
+// Polls until the model's HID interfaces are (or are no longer) listed.
+bool WaitUntilListed(Platform& platform, const MyUVCControl& control, bool wanted, std::chrono::milliseconds limit) {
+  for (auto waited = std::chrono::milliseconds(0); waited <= limit; waited += kPollInterval) {
+    if (ModelListed(platform, control, wanted)) return true;
+    platform.clock->Sleep(kPollInterval);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitForCardToReturn(Context& context, const MyUVCControl& control) {
+  Platform& platform = context.platform();
+  WaitUntilListed(platform, control, false, kLeaveTimeout);  // a card may drop off a moment late
+  return WaitUntilListed(platform, control, true, kReturnTimeout);
 }
 
 }  // namespace torvel::cli

@@ -23,4 +23,8 @@ std::vector<ListedDevice> ListDevices(Platform& platform);
 // through context.Fail; `exitCode` then holds the code to exit with.
 std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode);
 
+// After a command that resets the card: waits until it has left the bus and come back, so the next
+// command finds it. False when it did not return in time.
+bool WaitForCardToReturn(Context& context, const MyUVCControl& control);
+
 }  // namespace torvel::cli

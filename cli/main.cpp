@@ -10,9 +10,19 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"list", "list", RunList},
+    {"status", "status", RunStatus},
+    {"get", "get SETTING", RunGet},
+    {"set", "set SETTING VALUE", RunSet},
+    {"save", "save", RunSave},
+    {"reset", "reset", RunReset},
+    {"tonemap", "tonemap identity|inverted", RunToneMap},
+    {"serial", "serial set TEXT | serial clear", RunSerial},
+    {"filter-name", "filter-name video|audio set TEXT | filter-name video|audio clear | filter-name commit",
+     RunFilterName},
     {"i2c", "i2c read ADDR REG COUNT | i2c write ADDR REG BYTE... | i2c dump ADDR [FIRST-LAST]", RunI2c},
     {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] | "
-            "sim fault DIR [--card N] unplug|unplug-after N|clear",
+            "sim fault DIR [--card N] unplug|unplug-after N|clear | "
+            "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp]",
      RunSim},
 };
 
@@ -23,6 +33,11 @@ void PrintUsage(std::ostream& out) {
          "  -d N|ID     the card: 1-based position in 'list' (default 1) or its DeviceID\n\n"
          "commands:\n";
   for (const Command& command : kCommands) out << "  " << command.usage << "\n";
+  out << "\nsettings: audio-input (hdmi, line-in, mic, hdmi+line-in, hdmi+mic), video-input (auto, vga, hdmi,\n"
+         "  displayport, hdmi1, hdmi2, rgb1, rgb2, ycbcr1, ycbcr2, sdi1, sdi2, av1, av2, svhs1, svhs2, end),\n"
+         "  transfer-mode (iso, bulk), osd (on, off), tone-mapping (on, off), color-range (even, expand, shrink),\n"
+         "  brightness, contrast, hue, saturation, sharpness (0-255), edid-mode (default, passthrough, merged),\n"
+         "  pixel-format (qsd, 2si), deinterlace (0-3); numbers are accepted too\n";
   out << "\nexit codes: 0 ok, 1 the device refused or failed, 2 bad arguments, 3 no such device\n";
 }
 
@@ -58,8 +73,6 @@ int Main(std::vector<std::string> words) {
 }
 
 }  // namespace
-
-std::span<const Command> Commands() { return kCommands; }
 
 }  // namespace torvel::cli
 

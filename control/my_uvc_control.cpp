@@ -12,6 +12,8 @@ MyUVCControl::~MyUVCControl() = default;
 // allows (register access works without them). The open does not depend on this result.
 int MyUVCControl::StartCapture(int /*instanceIndex*/) { return 0; }
 
+int MyUVCControl::GetVideoInterlaceFlags(int& /*flags*/) { return 0; }
+
 }  // namespace torvel
 
 namespace torvel {

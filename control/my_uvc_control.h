@@ -125,6 +125,8 @@ class MyUVCControl {
 
   // --- capture start (runs the capture graphs of an opened card) ---
   int StartCapture(int instanceIndex);
+  // Interlace flags of the running video capture's format (0 = progressive); 0 without capture.
+  int GetVideoInterlaceFlags(int& flags);
 
   bool HidDeviceOpen() const { return hidDevice_ != nullptr; }
   Platform& platform() const { return platform_; }

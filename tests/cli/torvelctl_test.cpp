@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
+#include "sim/virtual_clock.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {
@@ -134,6 +136,104 @@ TEST_F(TorvelctlTest, UnpluggedCardIsNoLongerListedUntilTheFaultIsCleared) {
   EXPECT_EQ(Run("i2c read 55 02 4").exitCode, 3);
   std::vector<std::string> wire = Wire(1);
   EXPECT_EQ(wire.back(), "EVENT unplug");
+}
+
+TEST_F(TorvelctlTest, StatusFollowsTheSignalTheCardSees) {
+  struct Case {
+    std::string model;
+    std::string signal;
+    std::string resolution, frameRate, lock, hdcp, versions;
+  } cases[] = {
+      {"VID_F:PID_F01", "3840x2160@30", "3840 x 2160 p", "30 fps", "Signal Lock", "No", "21 / 007.085.003 / 18"},
+      {"VID_F:PID_F02", "1920x1080i@60 --fractional --hdcp", "1920 x 1080 i", "60 fps (59.940)", "Signal Lock", "Yes",
+       "21 / 007.085.003\n"},
+      {"VID_A:PID_A24", "720x576i@25 --unlocked", "720 x 576 i", "25 fps", "No Signal", "No", "21 / 007.085.003\n"},
+  };
+  for (const Case& c : cases) {
+    Init("--model " + c.model);
+    ASSERT_EQ(Run("sim signal " + dir_.path() + " " + c.signal, false).exitCode, 0) << c.signal;
+    RunResult status = Run("status");
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    for (const std::string& expected : {": " + c.resolution, ": " + c.frameRate, "Signal Status           : " + c.lock,
+                                        "HDCP Status             : " + c.hdcp, ": " + c.versions}) {
+      EXPECT_NE(status.out.find(expected), std::string::npos) << c.model << " lacks '" << expected << "' in\n" << status.out;
+    }
+  }
+  // The 4K family is polled through its extended block, the others through the basic one.
+  EXPECT_NE(std::find(Wire(1).begin(), Wire(1).end(), "OUT 09 55 00 07"), Wire(1).end());
+  Init("--model VID_F:PID_F01");
+  nlohmann::json json = nlohmann::json::parse(Run("--json status").out);
+  EXPECT_EQ(json["firmware_date"], "2026-11-20");
+  EXPECT_EQ(json["transfer_mode"], "iso");
+  std::vector<std::string> wire = Wire(1);
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 09 55 09 20"), wire.end());
+}
+
+TEST_F(TorvelctlTest, EverySettingIsWrittenToTheCardAndReadBack) {
+  Init();
+  struct Case {
+    std::string setting, value, readBack;
+  } cases[] = {
+      {"audio-input", "hdmi+mic", "hdmi+mic (4)\n"}, {"audio-input", "1", "line-in (1)\n"},
+      {"transfer-mode", "bulk", "bulk (0)\n"},       {"osd", "on", "on (1)\n"},
+      {"tone-mapping", "on", "on (1)\n"},            {"color-range", "shrink", "shrink (2)\n"},
+      {"brightness", "10", "10\n"},                  {"contrast", "20", "20\n"},
+      {"hue", "30", "30\n"},                         {"saturation", "40", "40\n"},
+      {"sharpness", "255", "255\n"},                 {"edid-mode", "merged", "merged (2)\n"},
+      {"video-input", "sdi2", ""},                    {"pixel-format", "2si", ""},
+      {"deinterlace", "3", ""},
+  };
+  for (const Case& c : cases) {
+    RunResult set = Run("set " + c.setting + " " + c.value);
+    ASSERT_EQ(set.exitCode, 0) << c.setting << " " << c.value << ": " << set.err;
+    if (c.readBack.empty()) continue;  // write-only
+    EXPECT_EQ(Run("get " + c.setting).out, c.readBack) << c.setting;
+  }
+  std::string error;
+  sim::VirtualClock clock;
+  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  EXPECT_EQ(bus->ReadRegister(1, 0x0C, 5), (std::vector<std::uint8_t>{10, 20, 30, 40, 255}));
+  std::vector<std::string> wire = Wire(1);
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 0b 55 09 01 41" + Repeat(" 00", 32)), wire.end());  // SDI 2
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 0b 55 00 01 00" + Repeat(" 00", 32)), wire.end());  // bulk
+}
+
+TEST_F(TorvelctlTest, BadValuesAreRefusedBeforeAnythingIsSent) {
+  Init();
+  for (const std::string& arguments : std::vector<std::string>{"set audio-input 5", "set hue 256", "set osd maybe", "set colour-range even", "get video-input",
+        "get pixel-format", "serial set ABC1234", "serial set AB-12345", "filter-name video set " + std::string(31, 'n'),
+        "filter-name speaker set x", "tonemap sideways"}) {
+    RunResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 2) << arguments;
+    EXPECT_FALSE(result.err.empty()) << arguments;
+  }
+  EXPECT_TRUE(Wire(1).empty());
+}
+
+TEST_F(TorvelctlTest, StoredTextsAndToneMapReachTheCard) {
+  Init();
+  ASSERT_EQ(Run("serial set AB12CD34").exitCode, 0);
+  ASSERT_EQ(Run("filter-name video set 'Bench Camera'").exitCode, 0);
+  ASSERT_EQ(Run("filter-name audio clear").exitCode, 0);
+  ASSERT_EQ(Run("tonemap inverted").exitCode, 0);
+  ASSERT_EQ(Run("save").exitCode, 0);
+  std::vector<std::string> wire = Wire(1);
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 0b 55 05 08 41 42 31 32 43 44 33 34" + Repeat(" 00", 25)),
+            wire.end());
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 0b 55 03 00" + Repeat(" 00", 33)), wire.end());
+  std::string error;
+  sim::VirtualClock clock;
+  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  std::vector<std::int16_t> table = bus->ToneMapTable(1);
+  ASSERT_EQ(table.size(), 1024u);
+  EXPECT_EQ(table.front(), 1023);
+  EXPECT_EQ(table.back(), 0);
+
+  ASSERT_EQ(Run("filter-name commit").exitCode, 0);  // stores the names, resets the card, waits for it
+  wire = Wire(1);
+  EXPECT_EQ(wire.back(), "EVENT plug");
+  EXPECT_EQ(wire.end()[-2], "EVENT reset");
+  EXPECT_EQ(Run("get osd").exitCode, 0);
 }
 
 TEST_F(TorvelctlTest, RealBackendsFailCleanlyWithoutACard) {

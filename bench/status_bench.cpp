@@ -1,0 +1,63 @@
+// The panel's once-a-second status refresh (video-format poll and interlace query), and the full read
+// after an open, against a simulated card: time per refresh and bridge transfers per refresh.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "base/trace.h"
+#include "control/device_status.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_platform.h"
+#include "sim/virtual_clock.h"
+
+namespace torvel {
+namespace {
+
+std::size_t WireLines(const std::string& directory) {
+  std::ifstream in(sim::WireLogPath(directory, 1));
+  std::size_t lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+template <class Read>
+void RunStatusBench(benchmark::State& state, UsbIds model, Read read) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
+  std::string directory = mkdtemp(pattern.data());
+  sim::InitOptions options;
+  options.model = model;
+  std::string error;
+  if (!sim::SimBus::Init(directory, options, &error)) std::abort();
+  {
+    auto platform = sim::CreateSimulatedPlatform(directory, std::make_unique<sim::VirtualClock>());
+    SetTraceSink({});
+    MyUVCControl control(*platform);
+    if (!control.OpenByIds(model.vendorId, model.productId)) std::abort();
+    std::size_t before = WireLines(directory);
+    for (auto _ : state) benchmark::DoNotOptimize(read(control));
+    // Each bridge transfer is a request and a reply on the wire.
+    state.counters["transfers_per_refresh"] =
+        static_cast<double>(WireLines(directory) - before) / 2.0 / static_cast<double>(state.iterations());
+  }
+  std::filesystem::remove_all(directory);
+}
+
+void BM_StatusRefresh_4KFamily(benchmark::State& state) {
+  RunStatusBench(state, {ids::VID_F, ids::PID_F01}, [](MyUVCControl& c) { return RefreshSignal(c); });
+}
+BENCHMARK(BM_StatusRefresh_4KFamily);
+
+void BM_StatusRefresh_Other(benchmark::State& state) {
+  RunStatusBench(state, {ids::VID_A, ids::PID_A24}, [](MyUVCControl& c) { return RefreshSignal(c); });
+}
+BENCHMARK(BM_StatusRefresh_Other);
+
+void BM_FullStatusRead(benchmark::State& state) {
+  RunStatusBench(state, {ids::VID_F, ids::PID_F01}, [](MyUVCControl& c) { return ReadDeviceStatus(c).signal.width; });
+}
+BENCHMARK(BM_FullStatusRead);
+
+}  // namespace
+}  // namespace torvel

@@ -1,0 +1,107 @@
+// torvelctl save | reset | tonemap | serial | filter-name: the card's one-shot commands and stored texts.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <numeric>
+
+#include "cli/commands.h"
+#include "cli/device_session.h"
+#include "control/register_map.h"
+
+namespace torvel::cli {
+namespace {
+
+enum class Resets { No, Yes };
+
+// Opens the selected card and runs one command on it; exit 1 with `failure` when the card refuses.
+// A command that resets the card returns once the card is back on the bus.
+template <class Operation>
+int OnDevice(Context& context, const std::string& done, const std::string& failure, Operation operation,
+             Resets resets = Resets::No) {
+  int exitCode = kExitOk;
+  auto control = OpenSelectedDevice(context, exitCode);
+  if (!control) return exitCode;
+  if (!operation(*control)) return context.Fail(kExitDeviceFailed, failure);
+  if (resets == Resets::Yes && !WaitForCardToReturn(context, *control)) {
+    return context.Fail(kExitDeviceFailed, done + ", but the card did not come back after its reset");
+  }
+  context.Print(done + "\n", {{"done", done}});
+  return kExitOk;
+}
+
+bool IsSerialNumber(const std::string& text) {
+  return text.size() == kSerialNumberLength &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+}  // namespace
+
+int RunSave(Context& context, Args args) {
+  if (!args.empty()) return context.Fail(kExitBadInput, "save takes no arguments");
+  return OnDevice(context, "settings saved in the card", "the device refused to save its settings",
+                  [](MyUVCControl& c) { return c.SaveSetting(); });
+}
+
+int RunReset(Context& context, Args args) {
+  if (!args.empty()) return context.Fail(kExitBadInput, "reset takes no arguments");
+  return OnDevice(
+      context, "the card was reset and is back", "the card is not reachable",
+      [](MyUVCControl& c) {
+        if (!c.ReopenHid()) return 0;
+        c.ResetDevice();
+        return 1;
+      },
+      Resets::Yes);
+}
+
+int RunToneMap(Context& context, Args args) {
+  if (args.size() != 1 || (args[0] != "identity" && args[0] != "inverted")) {
+    return context.Fail(kExitBadInput, "usage: tonemap identity|inverted");
+  }
+  std::array<std::int16_t, kToneMapEntries> table{};
+  std::iota(table.begin(), table.end(), 0);
+  if (args[0] == "inverted") std::reverse(table.begin(), table.end());
+  return OnDevice(context, args[0] + " tone map written", "the device refused the tone map",
+                  [&](MyUVCControl& c) { return c.WriteToneMappingTable(table); });
+}
+
+int RunSerial(Context& context, Args args) {
+  if (args.size() == 1 && args[0] == "clear") {
+    return OnDevice(context, "serial number cleared", "the device refused to clear the serial number",
+                    [](MyUVCControl& c) { return c.ClearSerialNumber(); });
+  }
+  if (args.size() != 2 || args[0] != "set") return context.Fail(kExitBadInput, "usage: serial set TEXT | serial clear");
+  if (!IsSerialNumber(args[1])) {
+    return context.Fail(kExitBadInput, "a serial number is exactly 8 letters or digits, not '" + args[1] + "'");
+  }
+  return OnDevice(context, "serial number set to " + args[1] + " (the card shows it after its next reset)",
+                  "the device refused the serial number", [&](MyUVCControl& c) { return c.SetSerialNumber(args[1]); });
+}
+
+int RunFilterName(Context& context, Args args) {
+  if (args.size() == 1 && args[0] == "commit") {
+    return OnDevice(
+        context, "capture filter names stored in flash; the card was reset", "the device refused to store the names",
+        [](MyUVCControl& c) { return c.UpdateCaptureFilterNameToFlash(); }, Resets::Yes);
+  }
+  bool video = !args.empty() && args[0] == "video";
+  bool audio = !args.empty() && args[0] == "audio";
+  const char* usage = "usage: filter-name video|audio set TEXT | filter-name video|audio clear | filter-name commit";
+  if (!video && !audio) return context.Fail(kExitBadInput, usage);
+  std::string which = video ? "video" : "audio";
+  if (args.size() == 2 && args[1] == "clear") {
+    return OnDevice(context, which + " capture filter name cleared", "the device refused to clear the name",
+                    [&](MyUVCControl& c) { return video ? c.ClearVideoCaptureFilterName() : c.ClearAudioCaptureFilterName(); });
+  }
+  if (args.size() != 3 || args[1] != "set") return context.Fail(kExitBadInput, usage);
+  const std::string& name = args[2];
+  if (name.size() > kMaxFilterNameLength) {
+    return context.Fail(kExitBadInput, "a capture filter name has at most 30 characters");
+  }
+  return OnDevice(context, which + " capture filter name set (filter-name commit stores it)", "the device refused the name",
+                  [&](MyUVCControl& c) {
+                    return video ? c.SetVideoCaptureFilterName(name) : c.SetAudioCaptureFilterName(name);
+                  });
+}
+
+}  // namespace torvel::cli
