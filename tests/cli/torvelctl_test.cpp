@@ -29,9 +29,9 @@ struct RunResult {
 class TorvelctlTest : public ::testing::Test {
  protected:
   // Runs torvelctl with --sim pointing at this test's directory (unless `withSim` is false).
-  RunResult Run(const std::string& arguments, bool withSim = true) {
+  RunResult Run(const std::string& arguments, bool withSim = true, const std::string& environment = "") {
     std::string errPath = dir_.path() + "/stderr.txt";
-    std::string command = std::string(TORVELCTL_PATH) + (withSim ? " --sim " + dir_.path() : "") + " " +
+    std::string command = environment + " " + std::string(TORVELCTL_PATH) + (withSim ? " --sim " + dir_.path() : "") + " " +
                           arguments + " 2>" + errPath;
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
@@ -234,6 +234,19 @@ TEST_F(TorvelctlTest, StoredTextsAndToneMapReachTheCard) {
   EXPECT_EQ(wire.back(), "EVENT plug");
   EXPECT_EQ(wire.end()[-2], "EVENT reset");
   EXPECT_EQ(Run("get osd").exitCode, 0);
+}
+
+TEST_F(TorvelctlTest, TraceIsOffUnlessTheEnvironmentSwitchesItOn) {
+  Init();
+  std::string traceFile = dir_.path() + "/trace.txt";
+  RunResult quiet = Run("i2c read 55 02 2");
+  EXPECT_EQ(quiet.err, "");
+  ASSERT_EQ(Run("i2c read 55 02 2", true, "TORVEL_TRACE=" + traceFile).exitCode, 0);
+  std::ifstream in(traceFile);
+  std::string trace((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(trace, "[UVC.TORVEL] ReadI2cData : hid_report_read ok ! [UVC.TORVEL] ReadI2cData :  0x1A  0x0B  ");
+  RunResult toStderr = Run("i2c read 55 02 1", true, "TORVEL_TRACE=stderr");
+  EXPECT_NE(toStderr.err.find("[UVC.TORVEL] ReadI2cData :  0x1A  "), std::string::npos);
 }
 
 TEST_F(TorvelctlTest, RealBackendsFailCleanlyWithoutACard) {
