@@ -13,6 +13,9 @@ namespace torvel {
 // "0a 37 ff": two lower-case digits a byte, single spaces between.
 std::string HexBytes(std::span<const std::uint8_t> bytes);
 
+// "0x1f": one byte as messages name addresses and registers.
+std::string HexByteName(std::uint8_t value);
+
 // Parses "1f", "0x1f" or "0X1F" as an unsigned 32-bit number; nullopt for anything else.
 std::optional<std::uint32_t> ParseHexNumber(std::string_view text);
 

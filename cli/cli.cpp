@@ -44,10 +44,4 @@ std::optional<int> ParseDecimal(std::string_view text) {
   return value;
 }
 
-std::string ByteName(std::uint8_t value) {
-  char text[8];
-  std::snprintf(text, sizeof(text), "0x%02x", value);
-  return text;
-}
-
 }  // namespace torvel::cli

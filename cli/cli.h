@@ -54,7 +54,4 @@ struct Command {
 std::optional<std::uint8_t> ParseByte(std::string_view text);  // hex, 0x optional
 std::optional<int> ParseDecimal(std::string_view text);
 
-// "0x55"-style text of a byte, for messages and JSON.
-std::string ByteName(std::uint8_t value);
-
 }  // namespace torvel::cli

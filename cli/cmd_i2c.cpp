@@ -35,7 +35,7 @@ std::optional<Target> ParseTarget(Args args) {
 }
 
 nlohmann::json TransferDocument(Target target, std::span<const std::uint8_t> bytes) {
-  return {{"address", ByteName(target.address)}, {"register", ByteName(target.reg)},
+  return {{"address", HexByteName(target.address)}, {"register", HexByteName(target.reg)},
           {"bytes", std::vector<int>(bytes.begin(), bytes.end())}, {"hex", HexBytes(bytes)}};
 }
 
@@ -52,8 +52,8 @@ int RunRead(Context& context, Args args) {
   if (!control) return exitCode;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*count));
   if (!control->ReadI2cData(bytes.data(), target->address, target->reg, *count)) {
-    return context.Fail(kExitDeviceFailed, "the device refused the read of " + ByteName(target->address) + ":" +
-                                               ByteName(target->reg));
+    return context.Fail(kExitDeviceFailed, "the device refused the read of " + HexByteName(target->address) + ":" +
+                                               HexByteName(target->reg));
   }
   context.Print(HexBytes(bytes) + "\n", TransferDocument(*target, bytes));
   return kExitOk;
@@ -74,10 +74,11 @@ int RunWrite(Context& context, Args args) {
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
   if (!control->WriteI2cData(bytes.data(), static_cast<int>(bytes.size()), target->address, target->reg)) {
-    return context.Fail(kExitDeviceFailed, "the device refused the write to " + ByteName(target->address) + ":" +
-                                               ByteName(target->reg));
+    return context.Fail(kExitDeviceFailed, "the device refused the write to " + HexByteName(target->address) + ":" +
+                                               HexByteName(target->reg));
   }
-  context.Print("wrote " + std::to_string(bytes.size()) + " bytes\n", TransferDocument(*target, bytes));
+  context.Print("wrote " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte\n" : " bytes\n"),
+                TransferDocument(*target, bytes));
   return kExitOk;
 }
 
@@ -137,7 +138,7 @@ int RunDump(Context& context, Args args) {
     anyRead = true;
     for (int i = 0; i < count; ++i) values[static_cast<std::size_t>(reg + i)] = chunk[i];
   }
-  if (!anyRead) return context.Fail(kExitDeviceFailed, "the device refused every read of " + ByteName(*address));
+  if (!anyRead) return context.Fail(kExitDeviceFailed, "the device refused every read of " + HexByteName(*address));
 
   std::string text = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n";
   for (int row = range.first & 0xF0; row <= range.second; row += 16) {
@@ -146,9 +147,9 @@ int RunDump(Context& context, Args args) {
   nlohmann::json registers = nlohmann::json::object();
   for (int reg = range.first; reg <= range.second; ++reg) {
     int value = values[static_cast<std::size_t>(reg)];
-    registers[ByteName(static_cast<std::uint8_t>(reg))] = value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value);
+    registers[HexByteName(static_cast<std::uint8_t>(reg))] = value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value);
   }
-  context.Print(text, {{"address", ByteName(*address)}, {"registers", registers}});
+  context.Print(text, {{"address", HexByteName(*address)}, {"registers", registers}});
   return kExitOk;
 }
 

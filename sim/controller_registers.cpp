@@ -142,11 +142,7 @@ const RegisterRow* FindRow(std::uint8_t reg) {
   return nullptr;
 }
 
-std::string RegisterName(std::uint8_t reg) {
-  char text[24];
-  std::snprintf(text, sizeof(text), "register 0x%02x", reg);
-  return text;
-}
+std::string RegisterName(std::uint8_t reg) { return "register " + HexByteName(reg); }
 
 }  // namespace
 

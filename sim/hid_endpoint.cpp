@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/hex.h"
 #include "sim/card_presence.h"
 #include "sim/controller_registers.h"
 #include "sim/tone_map_device.h"
@@ -39,12 +40,6 @@ const I2cDevice* FindDevice(std::uint8_t address) {
     if (device.address == address) return &device;
   }
   return nullptr;
-}
-
-std::string Hex2(std::uint8_t value) {
-  char text[8];
-  std::snprintf(text, sizeof(text), "0x%02x", value);
-  return text;
 }
 
 bool Refuse(std::string* error, std::string reason) {
@@ -89,7 +84,7 @@ bool HidEndpoints::Output(Session& session, int card, int hidInterface, Data rep
   } else if (report[0] == kReset) {
     accepted = Reset(session, card, report, error);
   } else {
-    accepted = Refuse(error, "output report " + Hex2(report[0]) + " unknown");
+    accepted = Refuse(error, "output report " + HexByteName(report[0]) + " unknown");
   }
   CountRequest(session, card);
   return accepted;
@@ -109,20 +104,20 @@ bool HidEndpoints::Feature(Session& session, int card, int hidInterface, Data re
   if (!Reachable(session, card, hidInterface, error)) return false;
   session.wire.Add(card, FeatureLine(report));
   CountRequest(session, card);
-  return Refuse(error, report.empty() ? "empty feature report" : "feature report " + Hex2(report[0]) + " refused");
+  return Refuse(error, report.empty() ? "empty feature report" : "feature report " + HexByteName(report[0]) + " refused");
 }
 
 bool HidEndpoints::ReadRequest(Session& session, Key key, Data report, std::string* error) {
   if (report.size() < 4) return Refuse(error, "read request too short");
   const I2cDevice* device = FindDevice(report[1]);
-  if (!device) return Refuse(error, "no I2C device at " + Hex2(report[1]));
+  if (!device) return Refuse(error, "no I2C device at " + HexByteName(report[1]));
   std::uint8_t count = report[3];
   if (count == 0 || count > kReportLength) {
     return Refuse(error, "read of " + std::to_string(count) + " bytes out of range 1.." + std::to_string(kReportLength));
   }
   const CardState& card = session.Card(key.first);
   std::optional<Bytes> block = device->read(card, report[2]);
-  if (!block) return Refuse(error, "register " + Hex2(report[2]) + " of " + Hex2(report[1]) + " is not readable");
+  if (!block) return Refuse(error, "register " + HexByteName(report[2]) + " of " + HexByteName(report[1]) + " is not readable");
   block->resize(count, 0);
   pending_[key] = PendingRead{card.boots, std::move(*block)};
   return true;
@@ -130,7 +125,7 @@ bool HidEndpoints::ReadRequest(Session& session, Key key, Data report, std::stri
 
 bool HidEndpoints::Reply(Session& session, Key key, std::span<std::uint8_t> buffer, std::string* error) {
   if (buffer.empty() || buffer[0] != kReadReply) {
-    return Refuse(error, "input report " + Hex2(buffer.empty() ? 0 : buffer[0]) + " unknown");
+    return Refuse(error, "input report " + HexByteName(buffer.empty() ? 0 : buffer[0]) + " unknown");
   }
   if (buffer.size() != kReportLength) {
     return Refuse(error, "reply buffer of " + std::to_string(buffer.size()) + " bytes, expected " +
@@ -154,7 +149,7 @@ bool HidEndpoints::Write(Session& session, int card, Data report, std::string* e
                              std::to_string(kReportLength));
   }
   const I2cDevice* device = FindDevice(report[1]);
-  if (!device) return Refuse(error, "no I2C device at " + Hex2(report[1]));
+  if (!device) return Refuse(error, "no I2C device at " + HexByteName(report[1]));
   std::size_t count = report[3];
   if (count > kMaxWriteData) return Refuse(error, "write of " + std::to_string(count) + " bytes too long");
   if (!device->write(session.Card(card), report[2], report.subspan(kWriteHeader, count), error)) return false;

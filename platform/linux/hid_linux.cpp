@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/text.h"
 #include "platform/linux/linux_backends.h"
 
 namespace torvel::linux_backend {
@@ -29,32 +30,9 @@ bool HidapiReady() {
 
 std::wstring WideOrEmpty(const wchar_t* text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
 
-// hidapi reports in wide characters (UTF-32 here); our error texts are UTF-8.
-std::string Utf8(const wchar_t* text) {
-  std::string out;
-  for (; text != nullptr && *text != L'\0'; ++text) {
-    auto c = static_cast<std::uint32_t>(*text);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string HidapiError(hid_device* device) {
-  std::string text = Utf8(hid_error(device));
+  const wchar_t* error = hid_error(device);  // wide characters; our error texts are UTF-8
+  std::string text = error != nullptr ? NarrowText(error, std::string::npos) : std::string();
   return text.empty() ? "unknown hidapi error" : text;
 }
 
