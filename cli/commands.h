@@ -18,5 +18,6 @@ int RunReset(Context& context, Args args);
 int RunToneMap(Context& context, Args args);
 int RunSerial(Context& context, Args args);
 int RunFilterName(Context& context, Args args);
+int RunFlash(Context& context, Args args);
 
 }  // namespace torvel::cli

@@ -154,6 +154,7 @@ std::uint32_t MyUVCControl::SelectHidTag(int product) {
 }
 
 void MyUVCControl::Close() {
+  WaitForFirmwareJob();  // the download thread uses the HID interface until it ends
   vendorId = -1;
   productId = -1;
   // Capture teardown joins here once capture graphs exist.

@@ -6,7 +6,8 @@ namespace torvel {
 
 MyUVCControl::MyUVCControl(Platform& platform) : platform_(platform) {}
 
-MyUVCControl::~MyUVCControl() = default;
+// A download thread still running uses this object; it is waited for, never cut off.
+MyUVCControl::~MyUVCControl() { WaitForFirmwareJob(); }
 
 // Capture graphs arrive with the media layer; until then an open card runs no graph, which an open
 // allows (register access works without them). The open does not depend on this result.

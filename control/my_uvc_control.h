@@ -4,15 +4,19 @@
 // interface first, so a card that was unplugged and re-plugged is picked up without a new open.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/qzuvc.h"
+#include "firmware/flash_download.h"
+#include "firmware/update_state.h"
 #include "platform/platform.h"
 
 namespace torvel {
@@ -128,6 +132,14 @@ class MyUVCControl {
   // Interlace flags of the running video capture's format (0 = progressive); 0 without capture.
   int GetVideoInterlaceFlags(int& flags);
 
+  // --- firmware jobs (firmware_jobs.cpp): one download thread at a time ---
+  // Each returns 1 when the download thread was started, 0 when the job cannot start.
+  int StartFirmwareDownload(const std::string& path);  // image at 0x000000, bitstream at 0x040000
+  int StartDisplayPortDownload();                      // the update state's DisplayPort image, at 0x100000
+  int StartXo3Update();                                // the MachXO3 update command, then ten seconds
+  // Blocks until the running download thread (if any) has ended.
+  void WaitForFirmwareJob();
+
   bool HidDeviceOpen() const { return hidDevice_ != nullptr; }
   Platform& platform() const { return platform_; }
 
@@ -139,7 +151,20 @@ class MyUVCControl {
   std::string deviceName;
   std::uint8_t colorAttributes[5] = {};
 
+  // Firmware job state, shared with the download thread.
+  std::atomic<int> firmwareJobActive{0};
+  std::atomic<int> bitstreamFile{0};
+  std::atomic<int> xo3Job{0};
+  std::atomic<double*> progressTarget{nullptr};  // where the download writes its percentage
+  std::string jobFilePath;                        // set before the thread starts, read by it
+  firmware::DownloadStatus jobStatus;             // phase, sectors and bytes of the running transfer
+  std::atomic<firmware::JobOutcome> jobOutcome{firmware::JobOutcome::None};
+
  private:
+  int StartJob(bool displayPort);
+  void RunDownloadThread(bool displayPort);
+  bool RunXo3Sequence();
+  void PublishOutcome(bool succeeded);
   int ReopenHidLocked();
   void ResetHidState(int vendor, int product);
   void AddHidInterface(const HidInterfaceInfo& info);
@@ -159,6 +184,7 @@ class MyUVCControl {
   // Held for each transfer (request and reply), and wherever the HID handle is replaced, so no
   // thread ever uses a handle another thread is closing.
   std::mutex bridgeLock_;
+  std::thread jobThread_;
 };
 
 }  // namespace torvel

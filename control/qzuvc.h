@@ -119,6 +119,28 @@ QZUVC_API QZUVC_RS QZUVC_CLEAR_SERIAL_NUMBER(QZUVC_HANDLE hDevice);
 QZUVC_API QZUVC_RS QZUVC_SET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t nMode); /* 0 default, 1 pass through, 2 merged */
 QZUVC_API QZUVC_RS QZUVC_GET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t* pnMode);
 
+/* --- firmware --- */
+
+/* Starts writing a device image (.IMG, to flash 0x000000) or FPGA bitstream (a path containing ".BIT",
+ * to 0x040000) on a download thread. *pProgress (may be null) climbs to at most 99 and ends at 100,
+ * also after a failure: QZUVC_GET_FIRMWARE_JOB_RESULT tells which. Returns 0 when the job started,
+ * 5 for an empty file or one too large for its flash area, 6 for a wrong extension or a missing file,
+ * 1 otherwise (also while a job of this handle runs). */
+QZUVC_API QZUVC_RS QZUVC_DOWNLOAD_OUR_FIRMWARE(QZUVC_HANDLE hDevice, const char* pszFileName, double* pProgress);
+/* The same for the DisplayPort converter firmware (.BIN, to 0x100000), from the path set below; its
+ * progress goes to the process-wide update progress. */
+QZUVC_API QZUVC_RS QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(QZUVC_HANDLE hDevice);
+QZUVC_API QZUVC_RS QZUVC_SET_DISPLAYPORT_FIRMWARE_PATH(const char* pszFileName);
+/* Sends the MachXO3 update command and counts ten seconds of progress. */
+QZUVC_API QZUVC_RS QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(QZUVC_HANDLE hDevice);
+
+/* How the handle's last firmware job ended. */
+#define QZUVC_JOB_NONE 0
+#define QZUVC_JOB_RUNNING 1
+#define QZUVC_JOB_SUCCEEDED 2
+#define QZUVC_JOB_FAILED 3
+QZUVC_API QZUVC_RS QZUVC_GET_FIRMWARE_JOB_RESULT(QZUVC_HANDLE hDevice, int32_t* pnResult);
+
 #ifdef __cplusplus
 }
 #endif

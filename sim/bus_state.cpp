@@ -1,6 +1,7 @@
 #include "sim/bus_state.h"
 
 #include <cstdio>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -68,6 +69,41 @@ Signal SignalFromJson(const json& object) {
   return signal;
 }
 
+json FaultsToJson(const CardFaults& faults) {
+  return {{"unplug_after", faults.unplugAfter},
+          {"transfers", faults.transfers},
+          {"refuse_flash_mode", faults.refuseFlashMode},
+          {"erase_never_finishes", faults.eraseNeverFinishes},
+          {"refused_pages", faults.refusedPages}};
+}
+
+CardFaults FaultsFromJson(const json& object) {
+  CardFaults faults;
+  faults.unplugAfter = object.value("unplug_after", 0);
+  faults.transfers = object.value("transfers", 0);
+  faults.refuseFlashMode = object.value("refuse_flash_mode", false);
+  faults.eraseNeverFinishes = object.value("erase_never_finishes", false);
+  if (object.contains("refused_pages")) faults.refusedPages = object.at("refused_pages").get<std::set<int>>();
+  return faults;
+}
+
+json FlashToJson(const FlashState& flash) {
+  return {{"writing_mode", flash.writingMode},
+          {"erase_polls_left", flash.erasePollsLeft},
+          {"erase_hung", flash.eraseHung},
+          {"dp_end_markers", flash.displayPortEndMarkers}};
+}
+
+FlashState FlashFromJson(const json& object) {
+  FlashState flash;
+  flash.writingMode = object.value("writing_mode", false);
+  flash.erasePollsLeft = object.value("erase_polls_left", 0);
+  flash.eraseHung = object.value("erase_hung", false);
+  flash.displayPortEndMarkers = object.value("dp_end_markers", 0);
+  if (flash.erasePollsLeft < 0) throw std::runtime_error("bad erase_polls_left");
+  return flash;
+}
+
 json CardToJson(const CardState& card) {
   return {
       {"model", ModelName(card.ids)},
@@ -81,7 +117,8 @@ json CardToJson(const CardState& card) {
       {"presence", kPresenceNames[static_cast<int>(card.presence)]},
       {"returns_at_ms", card.returnAtMs},
       {"boots", card.boots},
-      {"faults", {{"unplug_after", card.faults.unplugAfter}, {"transfers", card.faults.transfers}}},
+      {"faults", FaultsToJson(card.faults)},
+      {"flash", FlashToJson(card.flash)},
       {"signal", SignalToJson(card.signal)},
       {"registers", RegistersToJson(card.registers)},
       {"saved_registers", RegistersToJson(card.savedRegisters)},
@@ -111,11 +148,8 @@ CardState CardFromJson(const json& object) {
   card.presence = PresenceFrom(object.value("presence", "present"));
   card.returnAtMs = object.value("returns_at_ms", std::int64_t{0});
   card.boots = object.value("boots", std::uint64_t{0});
-  if (object.contains("faults")) {
-    const json& faults = object.at("faults");
-    card.faults.unplugAfter = faults.value("unplug_after", 0);
-    card.faults.transfers = faults.value("transfers", 0);
-  }
+  if (object.contains("faults")) card.faults = FaultsFromJson(object.at("faults"));
+  if (object.contains("flash")) card.flash = FlashFromJson(object.at("flash"));
   if (object.contains("signal")) card.signal = SignalFromJson(object.at("signal"));
   if (object.contains("registers")) card.registers = RegistersFromJson(object.at("registers"));
   if (object.contains("saved_registers")) card.savedRegisters = RegistersFromJson(object.at("saved_registers"));
@@ -167,6 +201,7 @@ json ToJson(const BusState& state) {
   json events = json::array();
   for (const BusEvent& event : state.journal.events) events.push_back(EventToJson(event));
   return {{"reset_delay_ms", state.resetDelayMs},
+          {"erase_busy_polls", state.eraseBusyPolls},
           {"cards", std::move(cards)},
           {"journal", {{"sequence", state.journal.sequence}, {"events", std::move(events)}}}};
 }
@@ -175,6 +210,8 @@ bool FromJson(const json& document, BusState& state, std::string* error) {
   try {
     BusState parsed;
     parsed.resetDelayMs = document.value("reset_delay_ms", kDefaultResetDelayMs);
+    parsed.eraseBusyPolls = document.value("erase_busy_polls", kDefaultEraseBusyPolls);
+    if (parsed.eraseBusyPolls < 0) throw std::runtime_error("bad erase_busy_polls");
     for (const json& card : document.at("cards")) parsed.cards.push_back(CardFromJson(card));
     if (document.contains("journal")) {
       const json& journal = document.at("journal");

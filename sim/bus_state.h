@@ -1,12 +1,15 @@
 // The persisted model of a simulated bus (bus.json): its cards, their registers and faults, and the
 // hotplug journal. Plain values; the JSON form is the state directory's contract:
 //
-//   { "reset_delay_ms": 500,
+//   { "reset_delay_ms": 500, "erase_busy_polls": 2,
 //     "cards": [ { "model": "VID_F:PID_F01", "serial": "TV000001", "pending_serial": null,
 //                  "instance_id": "USB\\VID_2E7F&PID_0F01\\TV000001", "instance_id_fixed": false,
 //                  "product": "…", "manufacturer": "…", "hid_interfaces": 1,
 //                  "presence": "present" | "resetting" | "unplugged", "returns_at_ms": 0, "boots": 0,
-//                  "faults": { "unplug_after": 0, "transfers": 0 },
+//                  "faults": { "unplug_after": 0, "transfers": 0, "refuse_flash_mode": false,
+//                              "erase_never_finishes": false, "refused_pages": [ 4097, … ] },
+//                  "flash": { "writing_mode": false, "erase_polls_left": 0, "erase_hung": false,
+//                             "dp_end_markers": 0 },
 //                  "signal": { "width": 1920, "height": 1080, "frame_rate": 60, "interlaced": false,
 //                              "fractional": false, "locked": true, "hdcp": false },
 //                  "registers": { "0x07": "01", … },        last value written, hex bytes
@@ -22,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,26 @@ enum class Presence { Present, Resetting, Unplugged };
 struct CardFaults {
   int unplugAfter = 0;  // 0: not armed; else the card unplugs after this many requests
   int transfers = 0;    // requests counted since the fault was armed
+  bool refuseFlashMode = false;     // the request to enter flash writing mode is refused
+  bool eraseNeverFinishes = false;  // a sector erase hangs: nothing is erased, the status stays busy
+  std::set<int> refusedPages;       // page indexes whose page writes are refused
+};
+
+// The flash programming side of the card's firmware. Lost when the card loses power (reset, unplug);
+// kept across host processes.
+struct FlashState {
+  bool writingMode = false;
+  int erasePollsLeft = 0;         // erase status requests that still answer busy
+  bool eraseHung = false;         // an erase started under the erase-never-finishes fault: busy for good
+  int displayPortEndMarkers = 0;  // DisplayPort end markers received, ever
+
+  bool EraseBusy() const { return eraseHung || erasePollsLeft > 0; }
+  // The card lost power: its firmware starts again outside flash writing mode, no erase running.
+  void PowerCycle() {
+    writingMode = false;
+    erasePollsLeft = 0;
+    eraseHung = false;
+  }
 };
 
 struct CardState {
@@ -51,6 +75,7 @@ struct CardState {
   std::int64_t returnAtMs = 0;  // epoch milliseconds a resetting card comes back
   std::uint64_t boots = 0;      // counts returns to the bus; requests of an earlier boot are void
   CardFaults faults;
+  FlashState flash;
   Signal signal;
   // Controller at 0x55: the last value written to each writable register.
   std::map<std::uint8_t, std::vector<std::uint8_t>> registers;
@@ -71,9 +96,11 @@ struct BusJournal {
 
 inline constexpr std::size_t kJournalLength = 64;
 inline constexpr std::int64_t kDefaultResetDelayMs = 500;
+inline constexpr int kDefaultEraseBusyPolls = 2;
 
 struct BusState {
   std::int64_t resetDelayMs = kDefaultResetDelayMs;
+  int eraseBusyPolls = kDefaultEraseBusyPolls;  // status requests a sector erase answers busy for
   std::vector<CardState> cards;  // cards[0] is card 1
   BusJournal journal;
 };

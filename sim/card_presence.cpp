@@ -6,6 +6,7 @@ void TakeOffBus(Session& session, int card, Presence why) {
   CardState& state = session.Card(card);
   bool wasPresent = state.presence == Presence::Present;
   state.presence = why;
+  state.flash.PowerCycle();
   state.returnAtMs = why == Presence::Resetting ? session.nowMs + session.state.resetDelayMs : 0;
   session.wire.Add(card, EventLine(why == Presence::Resetting ? "reset" : "unplug"));
   if (wasPresent) RecordEvent(session.state.journal, card, false, state.ids);

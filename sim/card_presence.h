@@ -6,7 +6,8 @@
 namespace torvel::sim {
 
 // Takes the card off the bus: Resetting comes back after the bus's reset delay, Unplugged only when
-// put back. Logs "EVENT reset" or "EVENT unplug"; journals a removal when the card was present.
+// put back. Logs "EVENT reset" or "EVENT unplug"; journals a removal when the card was present. The
+// card's firmware restarts: out of flash writing mode, no erase running.
 void TakeOffBus(Session& session, int card, Presence why);
 
 // Puts an absent card back: it boots again (a serial written since applies now), logs "EVENT plug"

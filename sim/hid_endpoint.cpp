@@ -65,7 +65,8 @@ void CountRequest(Session& session, int card) {
   ++faults.transfers;
   session.dirty = true;
   if (faults.transfers < faults.unplugAfter) return;
-  faults = {};
+  faults.unplugAfter = 0;
+  faults.transfers = 0;
   TakeOffBus(session, card, Presence::Unplugged);
 }
 
@@ -83,6 +84,10 @@ bool HidEndpoints::Output(Session& session, int card, int hidInterface, Data rep
     accepted = Write(session, card, report, error);
   } else if (report[0] == kReset) {
     accepted = Reset(session, card, report, error);
+  } else if (report[0] == kSectorEraseReport) {
+    accepted = flash_.EraseSector(session, card, report, error);
+  } else if (report[0] == kPageWriteReport) {
+    accepted = flash_.WritePage(session, card, report, error);
   } else {
     accepted = Refuse(error, "output report " + HexByteName(report[0]) + " unknown");
   }
@@ -93,9 +98,16 @@ bool HidEndpoints::Output(Session& session, int card, int hidInterface, Data rep
 bool HidEndpoints::Input(Session& session, int card, int hidInterface, std::span<std::uint8_t> buffer,
                          std::string* error) {
   if (!Reachable(session, card, hidInterface, error)) return false;
-  bool accepted = Reply(session, {card, hidInterface}, buffer, error);
   std::uint8_t id = buffer.empty() ? 0 : buffer[0];
-  if (!accepted) session.wire.Add(card, InLine(id, buffer.size(), {}));
+  bool accepted = false;
+  if (id == kReadReply) {
+    accepted = Reply(session, {card, hidInterface}, buffer, error);
+  } else if (id == kEraseStatusReport) {
+    accepted = flash_.EraseStatus(session, card, buffer, error);
+  } else {
+    accepted = Refuse(error, "input report " + HexByteName(id) + " unknown");
+  }
+  session.wire.Add(card, InLine(id, buffer.size(), accepted ? buffer : std::span<std::uint8_t>()));
   CountRequest(session, card);
   return accepted;
 }
@@ -103,8 +115,16 @@ bool HidEndpoints::Input(Session& session, int card, int hidInterface, std::span
 bool HidEndpoints::Feature(Session& session, int card, int hidInterface, Data report, std::string* error) {
   if (!Reachable(session, card, hidInterface, error)) return false;
   session.wire.Add(card, FeatureLine(report));
+  bool accepted = false;
+  if (report.empty()) {
+    accepted = Refuse(error, "empty feature report");
+  } else if (report[0] == kFlashModeReport) {
+    accepted = flash_.SetMode(session, card, report, error);
+  } else {
+    accepted = Refuse(error, "feature report " + HexByteName(report[0]) + " unknown");
+  }
   CountRequest(session, card);
-  return Refuse(error, report.empty() ? "empty feature report" : "feature report " + HexByteName(report[0]) + " refused");
+  return accepted;
 }
 
 bool HidEndpoints::ReadRequest(Session& session, Key key, Data report, std::string* error) {
@@ -124,9 +144,6 @@ bool HidEndpoints::ReadRequest(Session& session, Key key, Data report, std::stri
 }
 
 bool HidEndpoints::Reply(Session& session, Key key, std::span<std::uint8_t> buffer, std::string* error) {
-  if (buffer.empty() || buffer[0] != kReadReply) {
-    return Refuse(error, "input report " + HexByteName(buffer.empty() ? 0 : buffer[0]) + " unknown");
-  }
   if (buffer.size() != kReportLength) {
     return Refuse(error, "reply buffer of " + std::to_string(buffer.size()) + " bytes, expected " +
                              std::to_string(kReportLength));
@@ -139,7 +156,6 @@ bool HidEndpoints::Reply(Session& session, Key key, std::span<std::uint8_t> buff
   if (!sameBoot) return Refuse(error, "no read request pending");
   std::fill(buffer.begin(), buffer.end(), 0);
   std::copy(data.begin(), data.end(), buffer.begin());
-  session.wire.Add(key.first, InLine(kReadReply, buffer.size(), buffer));
   return true;
 }
 

@@ -1,5 +1,5 @@
 // The cards' vendor HID endpoints: the HID-to-I2C bridge (read request 9, reply 10, write 11),
-// reset 0x12 and feature reports, as the card's firmware answers them.
+// reset 0x12 and the flash programming reports (flash_endpoint.h), as the card's firmware answers them.
 //
 // Every request a card receives is logged, refused or not; a card that is not on the bus receives
 // nothing. A read request is remembered per card and interface in this object only (reads stay
@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "sim/bus_session.h"
+#include "sim/flash_endpoint.h"
 
 namespace torvel::sim {
 
 class HidEndpoints {
  public:
+  // `directory`: the state directory, which holds the cards' flash images.
+  explicit HidEndpoints(std::string directory) : flash_(std::move(directory)) {}
+
   bool Output(Session& session, int card, int hidInterface, std::span<const std::uint8_t> report,
               std::string* error);
   bool Input(Session& session, int card, int hidInterface, std::span<std::uint8_t> buffer, std::string* error);
@@ -37,6 +41,7 @@ class HidEndpoints {
   bool Reset(Session& session, int card, std::span<const std::uint8_t> report, std::string* error);
   bool Reply(Session& session, Key key, std::span<std::uint8_t> buffer, std::string* error);
 
+  FlashEndpoint flash_;
   std::map<Key, PendingRead> pending_;
 };
 

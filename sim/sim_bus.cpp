@@ -3,14 +3,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "sim/bus_directory.h"
 #include "sim/card_models.h"
 #include "sim/card_presence.h"
 #include "sim/controller_registers.h"
-#include "sim/tone_map_device.h"
+#include "sim/flash_memory.h"
 #include "sim/hid_endpoint.h"
 #include "sim/state_store.h"
+#include "sim/tone_map_device.h"
 
 namespace torvel::sim {
 namespace {
@@ -68,7 +70,8 @@ bool ForCards(Session& session, int card, Action action) {
 }  // namespace
 
 struct SimBus::Impl {
-  Impl(std::string dir, Clock& clockIn) : directory(std::move(dir)), clock(clockIn), lock(directory), store(directory) {}
+  Impl(std::string dir, Clock& clockIn)
+      : directory(std::move(dir)), clock(clockIn), lock(directory), store(directory), endpoints(directory) {}
 
   // One bus call: under both locks, with returning cards back, saving and logging what it changed.
   template <typename Fn>
@@ -107,6 +110,7 @@ bool SimBus::Init(const std::string& directory, const InitOptions& options, std:
   if (options.hidInterfaces < 1 || options.hidInterfaces > kMaxHidInterfaces) {
     return Fail(error, "HID interface count out of range 1..8");
   }
+  if (options.eraseBusyPolls < 0) return Fail(error, "erase busy polls must not be negative");
   std::error_code code;
   std::filesystem::create_directories(directory, code);
   if (code) return Fail(error, directory + ": " + code.message());
@@ -114,6 +118,7 @@ bool SimBus::Init(const std::string& directory, const InitOptions& options, std:
   if (!lock.Lock(error)) return false;
   StateStore store(directory);
   BusState state;
+  state.eraseBusyPolls = options.eraseBusyPolls;
   // Sequence numbers carry on, so a hotplug watcher of the old bus does not miss the new one's events.
   if (const BusState* previous = store.Load(nullptr)) state.journal.sequence = previous->journal.sequence;
   bool ok = RemoveCardDirectories(directory, error);
@@ -190,7 +195,8 @@ bool SimBus::UnplugAfterTransfers(int card, int transfers) {
   if (transfers < 0) return false;
   return impl_->Run(nullptr, [&](Session& session) {
     return ForCards(session, card, [&](int number) {
-      session.Card(number).faults = CardFaults{transfers, 0};
+      session.Card(number).faults.unplugAfter = transfers;
+      session.Card(number).faults.transfers = 0;
       session.dirty = true;
       if (transfers == 0 && session.Card(number).presence != Presence::Unplugged) {
         TakeOffBus(session, number, Presence::Unplugged);
@@ -203,8 +209,37 @@ bool SimBus::ClearFaults(int card) {
   return impl_->Run(nullptr, [&](Session& session) {
     return ForCards(session, card, [&](int number) {
       session.Card(number).faults = {};
+      session.Card(number).flash.eraseHung = false;
       session.dirty = true;
       if (session.Card(number).presence == Presence::Unplugged) PutOnBus(session, number);
+    });
+  });
+}
+
+bool SimBus::RefuseFlashMode(int card) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults.refuseFlashMode = true;
+      session.dirty = true;
+    });
+  });
+}
+
+bool SimBus::EraseNeverFinishes(int card) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults.eraseNeverFinishes = true;
+      session.dirty = true;
+    });
+  });
+}
+
+bool SimBus::RefusePage(int card, int pageIndex) {
+  if (pageIndex < 0 || pageIndex > 0xFFFF) return false;
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults.refusedPages.insert(pageIndex);
+      session.dirty = true;
     });
   });
 }
@@ -258,6 +293,36 @@ std::vector<std::int16_t> SimBus::ToneMapTable(int card) {
     return true;
   });
   return table;
+}
+
+std::vector<std::uint8_t> SimBus::ReadFlash(int card, std::uint32_t address, std::size_t length) {
+  std::vector<std::uint8_t> bytes;
+  impl_->Run(nullptr, [&](Session& session) {
+    if (!session.HasCard(card)) return false;
+    FlashMemory memory(FlashPath(impl_->directory, card));
+    std::optional<std::vector<std::uint8_t>> read = memory.Read(address, length, nullptr);
+    if (read) bytes = std::move(*read);
+    return read.has_value();
+  });
+  return bytes;
+}
+
+bool SimBus::InFlashMode(int card) {
+  bool writingMode = false;
+  impl_->Run(nullptr, [&](Session& session) {
+    if (session.HasCard(card)) writingMode = session.Card(card).flash.writingMode;
+    return true;
+  });
+  return writingMode;
+}
+
+int SimBus::DisplayPortEndMarkers(int card) {
+  int markers = 0;
+  impl_->Run(nullptr, [&](Session& session) {
+    if (session.HasCard(card)) markers = session.Card(card).flash.displayPortEndMarkers;
+    return true;
+  });
+  return markers;
 }
 
 const std::string& SimBus::directory() const { return impl_->directory; }

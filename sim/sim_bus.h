@@ -43,6 +43,7 @@ struct InitOptions {
   UsbIds model;
   int cards = 1;
   int hidInterfaces = 1;  // HID interfaces each card exposes
+  int eraseBusyPolls = 2;  // erase status requests a sector erase answers busy for (0: idle at once)
 };
 
 // One entry of the bus's hotplug journal.
@@ -82,6 +83,16 @@ class SimBus {
   bool SetSignal(int card, const Signal& signal);
   bool SetInstanceId(int card, const std::string& instanceId);  // tests: odd instance ids
 
+  // Flash faults, kept until ClearFaults (which also ends an erase hung by EraseNeverFinishes).
+  // Requests to enter flash writing mode are refused.
+  bool RefuseFlashMode(int card);
+  // Sector erases are taken but erase nothing, and the erase status answers busy for good; while
+  // hung, each further erase is taken the same way.
+  bool EraseNeverFinishes(int card);
+  // Page writes to page `pageIndex` (0-65535; the end marker counts as page 0x1000) are refused.
+  // Each call adds a page. False for an index out of range.
+  bool RefusePage(int card, int pageIndex);
+
   // What a card holds: a register block of the controller at 0x55 as it would be read.
   std::vector<std::uint8_t> ReadRegister(int card, std::uint8_t reg, std::size_t length);
 
@@ -91,6 +102,16 @@ class SimBus {
 
   // The 1024-entry table the tone-map device rebuilt from the blocks it received; empty before any.
   std::vector<std::int16_t> ToneMapTable(int card);
+
+  // `length` bytes of the card's flash from `address`; empty when the range leaves the 16 MiB or
+  // there is no such card.
+  std::vector<std::uint8_t> ReadFlash(int card, std::uint32_t address, std::size_t length);
+
+  // Whether the card is in flash writing mode (false for no such card).
+  bool InFlashMode(int card);
+
+  // DisplayPort end markers the card has taken since the bus was created (0 for no such card).
+  int DisplayPortEndMarkers(int card);
 
   const std::string& directory() const;
 

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"empty output report", Kind::Output, {}, "OUT"},
         RefusedCase{"reply without request", Kind::Input, ReplyBuffer(), "IN 0a 37 ->"},
         RefusedCase{"unknown input report", Kind::Input, Bytes(37, 0x0B), "IN 0b 37 ->"},
-        RefusedCase{"feature report", Kind::Feature, {0x01, 0x00}, ""}),
+        RefusedCase{"unknown feature report", Kind::Feature, {0x02, 0x00}, ""}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -62,14 +62,14 @@ TEST_F(SimPlatformTest, OpenDeviceTalksToTheCard) {
   Bytes reply = ReplyBuffer();
   ASSERT_TRUE(device->GetInputReport(reply)) << device->LastError();
   EXPECT_EQ(reply[0], 0x12);
-  EXPECT_FALSE(device->SetFeatureReport(Bytes{0x01, 0x00}));
+  EXPECT_FALSE(device->SetFeatureReport(Bytes{0x01, 0x02}));
   EXPECT_FALSE(device->LastError().empty());
   EXPECT_EQ(WireLines(), (std::vector<std::string>{"OUT 09 55 0d 01", "IN 0a 37 -> 12" + [] {
                                                      std::string zeros;
                                                      for (int i = 0; i < 36; ++i) zeros += " 00";
                                                      return zeros;
                                                    }(),
-                                                   "FEAT 01 00"}));
+                                                   "FEAT 01 02"}));
 
   std::wstring text;
   ASSERT_TRUE(device->GetProductString(text));

@@ -1,0 +1,304 @@
+#include "firmware/flash_download.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "base/trace.h"
+#include "firmware/file_checks.h"
+#include "firmware/flash_layout.h"
+
+namespace torvel::firmware {
+namespace {
+
+constexpr std::uint8_t kFlashModeReport = 0x01;
+constexpr std::uint8_t kPageWriteReport = 0x04;
+constexpr std::uint8_t kSectorEraseReport = 0x05;
+constexpr std::uint8_t kEraseStatusReport = 0x06;
+constexpr std::uint8_t kResetReport = 0x12;
+
+constexpr std::size_t kPageHeader = 5;  // id, page index (2), length (2)
+constexpr std::size_t kReportSize = kPageHeader + kPageSize;
+constexpr std::size_t kEndMarkerSize = 5;
+constexpr std::uint32_t kSizeRecordLength = 8;
+constexpr auto kErasePause = std::chrono::milliseconds(100);
+constexpr int kMaxBusyPolls = 50;
+constexpr double kMaxProgressBeforeEnd = 99.0;
+
+std::uint64_t EraseBytes(bool bitstream, std::uint64_t total, std::uint64_t fileLength) {
+  return bitstream ? total + kPageSize : fileLength;  // the size record takes a page
+}
+
+// One more sector than the data fills, also when it fills a whole number of them.
+std::uint32_t SectorCount(std::uint64_t eraseBytes) {
+  return static_cast<std::uint32_t>(eraseBytes / kSectorSize + 1);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+class Transfer {
+ public:
+  Transfer(const DownloadRequest& request, HidDevice& device, Clock& clock)
+      : request_(request), device_(device), clock_(clock) {}
+
+  bool Run();
+
+ private:
+  bool Send(std::size_t length) { return device_.SetOutputReport(std::span(report_).first(length)); }
+  bool SetFlashMode(bool on);
+  bool EraseSectors(std::uint32_t count);
+  bool EraseSector(std::uint8_t sector);
+  bool SendSizeRecord(std::uint16_t page, std::uint32_t size);
+  bool SendPage(std::uint16_t page, std::size_t length);
+  // Returns the bytes handed over; `everyPageTaken` is cleared when the card refused one.
+  std::uint64_t WritePages(std::FILE* file, std::uint64_t fileLength, std::uint64_t total, bool& everyPageTaken);
+  bool Finish(bool success);
+
+  void Phase(DownloadPhase phase) {
+    if (request_.status) request_.status->phase = phase;
+  }
+  void FailStep(const char* step) {
+    const char* none = nullptr;
+    if (request_.status) request_.status->failedStep.compare_exchange_strong(none, step);
+  }
+  void Progress(double value) { StoreProgress(request_.progress, value); }
+
+  const DownloadRequest& request_;
+  HidDevice& device_;
+  Clock& clock_;
+  // Every report is built here. Bytes past what a report defines keep what an earlier report left, so
+  // the card must go by the length field of a short last page.
+  std::array<std::uint8_t, kReportSize> report_{};
+};
+
+bool Transfer::SetFlashMode(bool on) {
+  report_[0] = kFlashModeReport;
+  report_[1] = on ? 1 : 0;
+  return device_.SetFeatureReport(std::span(report_).first(2));
+}
+
+bool Transfer::EraseSector(std::uint8_t sector) {
+  report_[0] = kSectorEraseReport;
+  report_[1] = sector;
+  if (!Send(2)) return false;
+  clock_.Sleep(kErasePause);
+  for (int busyPolls = 0;;) {
+    std::array<std::uint8_t, 2> status{kEraseStatusReport, 0};
+    // A status request that fails counts as a finished erase.
+    if (!device_.GetInputReport(status) || status[0] == 0) return true;
+    clock_.Sleep(kErasePause);
+    if (++busyPolls == kMaxBusyPolls) return false;
+  }
+}
+
+// Every sector is visited, even after one failed.
+bool Transfer::EraseSectors(std::uint32_t count) {
+  Phase(DownloadPhase::Erasing);
+  if (request_.status) request_.status->sectorCount = static_cast<int>(count);
+  std::uint32_t firstSector = request_.startAddress / kSectorSize;
+  bool erased = true;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (request_.status) request_.status->sector = static_cast<int>(i + 1);
+    if (!EraseSector(static_cast<std::uint8_t>(firstSector + i))) {
+      erased = false;
+      Trace("downloadFileToHidDevice : Flash sector erase failed.");
+    }
+  }
+  if (!erased) FailStep("sector erase");
+  return erased;
+}
+
+bool Transfer::SendPage(std::uint16_t page, std::size_t length) {
+  report_[0] = kPageWriteReport;
+  report_[1] = static_cast<std::uint8_t>(page >> 8);
+  report_[2] = static_cast<std::uint8_t>(page & 0xFF);
+  report_[3] = static_cast<std::uint8_t>(length >> 8);
+  report_[4] = static_cast<std::uint8_t>(length & 0xFF);
+  return Send(kReportSize);
+}
+
+bool Transfer::SendSizeRecord(std::uint16_t page, std::uint32_t size) {
+  std::uint32_t complement = ~size;
+  for (int i = 0; i < 4; ++i) {
+    report_[kPageHeader + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    report_[kPageHeader + 4 + i] = static_cast<std::uint8_t>(complement >> (8 * i));
+  }
+  return SendPage(page, kSizeRecordLength);
+}
+
+// Streams the file in pages. A refused page is not retried: the next page goes to its own index and
+// the transfer is a failure.
+std::uint64_t Transfer::WritePages(std::FILE* file, std::uint64_t fileLength, std::uint64_t total,
+                                   bool& everyPageTaken) {
+  Phase(DownloadPhase::Writing);
+  std::uint16_t page = static_cast<std::uint16_t>(request_.startAddress / kPageSize);
+  if (request_.bitstream) {
+    if (SendSizeRecord(page, static_cast<std::uint32_t>(total))) {
+      ++page;
+    } else {
+      Trace("downloadFileToHidDevice : Writing BIT size to device failed.");
+    }
+  }
+  // A bitstream whose header gave no size is measured against its length instead of dividing by 0.
+  double denominator = static_cast<double>(static_cast<std::uint32_t>(total != 0 ? total : fileLength));
+  std::uint64_t written = 0;
+  std::uint64_t accepted = 0;
+  for (std::uint64_t offset = 0; offset < fileLength; offset += kPageSize, ++page) {
+    std::size_t length = std::fread(report_.data() + kPageHeader, 1, kPageSize, file);
+    if (length == 0) break;
+    written += length;
+    if (!SendPage(page, length)) {
+      Trace("downloadFileToHidDevice : Writing to device failed.");
+      everyPageTaken = false;
+      FailStep("page write");
+      continue;
+    }
+    accepted += length;
+    if (request_.status) request_.status->bytesWritten = accepted;
+    double percentage = denominator > 0 ? static_cast<double>(static_cast<std::uint32_t>(written)) * 100.0 / denominator : 0.0;
+    Trace("current download progress : %.2f", percentage);
+    Progress(std::min(percentage, kMaxProgressBeforeEnd));
+  }
+  return written;
+}
+
+// End marker (DisplayPort), leave flash mode, reset; the progress ends at 100 whatever happened.
+bool Transfer::Finish(bool success) {
+  if (success && request_.startAddress == kDisplayPortAreaStart) {
+    const std::array<std::uint8_t, kEndMarkerSize> marker{kPageWriteReport, 0x10, 0x00, 0x00, 0x00};
+    std::copy(marker.begin(), marker.end(), report_.begin());
+    Trace(Send(kEndMarkerSize) ? "End of writing : send data length = 0 to notify the UVC device for DP binary => SUCCESS !"
+                               : "End of writing : send data length = 0 to notify the UVC device for DP binary => FAIL !");
+  }
+  if (LoadProgress(request_.progress) > kMaxProgressBeforeEnd) Progress(kMaxProgressBeforeEnd);
+  Phase(DownloadPhase::Leaving);
+  if (!SetFlashMode(false)) {
+    Trace("downloadFileToHidDevice : Failed to put device out of flash writing mode.");
+    FailStep("leaving flash mode");
+    success = false;
+  } else if (success) {
+    Phase(DownloadPhase::Resetting);
+    report_[0] = kResetReport;
+    report_[1] = 0;
+    if (!Send(2)) {
+      Trace("downloadFileToHidDevice : Failed to reset device after file transfer.");
+      FailStep("reset");
+      success = false;
+    }
+  }
+  if (request_.status) {
+    request_.status->succeeded = success;
+    request_.status->phase = DownloadPhase::Done;
+  }
+  if (request_.onOutcome) request_.onOutcome(success);
+  Progress(100.0);
+  Trace("downloadFileToHidDevice : TASK_UPDATE_COMPLETE ");
+  return success;
+}
+
+bool Transfer::Run() {
+  if (request_.startAddress == kDisplayPortAreaStart) Trace("DP_FLASH_START_ADDRESS = FPGA_FIRMWARE_MCDP2900_ADDRESS !");
+  std::string reason;
+  FilePresence presence = StatFile(request_.path);
+  if (presence.exists && !FitsFlashArea(request_.startAddress, request_.bitstream, presence.size, &reason)) {
+    Trace("downloadFileToHidDevice : %s", reason.c_str());
+    FailStep("file too large for its flash area");
+    return false;
+  }
+  std::uint64_t total = 0;
+  if (request_.bitstream) {
+    BitstreamHeaderResult header = CheckBitstreamHeader(request_.path);
+    if (!header.passed) Trace("Parse FPGA FileHeader fail !");
+    if (header.sizeSet) total = header.size;
+  }
+
+  Phase(DownloadPhase::FlashMode);
+  if (!SetFlashMode(true)) {
+    Trace("downloadFileToHidDevice : hid_send_feature_report fail !");
+    Trace("downloadFileToHidDevice : Failed to put device into flash writing mode.");
+    FailStep("entering flash mode");
+    Progress(0.0);
+    return false;
+  }
+  Trace("downloadFileToHidDevice : hid_send_feature_report ok !");
+
+  File file(std::fopen(request_.path.c_str(), "rb"));
+  if (!file) {  // gone since it was checked: nothing is written
+    Trace("downloadFileToHidDevice : Failed to download entire file.");
+    FailStep("opening the file");
+    return Finish(false);
+  }
+  std::fseek(file.get(), 0, SEEK_END);
+  std::uint64_t fileLength = static_cast<std::uint64_t>(std::max(0L, std::ftell(file.get())));
+  std::rewind(file.get());
+  if (!request_.bitstream) total = fileLength;
+  if (request_.status) request_.status->bytesTotal = fileLength;
+
+  // After a failed erase no page is written.
+  bool everyPageTaken = true;
+  std::uint64_t written = 0;
+  if (EraseSectors(SectorCount(EraseBytes(request_.bitstream, total, fileLength)))) {
+    written = WritePages(file.get(), fileLength, total, everyPageTaken);
+  }
+  file.reset();
+  if (written < fileLength) {
+    Trace("downloadFileToHidDevice : Failed to download entire file.");
+    FailStep("writing the file");
+    return Finish(false);
+  }
+  return Finish(everyPageTaken);
+}
+
+}  // namespace
+
+void DownloadStatus::Reset() {
+  phase = DownloadPhase::Idle;
+  sector = 0;
+  sectorCount = 0;
+  bytesWritten = 0;
+  bytesTotal = 0;
+  succeeded = false;
+  failedStep = nullptr;
+}
+
+void StoreProgress(double* progress, double value) {
+  if (progress) std::atomic_ref<double>(*progress).store(value);
+}
+
+double LoadProgress(const double* progress) {
+  return progress ? std::atomic_ref<const double>(*progress).load() : 0.0;
+}
+
+bool FitsFlashArea(std::uint32_t startAddress, bool bitstream, std::uint64_t fileSize, std::string* reason) {
+  std::uint64_t areaEnd = AreaEnd(startAddress);
+  // A bitstream's size comes from its header and is at most its length; the erase covers one
+  // sector more than that, and the pages cover the file plus the size record.
+  std::uint64_t erased = std::uint64_t{SectorCount(EraseBytes(bitstream, fileSize, fileSize))} * kSectorSize;
+  std::uint64_t pages = (fileSize + kPageSize - 1) / kPageSize + (bitstream ? 1 : 0);
+  std::uint64_t end = std::max(startAddress + erased, startAddress + pages * kPageSize);
+  if (end <= areaEnd) return true;
+  if (reason) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "file of %llu bytes does not fit the flash area 0x%06X-0x%06llX",
+                  static_cast<unsigned long long>(fileSize), startAddress, static_cast<unsigned long long>(areaEnd - 1));
+    *reason = text;
+  }
+  return false;
+}
+
+bool downloadFileToHidDevice(const DownloadRequest& request, HidDevice& device, Clock& clock) {
+  if (request.status) request.status->Reset();
+  bool success = Transfer(request, device, clock).Run();
+  if (request.status) {  // also for the transfers that ended before Finish
+    request.status->succeeded = success;
+    request.status->phase = DownloadPhase::Done;
+  }
+  return success;
+}
+
+}  // namespace torvel::firmware

@@ -1,0 +1,55 @@
+// Writing one firmware file into a card's serial flash through its vendor HID interface: flash mode,
+// sector erase with status polling, 256-byte page writes, leave, reset.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/hid.h"
+
+namespace torvel::firmware {
+
+// What a running transfer is doing, for progress displays. Written by the transfer's thread, read by
+// anyone; every field is atomic.
+enum class DownloadPhase : int { Idle, FlashMode, Erasing, Writing, Leaving, Resetting, Done };
+
+struct DownloadStatus {
+  std::atomic<DownloadPhase> phase{DownloadPhase::Idle};
+  std::atomic<int> sector{0};  // 1-based sector being erased
+  std::atomic<int> sectorCount{0};
+  std::atomic<std::uint64_t> bytesWritten{0};  // bytes the card accepted
+  std::atomic<std::uint64_t> bytesTotal{0};
+  std::atomic<bool> succeeded{false};            // meaningful once phase is Done
+  std::atomic<const char*> failedStep{nullptr};  // the first step that failed (a fixed text)
+
+  void Reset();
+};
+
+// Stores and loads a progress percentage that another thread reads or writes.
+void StoreProgress(double* progress, double value);
+double LoadProgress(const double* progress);
+
+// Whether a file of `fileSize` bytes fits its flash area: the sectors the transfer erases (one more
+// than the data fills) and the pages it writes must stay inside the area, so that no other firmware
+// is erased or overwritten. `reason` says what does not fit.
+bool FitsFlashArea(std::uint32_t startAddress, bool bitstream, std::uint64_t fileSize, std::string* reason);
+
+struct DownloadRequest {
+  std::uint32_t startAddress = 0;  // one of the flash area starts
+  std::string path;
+  bool bitstream = false;       // a size record precedes the data, the size from the bitstream header
+  double* progress = nullptr;   // percent: at most 99 until the end, then 100; may be null
+  DownloadStatus* status = nullptr;  // may be null
+  // Told the outcome just before the progress is set to its final 100, so whoever watches the
+  // progress finds the outcome already there. May be empty.
+  std::function<void(bool succeeded)> onOutcome;
+};
+
+// Runs the whole transfer on an open interface; true when the card took the whole file, left flash
+// writing mode and accepted the reset. Waits go through `clock`. Never throws.
+bool downloadFileToHidDevice(const DownloadRequest& request, HidDevice& device, Clock& clock);
+
+}  // namespace torvel::firmware

@@ -1,0 +1,52 @@
+// The process-wide record of firmware updates that the jobs, the flat entry points and the update
+// dialog share: whether a job runs, the one progress value shown, and the files chosen.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace torvel::firmware {
+
+// The files a user picks for the update jobs, in the order the dialog lists them.
+enum class UpdateFile : int {
+  FpgaImage,
+  RecoveryImage,
+  DisplayPortImage,
+  HdmiEdid,
+  VgaEdid,
+  DviEdid,
+  DisplayPortEdid,
+};
+inline constexpr int kUpdateFileCount = 7;
+
+// How a job ended; the progress reaches 100 after failures too, so this is what says which.
+enum class JobOutcome : int { None, Running, Succeeded, Failed };
+
+class UpdateState {
+ public:
+  std::atomic<int> updateBusy{0};
+  // Percent; written by a download thread, read by the progress display. Access it through
+  // firmware::StoreProgress / LoadProgress (or pass &updateProgress where a progress target is due).
+  alignas(8) double updateProgress = 0;
+  std::atomic<double*> recoveryProgressTarget{nullptr};
+  std::atomic<JobOutcome> outcome{JobOutcome::None};  // of the job the progress belongs to
+  std::atomic<int> downloadActive{0};                 // a download thread is running
+
+  std::string Path(UpdateFile file) const;
+  void SetPath(UpdateFile file, std::string path);
+  std::string StartFolder(UpdateFile file) const;
+  void SetStartFolder(UpdateFile file, std::string folder);
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<std::string, kUpdateFileCount> paths_;
+  std::array<std::string, kUpdateFileCount> startFolders_ = DefaultFolders();
+
+  static std::array<std::string, kUpdateFileCount> DefaultFolders();
+};
+
+UpdateState& GlobalUpdateState();
+
+}  // namespace torvel::firmware

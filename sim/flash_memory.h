@@ -1,0 +1,42 @@
+// A card's 16 MiB NOR flash, kept in card<N>/flash.bin (the byte at offset A is flash address A).
+//
+// NOR rules: an erase sets a whole 64 KiB sector to 0xFF; programming ANDs the bytes into place, so
+// bits only ever go from 1 to 0 and writing over data that was not erased corrupts it. Every call
+// opens the file and reads or writes only the bytes it touches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace torvel::sim {
+
+inline constexpr std::uint32_t kFlashSectorSize = 64u << 10;  // the erase unit
+inline constexpr std::uint32_t kFlashPageSize = 256;          // the program unit
+
+// The path of a card's flash image.
+std::string FlashPath(const std::string& directory, int card);
+
+class FlashMemory {
+ public:
+  explicit FlashMemory(std::string path) : path_(std::move(path)) {}
+
+  // Sets sector `sector` (0-255) to 0xFF. False with the reason when the image cannot be written.
+  bool EraseSector(std::uint32_t sector, std::string* error);
+
+  // ANDs `data` into the flash from `address` on. False when the range leaves the flash or the
+  // image cannot be read or written.
+  bool Program(std::uint32_t address, std::span<const std::uint8_t> data, std::string* error);
+
+  // `length` bytes from `address`; nullopt with the reason when the range leaves the flash or the
+  // image cannot be read.
+  std::optional<std::vector<std::uint8_t>> Read(std::uint32_t address, std::size_t length, std::string* error) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace torvel::sim

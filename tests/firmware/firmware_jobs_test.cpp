@@ -1,0 +1,238 @@
+// Firmware jobs end to end: the flat entry points, the download thread, the update workers and their
+// completion step, against a simulated card. Also run under ThreadSanitizer by scripts/test.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <thread>
+
+#include "control/qzuvc.h"
+#include "control/qzuvc_handles.h"
+#include "firmware/update_workers.h"
+#include "sim/sim_platform.h"
+#include "tests/support/sim_fixture.h"
+
+namespace torvel::firmware {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A virtual clock whose pauses can be held, so a test can act while a job is mid-way.
+class GatedClock : public sim::VirtualClock {
+ public:
+  void Sleep(std::chrono::milliseconds duration) override {
+    std::unique_lock lock(mutex_);
+    ++sleepers_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !held_; });
+    --sleepers_;
+    lock.unlock();
+    VirtualClock::Sleep(duration);
+  }
+  void Hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  void WaitForSleeper() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return sleepers_ > 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  int sleepers_ = 0;
+};
+
+class FirmwareJobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::InitOptions options;
+    options.model = {ids::VID_F, ids::PID_F01};
+    std::string error;
+    ASSERT_TRUE(sim::SimBus::Init(dir_.path(), options, &error)) << error;
+    auto clock = std::make_unique<GatedClock>();
+    clock_ = clock.get();
+    platform_ = sim::CreateSimulatedPlatform(dir_.path(), std::move(clock));
+    bus_ = sim::SimBus::Open(dir_.path(), *clock_, &error);
+    qzuvc::UsePlatform(platform_.get());
+    int32_t hidReady = 0;
+    ASSERT_EQ(QZUVC_OPEN_DEVICE(ids::VID_F, ids::PID_F01, &hidReady, &handle_), QZUVC_RS_SUCCESS);
+    GlobalUpdateState().outcome = JobOutcome::None;
+  }
+  void TearDown() override {
+    clock_->Release();
+    QZUVC_CLOSE_DEVICE(handle_);
+    qzuvc::UsePlatform(nullptr);
+  }
+
+  std::string WriteFile(const std::string& name, std::size_t size, std::uint8_t first = 'C', std::uint8_t second = 'Y') {
+    Bytes bytes(size, 0x5A);
+    if (size >= 2) {
+      bytes[0] = first;
+      bytes[1] = second;
+    }
+    std::string path = dir_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return path;
+  }
+  void WaitForJob() { qzuvc::Lookup(handle_)->WaitForFirmwareJob(); }
+  int32_t JobResult() {
+    int32_t result = -1;
+    EXPECT_EQ(QZUVC_GET_FIRMWARE_JOB_RESULT(handle_, &result), QZUVC_RS_SUCCESS);
+    return result;
+  }
+  std::vector<std::string> Wire() {
+    std::vector<std::string> lines;
+    std::ifstream in(sim::WireLogPath(dir_.path(), 1));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  testing::TempDirectory dir_;
+  GatedClock* clock_ = nullptr;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<sim::SimBus> bus_;
+  QZUVC_HANDLE handle_ = nullptr;
+};
+
+TEST_F(FirmwareJobsTest, EntryPointChecksTheFileBeforeStartingAnything) {
+  struct Case {
+    std::string path;
+    QZUVC_RS code;
+  } cases[] = {
+      {WriteFile("notes.txt", 100), QZUVC_RS_INVALID_FILE},
+      {dir_.path() + "/missing.img", QZUVC_RS_INVALID_FILE},
+      {WriteFile("empty.img", 0, 0, 0), QZUVC_RS_INCORRECT_IMAGE_LENGTH},
+      {WriteFile("huge.img", 4 * 65536), QZUVC_RS_INCORRECT_IMAGE_LENGTH},  // would erase into the bitstream
+  };
+  for (const Case& c : cases) {
+    double progress = -1;
+    EXPECT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, c.path.c_str(), &progress), c.code) << c.path;
+  }
+  EXPECT_TRUE(Wire().empty());
+  EXPECT_EQ(JobResult(), QZUVC_JOB_NONE);
+}
+
+TEST_F(FirmwareJobsTest, ImageJobWritesTheFlashAndReportsItsOutcome) {
+  double progress = -1;
+  std::string path = WriteFile("fw.img", 3000);
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
+  WaitForJob();
+  EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
+  EXPECT_EQ(progress, 100.0);
+  EXPECT_EQ(bus_->ReadFlash(1, 0, 2), (Bytes{'C', 'Y'}));
+  auto texts = dynamic_cast<sim::CapturedDebugOutput&>(*platform_->debugOutput).Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_TRUE(texts.back().starts_with("EXIT THREAD : DOWNLOAD FIRMWARE TO HID THREAD , FILENAME : " + path + " , TIME : "));
+  EXPECT_TRUE(texts.back().ends_with(" \n"));
+}
+
+TEST_F(FirmwareJobsTest, BitstreamPathGoesToTheBitstreamArea) {
+  double progress = 0;
+  std::string path = WriteFile("fpga.bit", 3000, 0xFF, 0x00);
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
+  WaitForJob();
+  std::vector<std::string> wire = Wire();
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 05 04"), wire.end());
+  EXPECT_EQ(bus_->ReadFlash(1, 0x040100, 2), (Bytes{0xFF, 0x00}));
+}
+
+TEST_F(FirmwareJobsTest, SecondJobIsRefusedWhileOneRunsAndCloseWaitsForIt) {
+  clock_->Hold();
+  double progress = 0;
+  std::string path = WriteFile("fw.img", 3000);
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
+  clock_->WaitForSleeper();  // the job is in its first erase pause
+  EXPECT_EQ(JobResult(), QZUVC_JOB_RUNNING);
+  EXPECT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(handle_), QZUVC_RS_FAILED);
+
+  std::thread closer([this] { EXPECT_EQ(QZUVC_CLOSE_DEVICE(handle_), QZUVC_RS_SUCCESS); });
+  clock_->Release();
+  closer.join();  // returned only after the download thread ended
+  EXPECT_EQ(bus_->ReadFlash(1, 0, 2), (Bytes{'C', 'Y'}));
+  handle_ = nullptr;
+}
+
+TEST_F(FirmwareJobsTest, Xo3JobSendsTheCommandThenCountsTenSeconds) {
+  UpdateState& update = GlobalUpdateState();
+  auto before = clock_->Slept();
+  ASSERT_EQ(QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(handle_), QZUVC_RS_SUCCESS);
+  WaitForJob();
+  std::vector<std::string> wire = Wire();
+  ASSERT_EQ(wire.size(), 1u);
+  EXPECT_TRUE(wire[0].starts_with("OUT 0b 55 0d 01 a2 00"));
+  EXPECT_EQ(LoadProgress(&update.updateProgress), 100.0);
+  EXPECT_EQ(clock_->Slept() - before, std::chrono::seconds(10));
+  EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
+}
+
+// Runs the 100 ms progress step until the job has ended (the job thread runs on its own meanwhile).
+ProgressTick RunUntilEnded(UpdateWorkers& workers) {
+  for (int tick = 0; tick < 1000000; ++tick) {
+    ProgressTick result = workers.OnTimer();
+    if (result.end != JobEnd::Running) return result;
+    std::this_thread::yield();
+  }
+  ADD_FAILURE() << "the job never ended";
+  return {};
+}
+
+TEST_F(FirmwareJobsTest, WorkersCompleteAndSayWhetherTheCardTookTheUpdate) {
+  UpdateState& update = GlobalUpdateState();
+  update.SetPath(UpdateFile::FpgaImage, WriteFile("fw.img", 5000));
+  {
+    UpdateWorkers workers(update, *clock_);
+    ASSERT_TRUE(workers.LaunchFpgaJob(handle_, false));
+    ProgressTick done = RunUntilEnded(workers);
+    EXPECT_EQ(done.end, JobEnd::Completed);
+    EXPECT_TRUE(done.succeeded);
+    EXPECT_EQ(done.barText, "Complete Percentage : 100.0%");
+    EXPECT_EQ(update.updateBusy, 0);
+    EXPECT_EQ(LoadProgress(&update.updateProgress), 0.0);
+  }
+  WaitForJob();
+  clock_->Advance(std::chrono::seconds(5));  // the card is back from its reset
+
+  struct Case {
+    bool (sim::SimBus::*fault)(int);
+    JobEnd end;
+  } cases[] = {
+      {&sim::SimBus::EraseNeverFinishes, JobEnd::Completed},  // the progress reaches 100 all the same
+      {&sim::SimBus::RefuseFlashMode, JobEnd::Failed},        // the progress stays at 0
+      {&sim::SimBus::Unplug, JobEnd::NotStarted},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(((*bus_).*c.fault)(1));
+    UpdateWorkers workers(update, *clock_);
+    ASSERT_TRUE(workers.LaunchFpgaJob(handle_, false));
+    ProgressTick ended = RunUntilEnded(workers);
+    EXPECT_EQ(ended.end, c.end);
+    EXPECT_FALSE(ended.succeeded);
+    EXPECT_EQ(update.updateBusy, 0);
+    WaitForJob();
+    ASSERT_TRUE(bus_->ClearFaults(1));
+  }
+}
+
+TEST_F(FirmwareJobsTest, DisplayPortJobTakesTheChosenFile) {
+  UpdateState& update = GlobalUpdateState();
+  update.SetPath(UpdateFile::DisplayPortImage, WriteFile("dp.bin", 700, 0x11, 0x22));
+  ASSERT_EQ(QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(handle_), QZUVC_RS_SUCCESS);
+  WaitForJob();
+  EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
+  EXPECT_EQ(bus_->ReadFlash(1, 0x100000, 2), (Bytes{0x11, 0x22}));
+  EXPECT_EQ(bus_->DisplayPortEndMarkers(1), 1);
+  update.SetPath(UpdateFile::DisplayPortImage, dir_.path() + "/dp.txt");
+  EXPECT_EQ(QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(handle_), QZUVC_RS_INVALID_FILE);
+}
+
+}  // namespace
+}  // namespace torvel::firmware
