@@ -123,7 +123,12 @@ int RunFlash(Context& context, Args args) {
   if (job->kind != FlashKind::Xo3 && !WaitForCardToReturn(context, *control)) {
     done += " (it has not come back on the bus yet)";
   }
-  context.Print(done + "\n", {{"result", "ok"}, {"done", done}, {"bytes", control->jobStatus.bytesWritten.load()}});
+  nlohmann::json result{{"result", "ok"}, {"done", done}, {"bytes", control->jobStatus.bytesWritten.load()}};
+  if (context.json) {
+    std::cout << result.dump() << "\n";  // one object a line, like the progress before it
+  } else {
+    std::cout << done << "\n";
+  }
   return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/product_ids.h"
 #include "cli/commands.h"
 #include "platform/registry.h"
@@ -44,10 +45,11 @@ std::optional<int> PositiveNumber(const std::string& text, int maximum) {
 }
 
 int RunInit(Context& context, Args args) {
-  Options options = SplitOptions(args, {"--model", "--cards", "--hid-interfaces"});
+  Options options = SplitOptions(args, {"--model", "--cards", "--hid-interfaces", "--erase-polls"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
   if (options.positional.size() != 1) {
-    return context.Fail(kExitBadInput, "usage: sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N]");
+    return context.Fail(kExitBadInput,
+                        "usage: sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N]");
   }
   sim::InitOptions init;
   init.model = {ids::VID_F, ids::PID_F01};
@@ -56,6 +58,10 @@ int RunInit(Context& context, Args args) {
       std::optional<UsbIds> model = ParseModel(value);
       if (!model) return context.Fail(kExitBadInput, "not a model: " + value + " (VID_X:PID_Y or 0xVVVV:0xPPPP)");
       init.model = *model;
+    } else if (name == "--erase-polls") {
+      std::optional<int> polls = ParseDecimal(value);
+      if (!polls || *polls < 0 || *polls > 1000) return context.Fail(kExitBadInput, "--erase-polls must be 0 to 1000");
+      init.eraseBusyPolls = *polls;
     } else {
       std::optional<int> number = PositiveNumber(value, 16);
       if (!number) return context.Fail(kExitBadInput, name + " must be 1 to 16");
@@ -70,12 +76,24 @@ int RunInit(Context& context, Args args) {
   return kExitOk;
 }
 
+// A flash page index, decimal or 0x-hex; -1 when it is not one.
+int ParsePageIndex(const std::string& text) {
+  std::optional<std::uint32_t> value;
+  if (text.starts_with("0x")) {
+    value = ParseHexNumber(text);
+  } else if (std::optional<int> decimal = ParseDecimal(text); decimal && *decimal >= 0) {
+    value = static_cast<std::uint32_t>(*decimal);
+  }
+  return value && *value <= 0xFFFF ? static_cast<int>(*value) : -1;
+}
+
 int RunFault(Context& context, Args args) {
   Options options = SplitOptions(args, {"--card"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
   const auto& words = options.positional;
   if (words.size() < 2) {
-    return context.Fail(kExitBadInput, "usage: sim fault DIR [--card N] unplug | unplug-after N | clear");
+    return context.Fail(kExitBadInput, "usage: sim fault DIR [--card N] unplug | unplug-after N | refuse-flash-mode | "
+                                       "erase-never-finishes | refuse-page K | clear");
   }
   int card = 0;  // every card unless one is named
   for (const auto& [name, value] : options.named) {
@@ -93,16 +111,26 @@ int RunFault(Context& context, Args args) {
 
   const std::string& fault = words[1];
   bool done = false;
-  if (fault == "unplug" && words.size() == 2) {
+  if (words.size() == 2 && fault == "unplug") {
     done = bus->Unplug(card);
-  } else if (fault == "clear" && words.size() == 2) {
+  } else if (words.size() == 2 && fault == "clear") {
     done = bus->ClearFaults(card);
-  } else if (fault == "unplug-after" && words.size() == 3) {
+  } else if (words.size() == 2 && fault == "refuse-flash-mode") {
+    done = bus->RefuseFlashMode(card);
+  } else if (words.size() == 2 && fault == "erase-never-finishes") {
+    done = bus->EraseNeverFinishes(card);
+  } else if (words.size() == 3 && fault == "unplug-after") {
     std::optional<int> transfers = ParseDecimal(words[2]);
     if (!transfers || *transfers < 0) return context.Fail(kExitBadInput, "unplug-after needs a count >= 0");
     done = bus->UnplugAfterTransfers(card, *transfers);
+  } else if (words.size() == 3 && fault == "refuse-page") {
+    int page = ParsePageIndex(words[2]);
+    if (page < 0) return context.Fail(kExitBadInput, "refuse-page needs a page index 0-65535 (or 0x0000-0xffff)");
+    done = bus->RefusePage(card, page);
   } else {
-    return context.Fail(kExitBadInput, "unknown fault: " + fault + " (unplug | unplug-after N | clear)");
+    return context.Fail(kExitBadInput, "unknown fault: " + fault +
+                                           " (unplug | unplug-after N | refuse-flash-mode | erase-never-finishes | "
+                                           "refuse-page K | clear)");
   }
   if (!done) return context.Fail(kExitDeviceFailed, "the simulator could not apply " + fault);
   context.Print(fault + " applied\n", {{"fault", fault}, {"card", card}});

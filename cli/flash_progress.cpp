@@ -52,7 +52,7 @@ void ProgressPrinter::Show(const ProgressSample& sample) {
       break;
     case ProgressStyle::Lines: {
       int decile = static_cast<int>(sample.percent / 10.0);
-      if (decile != lastDecile_) {
+      if (decile != lastDecile_ || sample.phase == DownloadPhase::Done) {
         lastDecile_ = decile;
         std::cout << Describe(sample) << "\n" << std::flush;
       }

@@ -95,7 +95,8 @@ ProgressTick UpdateWorkers::OnTimer() {
 ProgressTick UpdateWorkers::EndedShort(ProgressTick tick) {
   if (startFailed_.exchange(false)) {
     tick.end = JobEnd::NotStarted;
-  } else if (state_.outcome == JobOutcome::Failed && !state_.downloadActive) {
+  } else if (state_.outcome == JobOutcome::Failed && !state_.downloadActive &&
+             LoadProgress(&state_.updateProgress) < kCompletionThreshold) {  // it may have got there meanwhile
     tick.end = JobEnd::Failed;
     state_.outcome = JobOutcome::None;
     state_.updateBusy = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "sim/virtual_clock.h"
 #include "tests/support/sim_fixture.h"
@@ -247,6 +248,72 @@ TEST_F(TorvelctlTest, TraceIsOffUnlessTheEnvironmentSwitchesItOn) {
   EXPECT_EQ(trace, "[UVC.TORVEL] ReadI2cData : hid_report_read ok ! [UVC.TORVEL] ReadI2cData :  0x1A  0x0B  ");
   RunResult toStderr = Run("i2c read 55 02 1", true, "TORVEL_TRACE=stderr");
   EXPECT_NE(toStderr.err.find("[UVC.TORVEL] ReadI2cData :  0x1A  "), std::string::npos);
+}
+
+TEST_F(TorvelctlTest, FlashProgramsTheCardAndReportsProgress) {
+  Init("--erase-polls 0");
+  std::string image = dir_.path() + "/fw.img";
+  {
+    std::ofstream out(image, std::ios::binary);
+    out << "CY";
+    for (int i = 0; i < 3000; ++i) out.put(static_cast<char>(i * 13));
+  }
+  RunResult json = Run("--json flash " + image);
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  std::istringstream lines(json.out);
+  nlohmann::json last;
+  for (std::string line; std::getline(lines, line);) last = nlohmann::json::parse(line);  // every line one object
+  EXPECT_EQ(last["result"], "ok");
+  EXPECT_EQ(last["bytes"], 3002);
+
+  std::string error;
+  sim::VirtualClock clock;
+  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  std::ifstream in(image, std::ios::binary);
+  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bus->ReadFlash(1, 0, file.size()), file);
+
+  RunResult lineByLine = Run("flash " + image);  // not a terminal: a line per step of 10 %
+  ASSERT_EQ(lineByLine.exitCode, 0) << lineByLine.err;
+  EXPECT_NE(lineByLine.out.find("done                     100.0%  3002/3002 bytes"), std::string::npos) << lineByLine.out;
+  EXPECT_EQ(lineByLine.out.find('\r'), std::string::npos);
+}
+
+TEST_F(TorvelctlTest, FlashRefusesBadFilesBeforeTheCardHearsOfThem) {
+  Init();
+  auto write = [&](const std::string& name, const std::string& start, std::size_t size) {
+    std::string path = dir_.path() + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out << start << std::string(size - start.size(), 'x');
+    return path;
+  };
+  for (const std::string& arguments :
+       std::vector<std::string>{"flash " + dir_.path() + "/missing.img", "flash " + write("notes.txt", "CY", 100),
+                                "flash " + write("wrong.img", "CX", 100), "flash " + write("huge.img", "CY", 4 * 65536),
+                                "flash --displayport " + write("dp.img", "CY", 100), "flash", "flash --xo3 extra"}) {
+    RunResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 2) << arguments;
+    EXPECT_FALSE(result.err.empty()) << arguments;
+  }
+  EXPECT_TRUE(Wire(1).empty());
+}
+
+TEST_F(TorvelctlTest, FlashFaultsEndWithExitOneAndTheFailedStep) {
+  Init("--erase-polls 0");
+  std::string image = dir_.path() + "/fw.img";
+  std::ofstream(image, std::ios::binary) << "CY" << std::string(2000, 'z');
+  struct Case {
+    std::string fault, step;
+  } cases[] = {{"refuse-flash-mode", "entering flash mode"}, {"refuse-page 3", "page write"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run("sim fault " + dir_.path() + " " + c.fault, false).exitCode, 0);
+    RunResult result = Run("flash " + image);
+    EXPECT_EQ(result.exitCode, 1) << c.fault;
+    EXPECT_NE(result.err.find(c.step), std::string::npos) << result.err;
+    ASSERT_EQ(Run("sim fault " + dir_.path() + " clear", false).exitCode, 0);
+  }
+  std::vector<std::string> wire = Wire(1);
+  EXPECT_EQ(std::count(wire.begin(), wire.end(), "OUT 12 00"), 0);  // no failed transfer reset the card
 }
 
 TEST_F(TorvelctlTest, RealBackendsFailCleanlyWithoutACard) {

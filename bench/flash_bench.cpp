@@ -1,0 +1,118 @@
+// A 1 MiB DisplayPort image through the flash transfer against the simulated card, in virtual time,
+// next to the simulator handling the very same reports on its own. The difference per page is what
+// the host adds.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "base/trace.h"
+#include "firmware/flash_download.h"
+#include "firmware/flash_layout.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_platform.h"
+#include "sim/virtual_clock.h"
+
+namespace torvel::firmware {
+namespace {
+
+constexpr std::size_t kImageSize = 1024 * 1024;
+constexpr std::size_t kPages = kImageSize / kPageSize;
+
+class FlashBench {
+ public:
+  FlashBench() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
+    directory_ = mkdtemp(pattern.data());
+    sim::InitOptions options;
+    options.model = {ids::VID_F, ids::PID_F01};
+    options.eraseBusyPolls = 1;
+    std::string error;
+    if (!sim::SimBus::Init(directory_, options, &error)) std::abort();
+    image_ = directory_ + "/dp.bin";
+    std::ofstream out(image_, std::ios::binary);
+    for (std::size_t i = 0; i < kImageSize; ++i) out.put(static_cast<char>(i * 31 + i / 4096));
+    SetTraceSink({});
+  }
+  ~FlashBench() { std::filesystem::remove_all(directory_); }
+
+  // Keeps the wire log from growing across iterations.
+  void ForgetWire() { std::filesystem::resize_file(sim::WireLogPath(directory_, 1), 0); }
+
+  std::string directory_;
+  std::string image_;
+};
+
+void BM_HostDownloadsOneMiB(benchmark::State& state) {
+  FlashBench bench;
+  auto platform = sim::CreateSimulatedPlatform(bench.directory_, std::make_unique<sim::VirtualClock>());
+  std::string path = platform->hid->Enumerate(ids::VID_F, ids::PID_F01).at(0).path;
+  double progress = 0;
+  for (auto _ : state) {
+    auto device = platform->hid->Open(path);
+    DownloadRequest request{kDisplayPortAreaStart, bench.image_, false, &progress, nullptr, {}};
+    if (!device || !downloadFileToHidDevice(request, *device, *platform->clock)) {
+      state.SkipWithError("transfer failed");
+      break;
+    }
+    state.PauseTiming();
+    bench.ForgetWire();
+    platform->clock->Sleep(std::chrono::seconds(5));  // the card comes back from its reset
+    state.ResumeTiming();
+  }
+  state.counters["per_page"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                   benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HostDownloadsOneMiB)->Unit(benchmark::kMillisecond);
+
+// The same reports, handed to the simulated card directly: flash mode, the erases and their polls,
+// 4096 page writes, the end marker, leave, reset.
+void BM_SimulatorTakesOneMiB(benchmark::State& state) {
+  FlashBench bench;
+  sim::VirtualClock clock;
+  std::string error;
+  auto bus = sim::SimBus::Open(bench.directory_, clock, &error);
+  std::ifstream in(bench.image_, std::ios::binary);
+  std::vector<char> image((std::istreambuf_iterator<char>(in)), {});
+  for (auto _ : state) {
+    std::array<std::uint8_t, 2> enter{1, 1}, leave{1, 0}, reset{0x12, 0}, status{6, 0};
+    bool ok = bus->HidFeature(1, 0, enter, &error);
+    for (int sector = 0x10; sector <= 0x20; ++sector) {
+      std::array<std::uint8_t, 2> erase{5, static_cast<std::uint8_t>(sector)};
+      ok = ok && bus->HidOutput(1, 0, erase, &error);
+      for (int poll = 0; poll < 2; ++poll) {
+        status = {6, 0};
+        bus->HidInput(1, 0, status, &error);
+      }
+    }
+    std::array<std::uint8_t, 261> page{4};
+    for (std::size_t p = 0; p < kPages; ++p) {
+      std::uint16_t index = static_cast<std::uint16_t>(0x1000 + p);
+      page[1] = static_cast<std::uint8_t>(index >> 8);
+      page[2] = static_cast<std::uint8_t>(index);
+      page[3] = 1;
+      page[4] = 0;
+      std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(p * kPageSize), kPageSize, page.begin() + 5);
+      ok = ok && bus->HidOutput(1, 0, page, &error);
+    }
+    std::array<std::uint8_t, 5> marker{4, 0x10, 0, 0, 0};
+    ok = ok && bus->HidOutput(1, 0, marker, &error) && bus->HidFeature(1, 0, leave, &error) &&
+         bus->HidOutput(1, 0, reset, &error);
+    if (!ok) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.PauseTiming();
+    bench.ForgetWire();
+    clock.Advance(std::chrono::seconds(5));
+    state.ResumeTiming();
+  }
+  state.counters["per_page"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                   benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SimulatorTakesOneMiB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace torvel::firmware
