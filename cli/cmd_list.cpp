@@ -4,8 +4,46 @@
 #include "base/product_ids.h"
 #include "cli/commands.h"
 #include "cli/device_session.h"
+#include "firmware/fx3_device.h"
 
 namespace torvel::cli {
+
+namespace {
+
+struct RecoveryIdentity {
+  UsbId ids;
+  const char* meaning;
+};
+
+// Cards without working firmware show up as Cypress devices; each needs `recover` with the ids its
+// firmware gives it (the card's own vendor and product id, on its label or in its documentation).
+std::string WaitingForRecovery(Context& context, nlohmann::json& waiting) {
+  UsbControl* usb = context.platform().usbControl.get();
+  if (usb == nullptr) return {};
+  const RecoveryIdentity identities[] = {
+      {firmware::kCypressRecoveryIds[0], "in its FX3 boot loader"},
+      {firmware::kCypressRecoveryIds[1], "running the FX3 flash programmer"},
+      {firmware::kCypressRecoveryIds[2], "needs unplugging and plugging in again"},
+  };
+  std::string sim = context.simDirectory.empty() ? "" : " --sim " + context.simDirectory;
+  std::string text;
+  for (const RecoveryIdentity& identity : identities) {
+    int count = usb->CountDevices(std::span(&identity.ids, 1));
+    for (int i = 0; i < count; ++i) {
+      char line[512];
+      std::snprintf(line, sizeof(line),
+                    "-  %04x:%04x  card without working firmware, %s\n"
+                    "   recover it with: torvelctl%s recover GOOD.img --vid <card vendor id> --pid <card product id>\n",
+                    identity.ids.vendorId, identity.ids.productId, identity.meaning, sim.c_str());
+      text += line;
+      waiting.push_back({{"vendor_id", identity.ids.vendorId}, {"product_id", identity.ids.productId},
+                         {"state", identity.meaning}});
+    }
+  }
+  return text;
+}
+
+}  // namespace
 
 int RunList(Context& context, Args args) {
   if (!args.empty()) return context.Fail(kExitBadInput, "list takes no arguments");
@@ -26,7 +64,9 @@ int RunList(Context& context, Args args) {
                         {"name", device.name}});
   }
   if (document.empty()) text = "no supported capture device found\n";
-  context.Print(text, {{"devices", document}});
+  nlohmann::json waiting = nlohmann::json::array();
+  text += WaitingForRecovery(context, waiting);
+  context.Print(text, {{"devices", document}, {"waiting_for_recovery", waiting}});
   return kExitOk;
 }
 

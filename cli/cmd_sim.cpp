@@ -198,13 +198,92 @@ int RunSignal(Context& context, Args args) {
   return kExitOk;
 }
 
+// The card named by --card (0: every card) on the bus of `directory`; a message when there is none.
+struct CardOnBus {
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<sim::SimBus> bus;
+  int card = 0;
+};
+
+std::optional<CardOnBus> OpenCard(Context& context, const Options& options, int* exitCode) {
+  CardOnBus target;
+  for (const auto& [name, value] : options.named) {
+    std::optional<int> number = PositiveNumber(value, 64);
+    if (!number) {
+      *exitCode = context.Fail(kExitBadInput, "--card must be a card number from 1");
+      return std::nullopt;
+    }
+    target.card = *number;
+  }
+  std::string error;
+  target.platform = CreatePlatform(options.positional[0]);
+  target.bus = sim::SimBus::Open(options.positional[0], *target.platform->clock, &error);
+  if (!target.bus) {
+    *exitCode = context.Fail(kExitBadInput, error);
+    return std::nullopt;
+  }
+  if (target.card > static_cast<int>(target.bus->Cards(true).size())) {
+    *exitCode = context.Fail(kExitNoDevice, "no card " + std::to_string(target.card) + " on the simulated bus");
+    return std::nullopt;
+  }
+  return target;
+}
+
+// sim brick DIR [--card N] [--programmer | --replug]: the card's firmware is broken; it shows up as
+// the FX3 boot loader, Cypress's flash programmer, or a Cypress device that must be replugged first.
+int RunBrick(Context& context, Args args) {
+  sim::BrickMode mode = sim::BrickMode::BootLoader;
+  std::string modeName = "bootloader";
+  int modeFlags = 0;
+  std::vector<std::string> rest;
+  for (const std::string& word : args) {
+    if (word == "--programmer" || word == "--replug") {
+      ++modeFlags;
+      mode = word == "--programmer" ? sim::BrickMode::FlashProgrammer : sim::BrickMode::NeedsReplug;
+      modeName = word.substr(2);
+    } else {
+      rest.push_back(word);
+    }
+  }
+  Options options = SplitOptions(rest, {"--card"});
+  if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
+  if (options.positional.size() != 1 || modeFlags > 1) {
+    return context.Fail(kExitBadInput, "usage: sim brick DIR [--card N] [--programmer | --replug]");
+  }
+  int exitCode = kExitOk;
+  std::optional<CardOnBus> target = OpenCard(context, options, &exitCode);
+  if (!target) return exitCode;
+  if (!target->bus->Brick(target->card, mode)) {
+    return context.Fail(kExitDeviceFailed, "the simulator could not brick the card");
+  }
+  context.Print("card in " + modeName + " mode\n", {{"mode", modeName}, {"card", target->card}});
+  return kExitOk;
+}
+
+// sim replug DIR [--card N]: unplugs the card and plugs it in again.
+int RunReplug(Context& context, Args args) {
+  Options options = SplitOptions(args, {"--card"});
+  if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
+  if (options.positional.size() != 1) return context.Fail(kExitBadInput, "usage: sim replug DIR [--card N]");
+  int exitCode = kExitOk;
+  std::optional<CardOnBus> target = OpenCard(context, options, &exitCode);
+  if (!target) return exitCode;
+  if (!target->bus->Replug(target->card)) return context.Fail(kExitDeviceFailed, "the simulator could not replug");
+  std::string mode = target->card == 0 ? std::string() : target->bus->CardMode(target->card);
+  context.Print(mode.empty() ? "replugged\n" : "replugged: card in " + mode + " mode\n",
+                {{"card", target->card}, {"mode", mode}});
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunSim(Context& context, Args args) {
-  if (args.empty()) return context.Fail(kExitBadInput, "usage: sim init|fault|signal DIR ...");
+  if (args.empty()) return context.Fail(kExitBadInput, "usage: sim init|fault|signal|brick|replug DIR ...");
   if (args[0] == "init") return RunInit(context, args.subspan(1));
   if (args[0] == "fault") return RunFault(context, args.subspan(1));
   if (args[0] == "signal") return RunSignal(context, args.subspan(1));
+  if (args[0] == "brick") return RunBrick(context, args.subspan(1));
+  if (args[0] == "replug") return RunReplug(context, args.subspan(1));
   return context.Fail(kExitBadInput, "unknown sim command: " + args[0]);
 }
 

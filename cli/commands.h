@@ -19,5 +19,7 @@ int RunToneMap(Context& context, Args args);
 int RunSerial(Context& context, Args args);
 int RunFilterName(Context& context, Args args);
 int RunFlash(Context& context, Args args);
+int RunEdid(Context& context, Args args);
+int RunRecover(Context& context, Args args);
 
 }  // namespace torvel::cli

@@ -21,6 +21,10 @@ constexpr Command kCommands[] = {
      RunFilterName},
     {"i2c", "i2c read ADDR REG COUNT | i2c write ADDR REG BYTE... | i2c dump ADDR [FIRST-LAST]", RunI2c},
     {"flash", "flash FILE.img|FILE.bit | flash --displayport FILE.bin | flash --xo3", RunFlash},
+    {"edid", "edid read PORT [-o FILE] | edid write PORT FILE [--fix-checksums|--force] | edid decode FILE|PORT | "
+             "edid diff A B",
+     RunEdid},
+    {"recover", "recover FILE.img --vid ID --pid ID [--yes]", RunRecover},
     {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] | "
             "sim fault DIR [--card N] unplug|unplug-after N|refuse-flash-mode|erase-never-finishes|refuse-page K|clear | "
             "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp]",

@@ -160,6 +160,7 @@ void MyUVCControl::Close() {
   // Capture teardown joins here once capture graphs exist.
   std::lock_guard lock(bridgeLock_);
   hidDevice_.reset();
+  fx3Device.reset();
 }
 
 }  // namespace torvel

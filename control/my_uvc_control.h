@@ -16,6 +16,7 @@
 
 #include "control/qzuvc.h"
 #include "firmware/flash_download.h"
+#include "firmware/fx3_device.h"
 #include "firmware/update_state.h"
 #include "platform/platform.h"
 
@@ -126,6 +127,12 @@ class MyUVCControl {
   int ClearAudioCaptureFilterName();
   int UpdateCaptureFilterNameToFlash();
   int WriteToneMappingTable(std::span<const std::int16_t, kToneMapEntries> table);
+  // The 256-byte EDID of an input port (0 HDMI, 1 VGA, 2 DVI, 3 DisplayPort) in 8-byte chunks; 1 only
+  // when every chunk arrived (a read) or was written and read back unchanged (a write).
+  int ReadEdid(std::uint8_t* destination, int portType);
+  int WriteEdid(const std::uint8_t* source, int portType);
+  // The I2C address of a port's EDID memory on this card's model.
+  std::uint8_t EdidAddress(int portType) const;
 
   // --- capture start (runs the capture graphs of an opened card) ---
   int StartCapture(int instanceIndex);
@@ -159,6 +166,10 @@ class MyUVCControl {
   std::string jobFilePath;                        // set before the thread starts, read by it
   firmware::DownloadStatus jobStatus;             // phase, sectors and bytes of the running transfer
   std::atomic<firmware::JobOutcome> jobOutcome{firmware::JobOutcome::None};
+
+  // Recovery: the image to bring a card back with, and the FX3 controller it talks to.
+  std::string recoveryImagePath;
+  std::unique_ptr<firmware::Fx3Device> fx3Device;  // null when the platform has no USB control
 
  private:
   int StartJob(bool displayPort);

@@ -83,6 +83,12 @@ QZUVC_API QZUVC_RS QZUVC_READ_I2C_DATA(QZUVC_HANDLE hDevice, uint8_t nAddress, u
 QZUVC_API QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32_t nCount,
                                         uint8_t nAddress, uint8_t nRegister);
 
+/* The 256-byte EDID of an input port: 0 HDMI, 1 VGA, 2 DVI, 3 DisplayPort. A write succeeds only when
+ * every 8-byte chunk reads back as written; a read only when every chunk arrived (the buffer then
+ * holds what did arrive). */
+QZUVC_API QZUVC_RS QZUVC_UPDATE_EDID_DATA(QZUVC_HANDLE hDevice, const uint8_t* pEdid, uint32_t nPortType);
+QZUVC_API QZUVC_RS QZUVC_READ_EDID_DATA(QZUVC_HANDLE hDevice, uint8_t* pEdid, uint32_t nPortType);
+
 /* --- device settings --- */
 
 QZUVC_API QZUVC_RS QZUVC_SET_TRANSFER_MODE(QZUVC_HANDLE hDevice, uint32_t nMode); /* 0 bulk, 1 isochronous */
@@ -133,6 +139,21 @@ QZUVC_API QZUVC_RS QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(QZUVC_HANDLE hDevice);
 QZUVC_API QZUVC_RS QZUVC_SET_DISPLAYPORT_FIRMWARE_PATH(const char* pszFileName);
 /* Sends the MachXO3 update command and counts ten seconds of progress. */
 QZUVC_API QZUVC_RS QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(QZUVC_HANDLE hDevice);
+
+/* Brings back a card whose firmware is broken and that waits as a Cypress FX3 device: loads the image
+ * set below into its RAM through the boot loader, opens the restarted card by VendorID/ProductID (the
+ * ids its firmware gives it) and writes the image into its flash; or, when the FX3 runs its flash
+ * programmer, writes the image into the SPI flash directly. Blocks until done. 0 when the card's
+ * flash took the image, 5/6 for file faults, 1 otherwise. Progress goes to the process-wide update
+ * progress. */
+QZUVC_API QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID);
+QZUVC_API QZUVC_RS QZUVC_SET_RECOVERY_IMAGE_PATH(const char* pszFileName);
+/* Called when the card has to be unplugged and plugged again before recovery can go on; returns when
+ * the user has done so. Without one, recovery goes on at once. */
+typedef void (*QZUVC_REPLUG_PROMPT)(void* pContext);
+QZUVC_API QZUVC_RS QZUVC_SET_REPLUG_PROMPT(QZUVC_REPLUG_PROMPT pfnPrompt, void* pContext);
+/* The process-wide update progress, percent (what the recovery and DisplayPort jobs write). */
+QZUVC_API double QZUVC_GET_UPDATE_PROGRESS(void);
 
 /* How the handle's last firmware job ended. */
 #define QZUVC_JOB_NONE 0

@@ -1,4 +1,5 @@
 // The flat API: enumeration, open, close and raw register access.
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -124,6 +125,19 @@ QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || pData == nullptr || nCount > kMaxTransfer) return QZUVC_RS_FAILED;
   return ResultOf(control->WriteI2cData(pData, static_cast<int>(nCount), nAddress, nRegister));
+}
+
+QZUVC_RS QZUVC_UPDATE_EDID_DATA(QZUVC_HANDLE hDevice, const uint8_t* pEdid, uint32_t nPortType) {
+  Trace("QZUVC_UPDATE_EDID_DATA [%08X]", TraceId(hDevice));
+  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
+  if (!control || pEdid == nullptr) return QZUVC_RS_FAILED;
+  return ResultOf(control->WriteEdid(pEdid, static_cast<int>(std::min<uint32_t>(nPortType, 255))));
+}
+
+QZUVC_RS QZUVC_READ_EDID_DATA(QZUVC_HANDLE hDevice, uint8_t* pEdid, uint32_t nPortType) {
+  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
+  if (!control || pEdid == nullptr) return QZUVC_RS_FAILED;
+  return ResultOf(control->ReadEdid(pEdid, static_cast<int>(std::min<uint32_t>(nPortType, 255))));
 }
 
 }  // extern "C"

@@ -34,8 +34,10 @@ Platform& CurrentPlatform() {
 }
 
 QZUVC_HANDLE CreateHandle() {
-  auto control = std::make_shared<MyUVCControl>(CurrentPlatform());
+  Platform& platform = CurrentPlatform();
+  auto control = std::make_shared<MyUVCControl>(platform);
   control->state = 1;
+  if (platform.usbControl) control->fx3Device = std::make_unique<firmware::Fx3Device>(*platform.usbControl, *platform.clock);
   auto handle = reinterpret_cast<QZUVC_HANDLE>(control.get());
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);

@@ -14,6 +14,10 @@ void SetError(std::string* error, std::string reason) {
   if (error) *error = std::move(reason);
 }
 
+void SetFailure(Fx3ParseFailure* failure, Fx3ParseFailure kind) {
+  if (failure) *failure = kind;
+}
+
 // Reads the image's little-endian words from the front, never past the end.
 class WordReader {
  public:
@@ -43,11 +47,13 @@ void AppendWord(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 // Reads the section whose length word has just been read; nullopt when its data runs past the end.
-std::optional<Fx3Section> ReadSection(WordReader& reader, std::uint32_t lengthInWords, std::string* error) {
+std::optional<Fx3Section> ReadSection(WordReader& reader, std::uint32_t lengthInWords, std::size_t imageSize,
+                                      std::string* error, Fx3ParseFailure* failure) {
   const std::size_t lengthOffset = reader.offset() - 4;
   const std::optional<std::uint32_t> loadAddress = reader.Next();
   const std::uint64_t byteCount = std::uint64_t{lengthInWords} * 4;
   if (!loadAddress || byteCount > reader.remaining()) {
+    SetFailure(failure, byteCount > imageSize ? Fx3ParseFailure::SectionLargerThanImage : Fx3ParseFailure::PastEnd);
     SetError(error, "the section at offset " + std::to_string(lengthOffset) + " (" +
                         std::to_string(lengthInWords) + " words) runs past the end of the image");
     return std::nullopt;
@@ -61,8 +67,11 @@ std::optional<Fx3Section> ReadSection(WordReader& reader, std::uint32_t lengthIn
 
 }  // namespace
 
-std::optional<Fx3Image> Fx3Image::Parse(std::span<const std::uint8_t> bytes, std::string* error) {
+std::optional<Fx3Image> Fx3Image::Parse(std::span<const std::uint8_t> bytes, std::string* error,
+                                        Fx3ParseFailure* failure) {
+  SetFailure(failure, Fx3ParseFailure::PastEnd);  // every other way to fail runs out of bytes
   if (bytes.size() < kHeaderSize || bytes[0] != kSignature[0] || bytes[1] != kSignature[1]) {
+    SetFailure(failure, Fx3ParseFailure::BadSignature);
     SetError(error, "not an FX3 boot image: no \"CY\" signature");
     return std::nullopt;
   }
@@ -79,7 +88,7 @@ std::optional<Fx3Image> Fx3Image::Parse(std::span<const std::uint8_t> bytes, std
       return std::nullopt;
     }
     if (*length == 0) break;
-    std::optional<Fx3Section> section = ReadSection(reader, *length, error);
+    std::optional<Fx3Section> section = ReadSection(reader, *length, bytes.size(), error, failure);
     if (!section) return std::nullopt;
     image.sections.push_back(std::move(*section));
   }
@@ -98,6 +107,7 @@ std::optional<Fx3Image> Fx3Image::Parse(std::span<const std::uint8_t> bytes, std
   image.storedChecksum = *checksum;
   const std::span<const std::uint8_t> rest = reader.Rest();
   image.trailing.assign(rest.begin(), rest.end());
+  SetFailure(failure, Fx3ParseFailure::None);
   return image;
 }
 

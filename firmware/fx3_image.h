@@ -17,13 +17,22 @@ struct Fx3Section {
   bool operator==(const Fx3Section&) const = default;
 };
 
+// Why bytes are not an FX3 boot image.
+enum class Fx3ParseFailure {
+  None,
+  BadSignature,           // no "CY" at the start
+  SectionLargerThanImage, // a section claims more bytes than the whole image has
+  PastEnd,                // a section, the terminator, the entry or the checksum runs past the end
+};
+
 class Fx3Image {
  public:
   // Parses "CY", control byte, type byte, sections (length in words, load address, data) up to a
   // zero length, then the entry address and the checksum. nullopt with a reason when the bytes are
   // not such an image (bad signature, a section running past the end, no terminator, missing
   // entry or checksum). Bytes after the checksum are kept as trailing data.
-  static std::optional<Fx3Image> Parse(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+  static std::optional<Fx3Image> Parse(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
+                                       Fx3ParseFailure* failure = nullptr);
 
   // The same, from a file; nullopt when it cannot be read or is larger than 64 MiB.
   static std::optional<Fx3Image> Load(const std::string& path, std::string* error = nullptr);

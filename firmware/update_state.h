@@ -21,6 +21,9 @@ enum class UpdateFile : int {
 };
 inline constexpr int kUpdateFileCount = 7;
 
+// Where a recovery stands, for progress displays.
+enum class RecoveryStep : int { Idle, FindingDevice, LoadingRam, WaitingForRestart, WritingFlash, WritingSpiFlash, Done };
+
 // How a job ended; the progress reaches 100 after failures too, so this is what says which.
 enum class JobOutcome : int { None, Running, Succeeded, Failed };
 
@@ -33,6 +36,7 @@ class UpdateState {
   std::atomic<double*> recoveryProgressTarget{nullptr};
   std::atomic<JobOutcome> outcome{JobOutcome::None};  // of the job the progress belongs to
   std::atomic<int> downloadActive{0};                 // a download thread is running
+  std::atomic<RecoveryStep> recoveryStep{RecoveryStep::Idle};
 
   std::string Path(UpdateFile file) const;
   void SetPath(UpdateFile file, std::string path);

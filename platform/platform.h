@@ -9,6 +9,7 @@
 #include "platform/debug_output.h"
 #include "platform/device_database.h"
 #include "platform/hid.h"
+#include "platform/usb_control.h"
 #include "platform/usb_hotplug.h"
 
 namespace torvel {
@@ -19,7 +20,8 @@ struct Platform {
   std::unique_ptr<UsbHotplug> hotplug;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<DebugOutput> debugOutput;
-  // Arriving with their features: the USB control seam (FX3 recovery) and the media-device seam.
+  std::unique_ptr<UsbControl> usbControl;  // FX3 boot loader and flash programmer (recovery)
+  // Arriving with its feature: the media-device seam.
 
   std::string simulatorDirectory;  // empty on the Linux backends
 

@@ -28,6 +28,7 @@ class BusConnection {
   std::vector<CardView> PresentCards();
 
   const std::string& directory() const { return directory_; }
+  Clock& clock() { return *clock_; }
 
  private:
   std::string directory_;

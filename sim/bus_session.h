@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "sim/bus_state.h"
 #include "sim/wire_log.h"
@@ -12,6 +13,7 @@ struct Session {
   BusState& state;
   WireBatch& wire;
   std::int64_t nowMs;   // the clock's epoch milliseconds at the start of the call
+  std::string_view directory;  // the state directory (the cards' flash images)
   bool dirty = false;   // the state changed and must be saved
 
   CardState& Card(int number) { return state.cards[static_cast<std::size_t>(number - 1)]; }

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/hex.h"
+#include "sim/card_mode.h"
+#include "sim/edid_memory.h"
 
 namespace torvel::sim {
 namespace {
@@ -74,7 +76,10 @@ json FaultsToJson(const CardFaults& faults) {
           {"transfers", faults.transfers},
           {"refuse_flash_mode", faults.refuseFlashMode},
           {"erase_never_finishes", faults.eraseNeverFinishes},
-          {"refused_pages", faults.refusedPages}};
+          {"refused_pages", faults.refusedPages},
+          {"boot_loader_silent", faults.bootLoaderSilent},
+          {"edid_absent", faults.absentEdidMemories},
+          {"refused_edid_chunks", faults.refusedEdidChunks}};
 }
 
 CardFaults FaultsFromJson(const json& object) {
@@ -84,6 +89,14 @@ CardFaults FaultsFromJson(const json& object) {
   faults.refuseFlashMode = object.value("refuse_flash_mode", false);
   faults.eraseNeverFinishes = object.value("erase_never_finishes", false);
   if (object.contains("refused_pages")) faults.refusedPages = object.at("refused_pages").get<std::set<int>>();
+  faults.bootLoaderSilent = object.value("boot_loader_silent", false);
+  if (object.contains("edid_absent")) {
+    faults.absentEdidMemories = object.at("edid_absent").get<std::set<std::uint8_t>>();
+  }
+  if (object.contains("refused_edid_chunks")) {
+    faults.refusedEdidChunks =
+        object.at("refused_edid_chunks").get<std::set<std::pair<std::uint8_t, std::uint8_t>>>();
+  }
   return faults;
 }
 
@@ -104,6 +117,28 @@ FlashState FlashFromJson(const json& object) {
   return flash;
 }
 
+json EdidToJson(const std::map<std::uint8_t, std::vector<std::uint8_t>>& memories) {
+  json object = json::object();
+  for (const auto& [address, bytes] : memories) object[RegisterKey(address)] = HexBytes(bytes);
+  return object;
+}
+
+std::map<std::uint8_t, std::vector<std::uint8_t>> EdidFromJson(const json& object) {
+  std::map<std::uint8_t, std::vector<std::uint8_t>> memories = RegistersFromJson(object);
+  for (const auto& [address, bytes] : memories) {
+    if (bytes.size() != kEdidMemorySize) {
+      throw std::runtime_error("EDID memory " + RegisterKey(address) + " not 256 bytes");
+    }
+  }
+  return memories;
+}
+
+RunMode ModeFrom(const std::string& name) {
+  std::optional<RunMode> mode = ModeFromName(name);
+  if (!mode) throw std::runtime_error("bad mode " + name);
+  return *mode;
+}
+
 json CardToJson(const CardState& card) {
   return {
       {"model", ModelName(card.ids)},
@@ -117,6 +152,9 @@ json CardToJson(const CardState& card) {
       {"presence", kPresenceNames[static_cast<int>(card.presence)]},
       {"returns_at_ms", card.returnAtMs},
       {"boots", card.boots},
+      {"mode", std::string(ModeName(card.mode))},
+      {"ram_boot", card.ramBoot},
+      {"factory_image", card.factoryImage},
       {"faults", FaultsToJson(card.faults)},
       {"flash", FlashToJson(card.flash)},
       {"signal", SignalToJson(card.signal)},
@@ -125,6 +163,7 @@ json CardToJson(const CardState& card) {
       {"flash_names", {{"video", OptionalString(card.flashVideoName)}, {"audio", OptionalString(card.flashAudioName)}}},
       {"xo3_update_requests", card.xo3UpdateRequests},
       {"tone_map", {{"high_bits", card.toneMapHighBits}, {"stream", HexBytes(card.toneMapStream)}}},
+      {"edid", EdidToJson(card.edid)},
   };
 }
 
@@ -148,6 +187,9 @@ CardState CardFromJson(const json& object) {
   card.presence = PresenceFrom(object.value("presence", "present"));
   card.returnAtMs = object.value("returns_at_ms", std::int64_t{0});
   card.boots = object.value("boots", std::uint64_t{0});
+  card.mode = ModeFrom(object.value("mode", "normal"));
+  card.ramBoot = object.value("ram_boot", false);
+  card.factoryImage = object.value("factory_image", true);
   if (object.contains("faults")) card.faults = FaultsFromJson(object.at("faults"));
   if (object.contains("flash")) card.flash = FlashFromJson(object.at("flash"));
   if (object.contains("signal")) card.signal = SignalFromJson(object.at("signal"));
@@ -163,6 +205,7 @@ CardState CardFromJson(const json& object) {
     card.toneMapHighBits = toneMap.value("high_bits", std::uint8_t{0});
     card.toneMapStream = ParseHexBytes(toneMap.value("stream", "")).value_or(std::vector<std::uint8_t>{});
   }
+  card.edid = object.contains("edid") ? EdidFromJson(object.at("edid")) : FactoryEdidMemories(card.ids);
   return card;
 }
 

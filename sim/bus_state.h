@@ -6,8 +6,12 @@
 //                  "instance_id": "USB\\VID_2E7F&PID_0F01\\TV000001", "instance_id_fixed": false,
 //                  "product": "…", "manufacturer": "…", "hid_interfaces": 1,
 //                  "presence": "present" | "resetting" | "unplugged", "returns_at_ms": 0, "boots": 0,
+//                  "mode": "normal" | "bootloader" | "programmer" | "replug", "ram_boot": false,
+//                  "factory_image": true,
 //                  "faults": { "unplug_after": 0, "transfers": 0, "refuse_flash_mode": false,
-//                              "erase_never_finishes": false, "refused_pages": [ 4097, … ] },
+//                              "erase_never_finishes": false, "refused_pages": [ 4097, … ],
+//                              "boot_loader_silent": false, "edid_absent": [ 84, … ],
+//                              "refused_edid_chunks": [ [ 84, 8 ], … ] },
 //                  "flash": { "writing_mode": false, "erase_polls_left": 0, "erase_hung": false,
 //                             "dp_end_markers": 0 },
 //                  "signal": { "width": 1920, "height": 1080, "frame_rate": 60, "interlaced": false,
@@ -16,7 +20,8 @@
 //                  "saved_registers": { … },                copy taken by "save settings"
 //                  "flash_names": { "video": null, "audio": null },
 //                  "xo3_update_requests": 0,
-//                  "tone_map": { "high_bits": 0, "stream": "00 01 01 …" } } ],   1024 bytes as received
+//                  "tone_map": { "high_bits": 0, "stream": "00 01 01 …" },     1024 bytes as received
+//                  "edid": { "0x50": "00 ff ff ff ff ff ff 00 …", … } } ],   256 bytes per memory
 //     "journal": { "sequence": 2, "events": [ { "sequence": 1, "card": 1, "kind": "removal",
 //                                               "model": "VID_F:PID_F01" }, … ] } }
 #pragma once
@@ -37,12 +42,25 @@ namespace torvel::sim {
 
 enum class Presence { Present, Resetting, Unplugged };
 
+// What runs on the card's FX3 controller, and so how it shows up on the bus: its own firmware (the
+// model's ids, HID and media functions) or, with its firmware broken, a Cypress identity.
+enum class RunMode {
+  Normal,           // the card's firmware, from flash or loaded into RAM
+  BootLoader,       // 0x04B4:0x00F3, the FX3 boot loader: RAM download and execute
+  FlashProgrammer,  // 0x04B4:0x4720, Cypress's flash programmer: SPI-flash erase and page writes
+  NeedsReplug,      // 0x04B4:PID_CY80, answers nothing until it is unplugged and plugged again
+};
+
 struct CardFaults {
   int unplugAfter = 0;  // 0: not armed; else the card unplugs after this many requests
   int transfers = 0;    // requests counted since the fault was armed
   bool refuseFlashMode = false;     // the request to enter flash writing mode is refused
   bool eraseNeverFinishes = false;  // a sector erase hangs: nothing is erased, the status stays busy
   std::set<int> refusedPages;       // page indexes whose page writes are refused
+  bool bootLoaderSilent = false;    // the boot loader answers no request
+  std::set<std::uint8_t> absentEdidMemories;  // EDID memories that do not answer at all
+  // (address, register byte) of EDID reads and writes that are refused.
+  std::set<std::pair<std::uint8_t, std::uint8_t>> refusedEdidChunks;
 };
 
 // The flash programming side of the card's firmware. Lost when the card loses power (reset, unplug);
@@ -74,6 +92,12 @@ struct CardState {
   Presence presence = Presence::Present;
   std::int64_t returnAtMs = 0;  // epoch milliseconds a resetting card comes back
   std::uint64_t boots = 0;      // counts returns to the bus; requests of an earlier boot are void
+  RunMode mode = RunMode::Normal;
+  bool ramBoot = false;  // left the bus to start a firmware loaded into RAM: comes back running it
+  // Until sector 0 of flash.bin is first erased or programmed, the card starts the firmware it left
+  // the factory with, which flash.bin (erased when the bus is made) does not hold. From then on it
+  // starts from flash.bin: a sector 0 that does not begin with "CY" leaves it in its boot loader.
+  bool factoryImage = true;
   CardFaults faults;
   FlashState flash;
   Signal signal;
@@ -87,6 +111,8 @@ struct CardState {
   // first entry (the header of block 0). Empty until a block arrives.
   std::vector<std::uint8_t> toneMapStream;
   std::uint8_t toneMapHighBits = 0;
+  // EDID memories, by I2C address: 256 bytes each, at the addresses of the card's model.
+  std::map<std::uint8_t, std::vector<std::uint8_t>> edid;
 };
 
 struct BusJournal {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/card_mode.h"
 #include "sim/flash_memory.h"
 
 namespace torvel::sim {
@@ -36,6 +37,40 @@ std::string Sized(const char* what, std::size_t length) {
 
 }  // namespace
 
+bool StartSectorErase(Session& session, int card, std::uint32_t sector, std::string* error) {
+  CardState& state = session.Card(card);
+  if (state.faults.eraseNeverFinishes) {
+    state.flash.eraseHung = true;
+    session.dirty = true;
+    return true;
+  }
+  if (state.flash.EraseBusy()) return Refuse(error, "sector erase refused: an erase is running");
+  if (!FlashMemory(FlashPath(std::string(session.directory), card)).EraseSector(sector, error)) return false;
+  if (NoteFlashChange(state, sector * kFlashSectorSize, kFlashSectorSize)) session.dirty = true;
+  if (session.state.eraseBusyPolls > 0) {
+    state.flash.erasePollsLeft = session.state.eraseBusyPolls;
+    session.dirty = true;
+  }
+  return true;
+}
+
+bool PollEraseBusy(Session& session, int card) {
+  FlashState& flash = session.Card(card).flash;
+  bool busy = flash.EraseBusy();
+  if (!flash.eraseHung && flash.erasePollsLeft > 0) {
+    --flash.erasePollsLeft;
+    session.dirty = true;
+  }
+  return busy;
+}
+
+bool ProgramFlash(Session& session, int card, std::uint32_t address, Data data, std::string* error) {
+  FlashMemory memory(FlashPath(std::string(session.directory), card));
+  if (!memory.Program(address, data, error)) return false;
+  if (NoteFlashChange(session.Card(card), address, data.size())) session.dirty = true;
+  return true;
+}
+
 bool FlashEndpoint::SetMode(Session& session, int card, Data report, std::string* error) {
   if (report.size() != kModeLength) return Refuse(error, Sized("flash mode report", report.size()) + ", expected 2");
   if (report[1] > 1) return Refuse(error, "flash mode " + std::to_string(report[1]) + " unknown");
@@ -55,18 +90,7 @@ bool FlashEndpoint::EraseSector(Session& session, int card, Data report, std::st
   CardState& state = session.Card(card);
   if (!InWritingMode(state, error)) return false;
   if (report.size() != kEraseLength) return Refuse(error, Sized("sector erase report", report.size()) + ", expected 2");
-  if (state.faults.eraseNeverFinishes) {
-    state.flash.eraseHung = true;
-    session.dirty = true;
-    return true;
-  }
-  if (state.flash.EraseBusy()) return Refuse(error, "sector erase refused: an erase is running");
-  if (!FlashMemory(FlashPath(directory_, card)).EraseSector(report[1], error)) return false;
-  if (session.state.eraseBusyPolls > 0) {
-    state.flash.erasePollsLeft = session.state.eraseBusyPolls;
-    session.dirty = true;
-  }
-  return true;
+  return StartSectorErase(session, card, report[1], error);
 }
 
 bool FlashEndpoint::EraseStatus(Session& session, int card, std::span<std::uint8_t> buffer, std::string* error) {
@@ -75,12 +99,8 @@ bool FlashEndpoint::EraseStatus(Session& session, int card, std::span<std::uint8
   if (buffer.size() != kStatusLength) {
     return Refuse(error, Sized("erase status buffer", buffer.size()) + ", expected 2");
   }
-  buffer[0] = state.flash.EraseBusy() ? 1 : 0;
+  buffer[0] = PollEraseBusy(session, card) ? 1 : 0;
   buffer[1] = 0;
-  if (!state.flash.eraseHung && state.flash.erasePollsLeft > 0) {
-    --state.flash.erasePollsLeft;
-    session.dirty = true;
-  }
   return true;
 }
 
@@ -106,8 +126,7 @@ bool FlashEndpoint::WritePage(Session& session, int card, Data report, std::stri
     session.dirty = true;
     return true;
   }
-  FlashMemory memory(FlashPath(directory_, card));
-  return memory.Program(page * kFlashPageSize, report.subspan(kPageHeader, length), error);
+  return ProgramFlash(session, card, page * kFlashPageSize, report.subspan(kPageHeader, length), error);
 }
 
 }  // namespace torvel::sim

@@ -11,7 +11,7 @@
 //                            marker; counted, nothing is written
 //
 // Everything but the mode report is refused outside flash writing mode, and page writes while an
-// erase runs. The state lives in the card's FlashState; the bytes in card<N>/flash.bin.
+// erase runs. The state lives in the card's FlashState; the bytes in card<N>/flash.bin of the session's directory.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,25 @@ inline constexpr std::uint8_t kPageWriteReport = 0x04;
 inline constexpr std::uint8_t kSectorEraseReport = 0x05;
 inline constexpr std::uint8_t kEraseStatusReport = 0x06;
 
+// The card's flash engine, which both the HID flash reports and the FX3 flash programmer drive.
+// Each takes a card on the bus.
+
+// Starts erasing 64 KiB sector `sector`: under the erase-never-finishes fault the erase hangs and
+// erases nothing; otherwise the sector is set to 0xFF and the engine stays busy for the bus's
+// erase_busy_polls status requests. False with the reason when an erase is running already or the
+// flash cannot be written.
+bool StartSectorErase(Session& session, int card, std::uint32_t sector, std::string* error);
+
+// One erase status request: true while an erase runs. Each request counts toward the busy polls.
+bool PollEraseBusy(Session& session, int card);
+
+// Programs (ANDs) `data` into the flash from `address` on; false with the reason when the range
+// leaves the flash or the image cannot be written.
+bool ProgramFlash(Session& session, int card, std::uint32_t address, std::span<const std::uint8_t> data,
+                  std::string* error);
+
 class FlashEndpoint {
  public:
-  explicit FlashEndpoint(std::string directory) : directory_(std::move(directory)) {}
 
   // Each takes one report for card `card` (on the bus, present); false with the reason when the card
   // refuses it, in which case nothing changed.
@@ -37,9 +53,6 @@ class FlashEndpoint {
   bool EraseSector(Session& session, int card, std::span<const std::uint8_t> report, std::string* error);
   bool EraseStatus(Session& session, int card, std::span<std::uint8_t> buffer, std::string* error);
   bool WritePage(Session& session, int card, std::span<const std::uint8_t> report, std::string* error);
-
- private:
-  std::string directory_;
 };
 
 }  // namespace torvel::sim

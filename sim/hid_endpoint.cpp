@@ -6,7 +6,9 @@
 
 #include "base/hex.h"
 #include "sim/card_presence.h"
+#include "sim/card_mode.h"
 #include "sim/controller_registers.h"
+#include "sim/edid_memory.h"
 #include "sim/tone_map_device.h"
 
 namespace torvel::sim {
@@ -23,21 +25,33 @@ constexpr std::size_t kReportLength = 37;  // reply buffer and write report
 constexpr std::size_t kWriteHeader = 4;    // id, address, register, count
 constexpr std::size_t kMaxWriteData = kReportLength - kWriteHeader;
 
-// The devices behind the bridge, by I2C address.
+// The devices behind the bridge: which addresses each answers on a card, and its reads and writes.
 struct I2cDevice {
-  std::uint8_t address;
-  std::optional<Bytes> (*read)(const CardState&, std::uint8_t reg);
-  bool (*write)(CardState&, std::uint8_t reg, Data data, std::string* error);
+  bool (*answers)(const CardState&, std::uint8_t address);
+  std::optional<Bytes> (*read)(const CardState&, std::uint8_t address, std::uint8_t reg);
+  bool (*write)(CardState&, std::uint8_t address, std::uint8_t reg, Data data, std::string* error);
 };
+
+// A device at one fixed address on every card.
+template <std::uint8_t kAddress, auto kRead, auto kWrite>
+constexpr I2cDevice AtFixedAddress() {
+  return {[](const CardState&, std::uint8_t address) { return address == kAddress; },
+          [](const CardState& card, std::uint8_t, std::uint8_t reg) { return kRead(card, reg); },
+          [](CardState& card, std::uint8_t, std::uint8_t reg, Data data, std::string* error) {
+            return kWrite(card, reg, data, error);
+          }};
+}
 
 const I2cDevice kI2cDevices[] = {
-    {kControllerAddress, ReadControllerRegister, WriteControllerRegister},
-    {kToneMapAddress, ReadToneMapDevice, WriteToneMapDevice},
+    AtFixedAddress<kControllerAddress, ReadControllerRegister, WriteControllerRegister>(),
+    AtFixedAddress<kToneMapAddress, ReadToneMapDevice, WriteToneMapDevice>(),
+    {EdidMemoryAnswers, ReadEdidChunk, WriteEdidChunk},
 };
 
-const I2cDevice* FindDevice(std::uint8_t address) {
+// The device that answers at `address` on this card; null when none does (the bridge sees a NAK).
+const I2cDevice* FindDevice(const CardState& card, std::uint8_t address) {
   for (const I2cDevice& device : kI2cDevices) {
-    if (device.address == address) return &device;
+    if (device.answers(card, address)) return &device;
   }
   return nullptr;
 }
@@ -52,22 +66,10 @@ bool Reachable(Session& session, int card, int hidInterface, std::string* error)
   if (!session.HasCard(card)) return Refuse(error, "no card " + std::to_string(card) + " on the bus");
   const CardState& state = session.Card(card);
   if (state.presence != Presence::Present) return Refuse(error, "device not present");
-  if (hidInterface < 0 || hidInterface >= state.hidInterfaces) {
+  if (hidInterface < 0 || hidInterface >= HidInterfacesOnBus(state)) {
     return Refuse(error, "card " + std::to_string(card) + " has no HID interface " + std::to_string(hidInterface));
   }
   return true;
-}
-
-// Counts a received request toward an armed unplug fault; the card leaves after the last one.
-void CountRequest(Session& session, int card) {
-  CardFaults& faults = session.Card(card).faults;
-  if (faults.unplugAfter <= 0) return;
-  ++faults.transfers;
-  session.dirty = true;
-  if (faults.transfers < faults.unplugAfter) return;
-  faults.unplugAfter = 0;
-  faults.transfers = 0;
-  TakeOffBus(session, card, Presence::Unplugged);
 }
 
 }  // namespace
@@ -129,14 +131,14 @@ bool HidEndpoints::Feature(Session& session, int card, int hidInterface, Data re
 
 bool HidEndpoints::ReadRequest(Session& session, Key key, Data report, std::string* error) {
   if (report.size() < 4) return Refuse(error, "read request too short");
-  const I2cDevice* device = FindDevice(report[1]);
+  const CardState& card = session.Card(key.first);
+  const I2cDevice* device = FindDevice(card, report[1]);
   if (!device) return Refuse(error, "no I2C device at " + HexByteName(report[1]));
   std::uint8_t count = report[3];
   if (count == 0 || count > kReportLength) {
     return Refuse(error, "read of " + std::to_string(count) + " bytes out of range 1.." + std::to_string(kReportLength));
   }
-  const CardState& card = session.Card(key.first);
-  std::optional<Bytes> block = device->read(card, report[2]);
+  std::optional<Bytes> block = device->read(card, report[1], report[2]);
   if (!block) return Refuse(error, "register " + HexByteName(report[2]) + " of " + HexByteName(report[1]) + " is not readable");
   block->resize(count, 0);
   pending_[key] = PendingRead{card.boots, std::move(*block)};
@@ -164,11 +166,12 @@ bool HidEndpoints::Write(Session& session, int card, Data report, std::string* e
     return Refuse(error, "write report of " + std::to_string(report.size()) + " bytes, expected " +
                              std::to_string(kReportLength));
   }
-  const I2cDevice* device = FindDevice(report[1]);
+  CardState& state = session.Card(card);
+  const I2cDevice* device = FindDevice(state, report[1]);
   if (!device) return Refuse(error, "no I2C device at " + HexByteName(report[1]));
   std::size_t count = report[3];
   if (count > kMaxWriteData) return Refuse(error, "write of " + std::to_string(count) + " bytes too long");
-  if (!device->write(session.Card(card), report[2], report.subspan(kWriteHeader, count), error)) return false;
+  if (!device->write(state, report[1], report[2], report.subspan(kWriteHeader, count), error)) return false;
   session.dirty = true;
   return true;
 }

@@ -20,9 +20,6 @@ namespace torvel::sim {
 
 class HidEndpoints {
  public:
-  // `directory`: the state directory, which holds the cards' flash images.
-  explicit HidEndpoints(std::string directory) : flash_(std::move(directory)) {}
-
   bool Output(Session& session, int card, int hidInterface, std::span<const std::uint8_t> report,
               std::string* error);
   bool Input(Session& session, int card, int hidInterface, std::span<std::uint8_t> buffer, std::string* error);

@@ -5,6 +5,7 @@
 
 #include "platform/device_database.h"
 #include "platform/hid.h"
+#include "platform/usb_control.h"
 #include "platform/usb_hotplug.h"
 #include "sim/bus_connection.h"
 
@@ -13,5 +14,6 @@ namespace torvel::sim {
 std::unique_ptr<Hid> CreateSimHid(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<DeviceDatabase> CreateSimDeviceDatabase(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<UsbHotplug> CreateSimHotplug(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<UsbControl> CreateSimUsbControl(std::shared_ptr<BusConnection> bus);
 
 }  // namespace torvel::sim

@@ -6,10 +6,13 @@
 #include <optional>
 
 #include "sim/bus_directory.h"
+#include "sim/card_mode.h"
 #include "sim/card_models.h"
 #include "sim/card_presence.h"
 #include "sim/controller_registers.h"
+#include "sim/edid_memory.h"
 #include "sim/flash_memory.h"
+#include "sim/fx3_device.h"
 #include "sim/hid_endpoint.h"
 #include "sim/state_store.h"
 #include "sim/tone_map_device.h"
@@ -47,12 +50,33 @@ CardState FreshCard(const InitOptions& options, int number) {
   card.product = std::string(model.product);
   card.manufacturer = std::string(model.manufacturer);
   card.hidInterfaces = options.hidInterfaces;
+  card.edid = FactoryEdidMemories(card.ids);
   return card;
 }
 
 CardView ViewOf(const CardState& card, int number) {
-  return CardView{number, card.ids, card.serial, card.instanceId, Widen(card.product), Widen(card.manufacturer),
-                  card.hidInterfaces, card.presence == Presence::Present};
+  CardView view{number, card.ids, card.serial, card.instanceId, Widen(card.product), Widen(card.manufacturer),
+                HidInterfacesOnBus(card), card.presence == Presence::Present, std::string(ModeName(card.mode)),
+                BusIds(card), card.boots};
+  if (card.mode != RunMode::Normal) {
+    view.serial.clear();
+    view.instanceId = MakeInstanceId(view.busIds, "", number);
+    view.productString = Widen(std::string(CypressProductString(card.mode)));
+    view.manufacturerString = Widen(std::string(kCypressManufacturer));
+  }
+  return view;
+}
+
+RunMode RunModeOf(BrickMode mode) {
+  switch (mode) {
+    case BrickMode::BootLoader:
+      return RunMode::BootLoader;
+    case BrickMode::FlashProgrammer:
+      return RunMode::FlashProgrammer;
+    case BrickMode::NeedsReplug:
+      return RunMode::NeedsReplug;
+  }
+  return RunMode::BootLoader;
 }
 
 // Runs `action` on the card, or on every card for 0. False for a card not on the bus.
@@ -71,7 +95,7 @@ bool ForCards(Session& session, int card, Action action) {
 
 struct SimBus::Impl {
   Impl(std::string dir, Clock& clockIn)
-      : directory(std::move(dir)), clock(clockIn), lock(directory), store(directory), endpoints(directory) {}
+      : directory(std::move(dir)), clock(clockIn), lock(directory), store(directory) {}
 
   // One bus call: under both locks, with returning cards back, saving and logging what it changed.
   template <typename Fn>
@@ -81,7 +105,7 @@ struct SimBus::Impl {
     bool result = false;
     if (BusState* state = store.Load(error)) {
       WireBatch wire;
-      Session session{*state, wire, clock.EpochMilliseconds()};
+      Session session{*state, wire, clock.EpochMilliseconds(), directory};
       ReturnDueCards(session);
       result = fn(session);
       if (session.dirty && !store.Save(*state, error)) {
@@ -99,6 +123,7 @@ struct SimBus::Impl {
   FileLock lock;
   StateStore store;
   HidEndpoints endpoints;
+  Fx3Endpoints fx3;
   std::mutex mutex;
 };
 
@@ -323,6 +348,91 @@ int SimBus::DisplayPortEndMarkers(int card) {
     return true;
   });
   return markers;
+}
+
+bool SimBus::Brick(int card, BrickMode mode) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    bool erased = true;
+    bool found = ForCards(session, card, [&](int number) {
+      CardState& state = session.Card(number);
+      erased = FlashMemory(FlashPath(impl_->directory, number)).EraseSector(0, nullptr) && erased;
+      state.factoryImage = false;
+      if (state.presence == Presence::Present) TakeOffBus(session, number, Presence::Unplugged);
+      PutOnBus(session, number, RunModeOf(mode));
+    });
+    return found && erased;
+  });
+}
+
+bool SimBus::Replug(int card) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      if (session.Card(number).presence == Presence::Present) TakeOffBus(session, number, Presence::Unplugged);
+      PutOnBus(session, number);
+    });
+  });
+}
+
+std::string SimBus::CardMode(int card) {
+  std::string mode;
+  impl_->Run(nullptr, [&](Session& session) {
+    if (session.HasCard(card)) mode = ModeName(session.Card(card).mode);
+    return true;
+  });
+  return mode;
+}
+
+bool SimBus::BootLoaderSilent(int card) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults.bootLoaderSilent = true;
+      session.dirty = true;
+    });
+  });
+}
+
+int SimBus::ControlTransfer(int card, const ControlSetup& setup, std::span<std::uint8_t> data, std::string* error,
+                            std::optional<std::uint64_t> connection) {
+  int result = kControlRefused;
+  bool received = impl_->Run(error, [&](Session& session) {
+    if (!session.HasCard(card)) return Fail(error, "no card " + std::to_string(card) + " on the bus");
+    const CardState& state = session.Card(card);
+    if (state.presence != Presence::Present || (connection && *connection != state.boots)) {
+      return Fail(error, "device not present");
+    }
+    result = impl_->fx3.ControlTransfer(session, card, setup, data, error);
+    return true;
+  });
+  return received ? result : kControlRefused;
+}
+
+std::vector<std::uint8_t> SimBus::ReadEdidMemory(int card, std::uint8_t address) {
+  std::vector<std::uint8_t> bytes;
+  impl_->Run(nullptr, [&](Session& session) {
+    if (!session.HasCard(card)) return false;
+    auto memory = session.Card(card).edid.find(address);
+    if (memory != session.Card(card).edid.end()) bytes = memory->second;
+    return true;
+  });
+  return bytes;
+}
+
+bool SimBus::RefuseEdidChunk(int card, std::uint8_t address, std::uint8_t offset) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults.refusedEdidChunks.insert({address, offset});
+      session.dirty = true;
+    });
+  });
+}
+
+bool SimBus::EdidMemoryAbsent(int card, std::uint8_t address) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults.absentEdidMemories.insert(address);
+      session.dirty = true;
+    });
+  });
 }
 
 const std::string& SimBus::directory() const { return impl_->directory; }

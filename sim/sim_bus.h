@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,14 +31,36 @@ struct Signal {
 // What the host side sees of one card on the bus.
 struct CardView {
   int number = 0;  // 1-based position on the bus
-  UsbIds ids;
-  std::string serial;
-  std::string instanceId;  // USB\VID_vvvv&PID_pppp\<serial>, unless a test overrode it
+  UsbIds ids;      // the card's model
+  std::string serial;      // empty while bricked (the Cypress code enumerates without one)
+  std::string instanceId;  // USB\VID_vvvv&PID_pppp\<serial>, unless a test overrode it; with the
+                           // port path 1-<number> while bricked
   std::wstring productString;
   std::wstring manufacturerString;
-  int hidInterfaces = 1;
+  int hidInterfaces = 1;  // 0 while bricked
   bool present = true;
+  std::string mode = "normal";  // "normal", "bootloader", "programmer" or "replug" (see BrickMode)
+  UsbIds busIds;                // the ids it enumerates with now: `ids`, or Cypress's while bricked
+  std::uint64_t connection = 0;  // counts the card's arrivals on the bus; a handle of an earlier one is stale
 };
+
+// How a card whose firmware is broken shows up on the bus (SimBus::Brick).
+enum class BrickMode {
+  BootLoader,       // 0x04B4:0x00F3, the FX3 boot loader: RAM download (0xA0) and execute
+  FlashProgrammer,  // 0x04B4:0x4720, Cypress's flash programmer: sector erase (0xC4), page writes (0xC2)
+  NeedsReplug,      // 0x04B4:PID_CY80: answers nothing until it is unplugged and plugged again
+};
+
+// The setup packet of a vendor request on a card's control endpoint (see fx3_device.h).
+struct ControlSetup {
+  std::uint8_t requestType = 0;  // 0x40 host to device, 0xC0 device to host
+  std::uint8_t request = 0;
+  std::uint16_t value = 0;
+  std::uint16_t index = 0;
+};
+
+inline constexpr int kControlRefused = -1;   // the card stalled the request
+inline constexpr int kControlNoAnswer = -2;  // the card did not answer; a host waits out its timeout
 
 struct InitOptions {
   UsbIds model;
@@ -112,6 +135,33 @@ class SimBus {
 
   // DisplayPort end markers the card has taken since the bus was created (0 for no such card).
   int DisplayPortEndMarkers(int card);
+
+  // FX3 recovery. Brick: the card loses flash sector 0 (erased, so it cannot start from flash) and
+  // comes back on the bus as the Cypress device of `mode`, logged "EVENT unplug" then "EVENT plug"
+  // (a card that was absent only arrives). Card 0: every card.
+  bool Brick(int card, BrickMode mode);
+  // Unplugs the card and plugs it in again: it starts as at power-on, from flash when that holds an
+  // image, else in the boot loader (so a card in NeedsReplug comes back in its boot loader).
+  bool Replug(int card);
+  // "normal", "bootloader", "programmer" or "replug"; empty for no such card.
+  std::string CardMode(int card);
+  // Fault, kept until ClearFaults: the boot loader takes every request and answers none.
+  bool BootLoaderSilent(int card);
+
+  // A vendor request on the card's control endpoint (fx3_device.h): for a 0xC0 request the card's
+  // answer fills `data`. Returns the bytes transferred, kControlRefused or kControlNoAnswer with the
+  // reason in `error`. Every request the card receives is logged as a CTRL line and counts toward
+  // unplug-after; a card off the bus, or not on `connection` any more (CardView::connection, when
+  // given), receives nothing.
+  int ControlTransfer(int card, const ControlSetup& setup, std::span<std::uint8_t> data, std::string* error,
+                      std::optional<std::uint64_t> connection = std::nullopt);
+
+  // The EDID memory at `address` of the card: 256 bytes; empty when the card has none there.
+  std::vector<std::uint8_t> ReadEdidMemory(int card, std::uint8_t address);
+  // EDID faults, kept until ClearFaults: reads and writes of register byte `offset` at `address`
+  // are refused; the memory at `address` stops answering altogether. False for no such card.
+  bool RefuseEdidChunk(int card, std::uint8_t address, std::uint8_t offset);
+  bool EdidMemoryAbsent(int card, std::uint8_t address);
 
   const std::string& directory() const;
 

@@ -1,5 +1,6 @@
 // The device database seam on the simulated bus: each present card shows up as a real machine lists
-// a capture card (audio, HID and camera functions), behind a host controller that is no camera.
+// a capture card (audio, HID and camera functions), behind a host controller that is no camera. A
+// bricked card is a bare Cypress USB device: no audio, HID or camera function.
 #include <cstdio>
 
 #include "sim/sim_backends.h"
@@ -32,6 +33,10 @@ class SimDeviceDatabase : public DeviceDatabase {
     std::vector<PresentDevice> devices;
     devices.push_back({"USB", "Universal Serial Bus controllers", "USB\\ROOT_HUB30\\1", "sim:usb/roothub"});
     for (const CardView& card : bus_->PresentCards()) {
+      if (card.mode != "normal") {
+        devices.push_back({"USB", "Universal Serial Bus controllers", card.instanceId, CardPath(card, "usb")});
+        continue;
+      }
       devices.push_back({"MEDIA", "Sound, video and game controllers", FunctionInstanceId(card, 2),
                          CardPath(card, "audio")});
       devices.push_back({"HIDClass", "Human Interface Devices", FunctionInstanceId(card, 4), CardPath(card, "hid0")});
@@ -44,7 +49,7 @@ class SimDeviceDatabase : public DeviceDatabase {
     std::vector<UsbDeviceInterface> interfaces;
     for (const CardView& card : bus_->PresentCards()) {
       char prefix[40];
-      std::snprintf(prefix, sizeof(prefix), "sim:usb#vid_%04x&pid_%04x#", card.ids.vendorId, card.ids.productId);
+      std::snprintf(prefix, sizeof(prefix), "sim:usb#vid_%04x&pid_%04x#", card.busIds.vendorId, card.busIds.productId);
       interfaces.push_back({prefix + SerialOrPort(card), card.instanceId});
     }
     return interfaces;

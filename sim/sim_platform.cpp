@@ -13,6 +13,7 @@ std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory, 
   platform->hid = CreateSimHid(bus);
   platform->devices = CreateSimDeviceDatabase(bus);
   platform->hotplug = CreateSimHotplug(bus);
+  platform->usbControl = CreateSimUsbControl(bus);
   platform->clock = std::make_unique<SharedClock>(shared);
   platform->debugOutput = std::make_unique<CapturedDebugOutput>();
   platform->simulatorDirectory = directory;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "base/hex.h"
 #include "sim/sim_bus.h"
@@ -56,6 +57,16 @@ std::string InLine(std::uint8_t reportId, std::size_t length, std::span<const st
 }
 
 std::string EventLine(std::string_view word) { return "EVENT " + std::string(word); }
+
+std::string CtrlLine(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                     std::span<const std::uint8_t> data) {
+  char head[48];
+  std::snprintf(head, sizeof(head), "CTRL %02x %02x %04x %04x %zu", requestType, request, value, index, data.size());
+  std::string line = head;
+  bool hostToDevice = (requestType & 0x80) == 0;
+  if (hostToDevice && !data.empty()) line += " " + HexBytes(data);
+  return line;
+}
 
 void WireBatch::Add(int card, std::string line) {
   std::string& lines = pending_[card];

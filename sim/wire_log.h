@@ -17,6 +17,10 @@ std::string FeatureLine(std::span<const std::uint8_t> report);
 // `returned` empty: the card refused (the line ends after "->").
 std::string InLine(std::uint8_t reportId, std::size_t length, std::span<const std::uint8_t> returned);
 std::string EventLine(std::string_view word);
+// "CTRL 40 a0 0000 4000 4 de ad be ef": request type and request, value and index, the length, and
+// for a host-to-device request (type bit 7 clear) the data bytes.
+std::string CtrlLine(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                     std::span<const std::uint8_t> data);
 
 class WireBatch {
  public:

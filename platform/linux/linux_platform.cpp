@@ -11,6 +11,7 @@ std::unique_ptr<Platform> CreateLinuxPlatform() {
   platform->hotplug = linux_backend::CreateUsbHotplug();
   platform->clock = linux_backend::CreateSystemClock();
   platform->debugOutput = linux_backend::CreateSyslogOutput();
+  platform->usbControl = linux_backend::CreateUsbControl();
   return platform;
 }
 

@@ -184,6 +184,39 @@ TEST(LinuxDebugOutput, PercentSignsAreTextNotFormat) {
   CreateSyslogOutput()->Write({});
 }
 
+// libusb on whatever machine runs the tests: without a USB bus it may not even start, and then
+// nothing is found and every open says why; with one, only devices on the asked ids count.
+TEST(LinuxUsbControl, FindsNoCypressDeviceWithoutABusAndOpensFailWithAReason) {
+  std::unique_ptr<UsbControl> usb = CreateUsbControl();
+  const UsbId cypress[] = {{kCypressVendorId, kFx3BootLoaderProductId},
+                           {kCypressVendorId, kFx3FlashProgrammerProductId},
+                           {kCypressVendorId, ids::PID_CY80}};
+  int count = usb->CountDevices(cypress);
+  EXPECT_GE(count, 0);
+  if (!std::filesystem::exists("/dev/bus/usb")) {
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(usb->CountDevices(std::span<const UsbId>()), 0);
+  }
+  EXPECT_EQ(usb->CountDevices(std::span<const UsbId>()), 0) << "no ids, no devices";
+  for (int index : {count, count + 1, -1}) {
+    EXPECT_EQ(usb->Open(cypress, index), nullptr) << index;
+    EXPECT_FALSE(usb->LastError().empty()) << index;
+  }
+  std::string reason = usb->LastError();
+  EXPECT_TRUE(reason.find("libusb_") != std::string::npos || reason.find("no USB device") != std::string::npos)
+      << reason;
+}
+
+TEST(LinuxUsbControl, EachObjectHasItsOwnContext) {
+  // Two backends side by side, one destroyed first: the other keeps working.
+  auto first = CreateUsbControl();
+  auto second = CreateUsbControl();
+  const UsbId cypress[] = {{kCypressVendorId, kFx3BootLoaderProductId}};
+  int count = first->CountDevices(cypress);
+  first.reset();
+  EXPECT_EQ(second->CountDevices(cypress), count);
+}
+
 TEST(LinuxPlatform, BundlesEveryBackendAndIsNotSimulated) {
   std::unique_ptr<Platform> platform = CreateLinuxPlatform();
   EXPECT_NE(platform->hid, nullptr);
@@ -191,6 +224,7 @@ TEST(LinuxPlatform, BundlesEveryBackendAndIsNotSimulated) {
   EXPECT_NE(platform->hotplug, nullptr);
   EXPECT_NE(platform->clock, nullptr);
   EXPECT_NE(platform->debugOutput, nullptr);
+  EXPECT_NE(platform->usbControl, nullptr);
   EXPECT_FALSE(platform->IsSimulated());
 }
 

@@ -19,18 +19,6 @@ namespace {
 
 constexpr std::size_t kPage = 256;
 
-// Output report 4 (261 bytes): program the first `length` of `data` at page `page`.
-Bytes PageReport(std::uint16_t page, std::uint16_t length, const Bytes& data) {
-  Bytes report(261, 0);
-  report[0] = 0x04;
-  report[1] = static_cast<std::uint8_t>(page >> 8);
-  report[2] = static_cast<std::uint8_t>(page);
-  report[3] = static_cast<std::uint8_t>(length >> 8);
-  report[4] = static_cast<std::uint8_t>(length);
-  std::copy_n(data.begin(), std::min(data.size(), kPage), report.begin() + 5);
-  return report;
-}
-
 Bytes Filled(std::uint8_t value, std::size_t count = kPage) { return Bytes(count, value); }
 
 const Bytes kEndMarker = {0x04, 0x10, 0x00, 0x00, 0x00};
@@ -328,7 +316,7 @@ TEST_F(FlashEndpointTest, UnplugAfterCountsFlashRequestsAndKeepsTheOtherFaults) 
 
 TEST_F(FlashEndpointTest, ResetRestartsTheCardOutsideFlashMode) {
   ASSERT_TRUE(Mode(1));
-  ASSERT_TRUE(Erase(0x00));
+  ASSERT_TRUE(Erase(0x01));  // sector 0 stays: the card still has an image to start from
   ASSERT_TRUE(Out({0x12, 0x00}));
   EXPECT_FALSE(bus_->InFlashMode(1));
   clock_.Advance(std::chrono::milliseconds(500));
@@ -336,7 +324,7 @@ TEST_F(FlashEndpointTest, ResetRestartsTheCardOutsideFlashMode) {
   EXPECT_EQ(Status(), -1) << "not in flash writing mode after the restart";
   ASSERT_TRUE(Mode(1));
   EXPECT_EQ(Status(), 0) << "the restart ended the busy period";
-  EXPECT_EQ(WireLines(), (std::vector<std::string>{"FEAT 01 01", "OUT 05 00", "OUT 12 00", "EVENT reset",
+  EXPECT_EQ(WireLines(), (std::vector<std::string>{"FEAT 01 01", "OUT 05 01", "OUT 12 00", "EVENT reset",
                                                    "EVENT plug", "IN 06 2 ->", "FEAT 01 01", "IN 06 2 -> 00 00"}));
 }
 
@@ -360,6 +348,8 @@ TEST_F(FlashEndpointTest, FlashStateOutlivesTheBusObject) {
 
 TEST_F(FlashEndpointTest, PageWritesLeaveBusJsonAndTheImageFileInPlace) {
   ASSERT_TRUE(Mode(1));
+  // The first write into sector 0 ends the factory image, which bus.json records once.
+  ASSERT_TRUE(Write(0, Filled(0xFF)));
   auto stamp = [this](const std::string& name) {
     struct stat info {};
     EXPECT_EQ(::stat((directory_ + "/" + name).c_str(), &info), 0);

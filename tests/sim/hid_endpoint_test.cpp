@@ -126,14 +126,14 @@ Bytes WithCount(Bytes report, std::uint8_t count) {
 INSTANTIATE_TEST_SUITE_P(
     HidEndpoint, RefusedRequests,
     ::testing::Values(
-        RefusedCase{"unknown I2C address", Kind::Output, ReadRequest(0x50, 0x00, 1), "OUT 09 50 00 01"},
+        RefusedCase{"unknown I2C address", Kind::Output, ReadRequest(0x52, 0x00, 1), "OUT 09 52 00 01"},
         RefusedCase{"unreadable register", Kind::Output, ReadRequest(0x55, 0x03, 1), ""},
         RefusedCase{"read of zero bytes", Kind::Output, ReadRequest(0x55, 0x02, 0), ""},
         RefusedCase{"read of 38 bytes", Kind::Output, ReadRequest(0x55, 0x02, 38), ""},
         RefusedCase{"short read request", Kind::Output, {0x09, 0x55, 0x02}, ""},
         RefusedCase{"write to a register that takes none", Kind::Output, WriteReport(0x55, 0x01, {0}), ""},
         RefusedCase{"bad video input code", Kind::Output, WriteReport(0x55, 0x09, {0x12}), ""},
-        RefusedCase{"write to unknown address", Kind::Output, WriteReport(0x50, 0x07, {1}), ""},
+        RefusedCase{"write to unknown address", Kind::Output, WriteReport(0x52, 0x07, {1}), ""},
         RefusedCase{"write count above 33", Kind::Output, WithCount(WriteReport(0x55, 0x02, {}), 34), ""},
         RefusedCase{"write report not 37 bytes", Kind::Output, {0x0B, 0x55, 0x07, 0x01, 0x01}, ""},
         RefusedCase{"reset without its zero", Kind::Output, {0x12}, ""},
@@ -216,7 +216,7 @@ TEST_F(ResetTest, WrittenSerialBecomesTheUsbSerialAfterTheReset) {
 TEST_F(HidEndpointTest, UnplugAfterTheNthRequest) {
   ASSERT_TRUE(bus_->UnplugAfterTransfers(1, 3));
   EXPECT_TRUE(Out(ReadRequest(0x55, 0x02, 4)));
-  EXPECT_FALSE(Out(ReadRequest(0x50, 0x02, 4))) << "refused, yet counted";
+  EXPECT_FALSE(Out(ReadRequest(0x52, 0x02, 4))) << "refused, yet counted";
   Bytes reply = ReplyBuffer();
   EXPECT_TRUE(bus_->HidInput(1, 0, reply, &error_)) << "the third request is answered normally";
   EXPECT_EQ(reply[0], 0x1a);

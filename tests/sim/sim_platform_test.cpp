@@ -187,5 +187,132 @@ TEST_F(SimPlatformTest, PlatformClockIsTheBusClock) {
   EXPECT_EQ(platformClock_->Slept(), std::chrono::milliseconds(500));
 }
 
+constexpr UsbId kBootLoader{0x04B4, 0x00F3};
+constexpr UsbId kProgrammer{0x04B4, 0x4720};
+constexpr UsbId kReplug{0x04B4, ids::PID_CY80};
+
+TEST_F(SimPlatformTest, UsbControlCountsAndOpensCardsByTheirCurrentIds) {
+  InitBus(kF01, 4);
+  std::unique_ptr<SimBus> bus = OpenBus();
+  ASSERT_TRUE(bus->Brick(1, BrickMode::BootLoader));
+  ASSERT_TRUE(bus->Brick(2, BrickMode::FlashProgrammer));
+  ASSERT_TRUE(bus->Brick(3, BrickMode::BootLoader));
+  std::unique_ptr<Platform> platform = MakePlatform();
+  UsbControl& usb = *platform->usbControl;
+
+  struct Case {
+    std::vector<UsbId> ids;
+    int count;
+  } cases[] = {
+      {{kBootLoader}, 2},
+      {{kProgrammer}, 1},
+      {{kBootLoader, kProgrammer, kReplug}, 3},
+      {{kReplug}, 0},
+      {{UsbId{kF01.vendorId, kF01.productId}}, 1},  // the card still running its firmware
+      {{}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(usb.CountDevices(c.ids), c.count) << c.ids.size();
+
+  const UsbId both[] = {kBootLoader, kProgrammer};
+  std::unique_ptr<UsbControlDevice> second = usb.Open(both, 1);
+  ASSERT_NE(second, nullptr) << usb.LastError();
+  EXPECT_EQ(second->VendorId(), 0x04B4);
+  EXPECT_EQ(second->ProductId(), 0x4720) << "bus order: card 2";
+  std::unique_ptr<UsbControlDevice> third = usb.Open(both, 2);
+  ASSERT_NE(third, nullptr);
+  Bytes query(1, 0xEE);
+  EXPECT_EQ(third->ControlTransfer(kVendorIn, 0xA0, 0, 0, query, std::chrono::milliseconds(1000)), 1)
+      << third->LastError();
+  EXPECT_EQ(query, Bytes{0});
+  EXPECT_EQ(WireLines(3).back(), "CTRL c0 a0 0000 0000 1");
+  EXPECT_EQ(second->ControlTransfer(kVendorIn, 0xA0, 0, 0, query, std::chrono::milliseconds(1000)), -1);
+  EXPECT_NE(second->LastError().find("flash programmer"), std::string::npos) << second->LastError();
+
+  for (int index : {3, -1}) {
+    EXPECT_EQ(usb.Open(both, index), nullptr);
+    EXPECT_FALSE(usb.LastError().empty());
+  }
+}
+
+TEST_F(SimPlatformTest, UsbDeviceIsStaleOnceItsCardLeftTheBus) {
+  InitBus(kF01);
+  ASSERT_TRUE(OpenBus()->Brick(1, BrickMode::BootLoader));
+  std::unique_ptr<Platform> platform = MakePlatform();
+  const UsbId ids[] = {kBootLoader};
+  std::unique_ptr<UsbControlDevice> device = platform->usbControl->Open(ids, 0);
+  ASSERT_NE(device, nullptr) << platform->usbControl->LastError();
+  Bytes code = {1, 2, 3, 4};
+  Bytes none;
+  constexpr std::chrono::milliseconds kTimeout(1000);
+  ASSERT_EQ(device->ControlTransfer(kVendorOut, 0xA0, 0x0000, 0x4000, code, kTimeout), 4) << device->LastError();
+  ASSERT_EQ(device->ControlTransfer(kVendorOut, 0xA0, 0x0000, 0x4000, none, kTimeout), 0) << device->LastError();
+  EXPECT_EQ(platform->usbControl->CountDevices(ids), 0) << "booting";
+  platformClock_->Advance(std::chrono::milliseconds(500));
+
+  EXPECT_EQ(platform->hid->Enumerate(kF01.vendorId, kF01.productId).size(), 1u) << "back as its model";
+  std::size_t logged = WireLines().size();
+  Bytes query(1);
+  EXPECT_EQ(device->ControlTransfer(kVendorIn, 0xA0, 0, 0, query, kTimeout), -1);
+  EXPECT_EQ(device->LastError(), "device not present");
+  EXPECT_EQ(WireLines().size(), logged) << "a stale handle reaches nothing";
+
+  ASSERT_TRUE(OpenBus()->Brick(1, BrickMode::BootLoader));
+  EXPECT_EQ(device->ControlTransfer(kVendorIn, 0xA0, 0, 0, query, kTimeout), -1) << "bricked again: a new device";
+  EXPECT_EQ(platformClock_->Slept(), std::chrono::milliseconds(0));
+}
+
+TEST_F(SimPlatformTest, UnansweredRequestWaitsOutItsTimeoutOnTheClock) {
+  InitBus(kF01);
+  ASSERT_TRUE(OpenBus()->Brick(1, BrickMode::NeedsReplug));
+  std::unique_ptr<Platform> platform = MakePlatform();
+  const UsbId ids[] = {kReplug};
+  std::unique_ptr<UsbControlDevice> device = platform->usbControl->Open(ids, 0);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->ProductId(), ids::PID_CY80);
+  Bytes query(1);
+  EXPECT_EQ(device->ControlTransfer(kVendorIn, 0xA0, 0, 0, query, std::chrono::milliseconds(750)), -1);
+  EXPECT_TRUE(device->LastError().starts_with("timeout")) << device->LastError();
+  EXPECT_EQ(platformClock_->Slept(), std::chrono::milliseconds(750));
+}
+
+TEST_F(SimPlatformTest, BrickedCardIsABareCypressDeviceToTheHost) {
+  InitBus(kF01, 2);
+  std::unique_ptr<Platform> platform = MakePlatform();
+  platform->hotplug->ReadEvents();
+  ASSERT_TRUE(OpenBus()->Brick(1, BrickMode::BootLoader));
+
+  std::vector<HidInterfaceInfo> hid = platform->hid->Enumerate(0, 0);
+  ASSERT_EQ(hid.size(), 1u);
+  EXPECT_EQ(hid[0].path, "sim:card2/hid0");
+  EXPECT_EQ(platform->hid->Open("sim:card1/hid0"), nullptr);
+
+  std::vector<PresentDevice> devices = platform->devices->PresentDevices();
+  EXPECT_EQ(devices.size(), 5u) << "root hub, the bricked card, three functions of the other";
+  EXPECT_EQ(std::count_if(devices.begin(), devices.end(), [](const PresentDevice& d) { return d.className == "Camera"; }),
+            1);
+  auto bricked = std::find_if(devices.begin(), devices.end(),
+                              [](const PresentDevice& d) { return d.interfacePath == "sim:card1/usb"; });
+  ASSERT_NE(bricked, devices.end());
+  EXPECT_EQ(bricked->instanceId, "USB\\VID_04B4&PID_00F3\\1-1");
+  EXPECT_EQ(platform->devices->UsbDeviceInterfaces().at(0).path, "sim:usb#vid_04b4&pid_00f3#1-1");
+
+  std::vector<UsbEvent> events = platform->hotplug->ReadEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, UsbEventKind::Removal);
+  EXPECT_EQ(events[0].productId, kF01.productId);
+  EXPECT_EQ(events[1].kind, UsbEventKind::Arrival);
+  EXPECT_EQ(events[1].vendorId, 0x04B4);
+  EXPECT_EQ(events[1].productId, 0x00F3);
+}
+
+TEST_F(SimPlatformTest, UsbControlWithoutABusFindsNothingAndSaysWhy) {
+  std::unique_ptr<Platform> platform = MakePlatform();
+  const UsbId ids[] = {kBootLoader};
+  EXPECT_EQ(platform->usbControl->CountDevices(ids), 0);
+  EXPECT_NE(platform->usbControl->LastError().find("no simulated bus"), std::string::npos);
+  EXPECT_EQ(platform->usbControl->Open(ids, 0), nullptr);
+  EXPECT_FALSE(platform->usbControl->LastError().empty());
+}
+
 }  // namespace
 }  // namespace torvel::sim::testing

@@ -33,6 +33,18 @@ inline Bytes WriteReport(std::uint8_t address, std::uint8_t reg, const Bytes& da
   return report;
 }
 
+// Output report 4 (261 bytes): program the first `length` of `data` at page `page`.
+inline Bytes PageReport(std::uint16_t page, std::uint16_t length, const Bytes& data) {
+  Bytes report(261, 0);
+  report[0] = 0x04;
+  report[1] = static_cast<std::uint8_t>(page >> 8);
+  report[2] = static_cast<std::uint8_t>(page);
+  report[3] = static_cast<std::uint8_t>(length >> 8);
+  report[4] = static_cast<std::uint8_t>(length);
+  for (std::size_t i = 0; i < data.size() && i < 256; ++i) report[5 + i] = data[i];
+  return report;
+}
+
 inline Bytes ReplyBuffer() {
   Bytes buffer(37, 0);
   buffer[0] = 0x0A;

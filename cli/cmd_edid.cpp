@@ -1,0 +1,161 @@
+// torvelctl edid read | write | decode | diff: the EDIDs of a card's inputs and of files.
+#include <array>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/device_session.h"
+#include "firmware/edid.h"
+#include "firmware/edid_text.h"
+#include "firmware/file_checks.h"
+
+namespace torvel::cli {
+namespace {
+
+namespace fw = firmware;
+using EdidBytes = std::array<std::uint8_t, fw::kEdidCardSize>;
+
+struct PortName {
+  std::string_view name;
+  int portType;
+};
+constexpr PortName kPorts[] = {{"hdmi", 0}, {"vga", 1}, {"dvi", 2}, {"dp", 3}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}};
+
+std::optional<int> ParsePort(std::string_view text) {
+  for (const PortName& port : kPorts) {
+    if (port.name == text) return port.portType;
+  }
+  return std::nullopt;
+}
+
+constexpr std::size_t kMaxEdidFile = 32768;  // 256 blocks of 128 bytes is all an EDID can be
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes(limit);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// The EDID of a port of the selected card, or of a file. `exitCode` says why there is none.
+std::optional<std::vector<std::uint8_t>> LoadEdid(Context& context, const std::string& source, int& exitCode) {
+  if (std::optional<int> port = ParsePort(source)) {
+    auto control = OpenSelectedDevice(context, exitCode);
+    if (!control) return std::nullopt;
+    EdidBytes bytes{};
+    if (!control->ReadEdid(bytes.data(), *port)) {
+      exitCode = context.Fail(kExitDeviceFailed, "the " + source + " EDID memory did not answer in full");
+      return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  }
+  std::optional<std::vector<std::uint8_t>> bytes = ReadFile(source, kMaxEdidFile);
+  if (!bytes) exitCode = context.Fail(kExitBadInput, "cannot read " + source + " (nor is it a port: hdmi, vga, dvi, dp)");
+  return bytes;
+}
+
+int RunRead(Context& context, Args args) {
+  if (args.empty() || !ParsePort(args[0]) || (args.size() != 1 && (args.size() != 3 || args[1] != "-o"))) {
+    return context.Fail(kExitBadInput, "usage: edid read PORT [-o FILE]   (PORT: hdmi, vga, dvi, dp or 0-3)");
+  }
+  int exitCode = kExitOk;
+  auto control = OpenSelectedDevice(context, exitCode);
+  if (!control) return exitCode;
+  EdidBytes bytes{};
+  bool complete = control->ReadEdid(bytes.data(), *ParsePort(args[0])) == 1;
+  // What arrived is shown either way, as the update dialog shows it.
+  context.Print(fw::EdidDumpText(bytes), {{"port", args[0]}, {"complete", complete},
+                                         {"bytes", std::vector<int>(bytes.begin(), bytes.end())}});
+  if (!complete) return context.Fail(kExitDeviceFailed, "the " + args[0] + " EDID memory did not answer in full");
+  if (args.size() == 3) {
+    std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return context.Fail(kExitBadInput, "cannot write " + args[2]);
+  }
+  return kExitOk;
+}
+
+int RunWrite(Context& context, Args args) {
+  bool force = false, fix = false;
+  std::vector<std::string> words;
+  for (const std::string& word : args) {
+    if (word == "--force") {
+      force = true;
+    } else if (word == "--fix-checksums") {
+      fix = true;
+    } else {
+      words.push_back(word);
+    }
+  }
+  if (words.size() != 2 || !ParsePort(words[0])) {
+    return context.Fail(kExitBadInput, "usage: edid write PORT FILE [--fix-checksums | --force]");
+  }
+  const std::string& path = words[1];
+  if (!fw::CheckBinFile(path)) {
+    return context.Fail(kExitBadInput, "not an EDID file (.bin of at least 8 bytes, not starting 00 00): " + path);
+  }
+  std::optional<std::vector<std::uint8_t>> file = ReadFile(path, fw::kEdidCardSize);
+  if (!file) return context.Fail(kExitBadInput, "cannot read " + path);
+  EdidBytes bytes{};  // a shorter file leaves zeros at the end; bytes after the 256th are not sent
+  std::copy(file->begin(), file->end(), bytes.begin());
+  if (!fw::Edid::ChecksumsValid(bytes)) {
+    if (fix) {
+      fw::Edid::FixChecksums(bytes);
+    } else if (!force) {
+      return context.Fail(kExitBadInput, "a block checksum of " + path + " is wrong (--fix-checksums repairs it, --force sends it as it is)");
+    }
+  }
+  int exitCode = kExitOk;
+  auto control = OpenSelectedDevice(context, exitCode);
+  if (!control) return exitCode;
+  if (!control->WriteEdid(bytes.data(), *ParsePort(words[0]))) {
+    return context.Fail(kExitDeviceFailed, "the " + words[0] + " EDID was not written: the memory did not answer or read back differently");
+  }
+  context.Print("EDID written to " + words[0] + " and read back unchanged\n", {{"port", words[0]}, {"written", true}});
+  return kExitOk;
+}
+
+int RunDecode(Context& context, Args args) {
+  if (args.size() != 1) return context.Fail(kExitBadInput, "usage: edid decode FILE|PORT");
+  int exitCode = kExitOk;
+  std::optional<std::vector<std::uint8_t>> bytes = LoadEdid(context, args[0], exitCode);
+  if (!bytes) return exitCode;
+  std::string reason;
+  std::optional<fw::Edid> edid = fw::Edid::Parse(*bytes, &reason);
+  if (!edid) return context.Fail(ParsePort(args[0]) ? kExitDeviceFailed : kExitBadInput, args[0] + " holds no EDID: " + reason);
+  std::string text = fw::DescribeEdid(*edid);
+  context.Print(text, {{"source", args[0]}, {"decode", text}, {"checksums_valid", fw::Edid::ChecksumsValid(*bytes)}});
+  return kExitOk;
+}
+
+int RunDiff(Context& context, Args args) {
+  if (args.size() != 2) return context.Fail(kExitBadInput, "usage: edid diff A B   (files or ports)");
+  int exitCode = kExitOk;
+  std::optional<std::vector<std::uint8_t>> a = LoadEdid(context, args[0], exitCode);
+  if (!a) return exitCode;
+  std::optional<std::vector<std::uint8_t>> b = LoadEdid(context, args[1], exitCode);
+  if (!b) return exitCode;
+  std::vector<std::string> differences = fw::DiffEdid(*a, *b);
+  std::string text;
+  for (const std::string& line : differences) text += line + "\n";
+  if (differences.empty()) text = "identical\n";
+  context.Print(text, {{"a", args[0]}, {"b", args[1]}, {"differences", differences}});
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunEdid(Context& context, Args args) {
+  if (args.empty()) return context.Fail(kExitBadInput, "usage: edid read|write|decode|diff ...");
+  Args rest = args.subspan(1);
+  if (args[0] == "read") return RunRead(context, rest);
+  if (args[0] == "write") return RunWrite(context, rest);
+  if (args[0] == "decode") return RunDecode(context, rest);
+  if (args[0] == "diff") return RunDiff(context, rest);
+  return context.Fail(kExitBadInput, "unknown edid command: " + args[0]);
+}
+
+}  // namespace torvel::cli

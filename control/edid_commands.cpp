@@ -1,0 +1,90 @@
+// EDID memories of the card's inputs: which I2C address serves which port on which model, and the
+// 256-byte transfers in 8-byte chunks.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+
+#include "base/product_ids.h"
+#include "control/my_uvc_control.h"
+
+namespace torvel {
+namespace {
+
+using namespace ids;
+
+constexpr int kEdidSize = 256;
+constexpr int kChunk = 8;
+constexpr std::uint8_t kDefaultEdidAddress = 0x50;
+constexpr auto kChunkWritePause = std::chrono::milliseconds(10);
+
+enum class ModelGroup {
+  VendorASharingA01,  // VID_A with the low 12 bits of PID_A01 (sixteen product ids)
+  FourKFamily,        // VID_F with PID_F01 … PID_F03
+  VendorBPair,        // VID_B with PID_B01 or PID_B02
+};
+
+bool InGroup(ModelGroup group, int vendorId, int productId) {
+  switch (group) {
+    case ModelGroup::VendorASharingA01: return vendorId == VID_A && (productId & 0x0FFF) == (PID_A01 & 0x0FFF);
+    case ModelGroup::FourKFamily:
+      return vendorId == VID_F && (productId == PID_F01 || productId == PID_F02 || productId == PID_F03);
+    case ModelGroup::VendorBPair: return vendorId == VID_B && (productId == PID_B01 || productId == PID_B02);
+  }
+  return false;
+}
+
+struct EdidAddressRule {
+  int portType;
+  ModelGroup group;
+  std::uint8_t address;
+};
+
+constexpr EdidAddressRule kEdidAddresses[] = {
+    {0, ModelGroup::VendorASharingA01, 0x54}, {0, ModelGroup::FourKFamily, 0x50}, {0, ModelGroup::VendorBPair, 0x51},
+    {1, ModelGroup::VendorASharingA01, 0x57}, {1, ModelGroup::FourKFamily, 0x54}, {2, ModelGroup::VendorASharingA01, 0x53},
+    {3, ModelGroup::FourKFamily, 0x51},
+};
+
+}  // namespace
+
+std::uint8_t MyUVCControl::EdidAddress(int portType) const {
+  for (const EdidAddressRule& rule : kEdidAddresses) {
+    if (rule.portType == portType && InGroup(rule.group, vendorId, productId)) return rule.address;
+  }
+  return kDefaultEdidAddress;
+}
+
+// A probe of the first chunk tells whether the memory answers; a chunk that does not arrive leaves
+// its bytes as they were and makes the read fail.
+int MyUVCControl::ReadEdid(std::uint8_t* destination, int portType) {
+  if (destination == nullptr) return 0;
+  std::uint8_t address = EdidAddress(portType);
+  std::array<std::uint8_t, kChunk> probe{};
+  if (!ReadI2cData(probe.data(), address, 0, kChunk)) return 0;
+  bool everyChunk = true;
+  for (int offset = 0; offset < kEdidSize; offset += kChunk) {
+    if (!ReadI2cData(destination + offset, address, static_cast<std::uint8_t>(offset), kChunk)) everyChunk = false;
+  }
+  return everyChunk ? 1 : 0;
+}
+
+// Each chunk is written, given 10 ms, and read back; the write succeeds only when every chunk came
+// back as written.
+int MyUVCControl::WriteEdid(const std::uint8_t* source, int portType) {
+  if (source == nullptr) return 0;
+  std::uint8_t address = EdidAddress(portType);
+  std::array<std::uint8_t, kChunk> scratch{};
+  if (!ReadI2cData(scratch.data(), address, 0, kChunk)) return 0;
+  bool verified = true;
+  for (int offset = 0; offset < kEdidSize; offset += kChunk) {
+    auto reg = static_cast<std::uint8_t>(offset);
+    bool written = WriteI2cData(source + offset, kChunk, address, reg) == 1;
+    platform_.clock->Sleep(kChunkWritePause);
+    bool readBack = ReadI2cData(scratch.data(), address, reg, kChunk) == 1;
+    if (!written || !readBack || std::memcmp(scratch.data(), source + offset, kChunk) != 0) verified = false;
+  }
+  return verified ? 1 : 0;
+}
+
+}  // namespace torvel

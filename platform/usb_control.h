@@ -1,0 +1,56 @@
+// USB control seam: the vendor control requests of a Cypress FX3 controller running its boot loader
+// or flash programmer, for recovering cards whose firmware is broken.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace torvel {
+
+struct UsbId {
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+};
+
+// bmRequestType of a vendor request to the device: direction bit | type vendor | recipient device.
+inline constexpr std::uint8_t kVendorOut = 0x40;  // host to device
+inline constexpr std::uint8_t kVendorIn = 0xC0;   // device to host
+
+// One open USB device. Transfers are synchronous and never throw.
+class UsbControlDevice {
+ public:
+  virtual ~UsbControlDevice() = default;
+
+  virtual std::uint16_t VendorId() const = 0;
+  virtual std::uint16_t ProductId() const = 0;
+
+  // A control transfer on endpoint 0. For kVendorOut requests `data` is sent; for kVendorIn requests
+  // up to data.size() bytes are received into it. Returns the number of bytes transferred, or -1
+  // with the reason in LastError() (stall, timeout, device gone).
+  virtual int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                              std::uint16_t index, std::span<std::uint8_t> data,
+                              std::chrono::milliseconds timeout) = 0;
+
+  virtual std::string LastError() const = 0;
+};
+
+class UsbControl {
+ public:
+  virtual ~UsbControl() = default;
+
+  // The present devices whose vendor and product id is one of `ids`, in the backend's order; 0 when
+  // there are none or the bus cannot be read.
+  virtual int CountDevices(std::span<const UsbId> ids) = 0;
+
+  // Opens the index-th of those devices (0-based); null with the reason in LastError() when there
+  // is no such device or it cannot be opened.
+  virtual std::unique_ptr<UsbControlDevice> Open(std::span<const UsbId> ids, int index) = 0;
+
+  virtual std::string LastError() const = 0;
+};
+
+}  // namespace torvel
