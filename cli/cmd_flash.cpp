@@ -79,7 +79,7 @@ int StartJob(MyUVCControl& control, const FlashJob& job, double& progress) {
 ProgressSample Sample(const MyUVCControl& control, const double& progress, std::chrono::milliseconds elapsed) {
   const fw::DownloadStatus& status = control.jobStatus;
   return {status.phase, status.sector, status.sectorCount, fw::LoadProgress(&progress),
-          status.bytesWritten, status.bytesTotal, elapsed};
+          status.bytesWritten, status.bytesTotal, elapsed, {}};
 }
 
 ProgressStyle StyleFor(const Context& context) {

@@ -9,6 +9,7 @@
 #include "base/hex.h"
 #include "base/product_ids.h"
 #include "cli/commands.h"
+#include "cli/device_session.h"
 #include "cli/flash_progress.h"
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
@@ -48,23 +49,6 @@ void AskForReplug(void* context) {
   std::getline(std::cin, ignored);
 }
 
-ProgressSample RecoverySample(std::chrono::milliseconds elapsed) {
-  using fw::RecoveryStep;
-  ProgressSample sample;
-  sample.percent = QZUVC_GET_UPDATE_PROGRESS();
-  sample.elapsed = elapsed;
-  switch (fw::GlobalUpdateState().recoveryStep.load()) {
-    case RecoveryStep::Idle:
-    case RecoveryStep::FindingDevice: sample.phase = fw::DownloadPhase::Idle; break;
-    case RecoveryStep::LoadingRam:
-    case RecoveryStep::WaitingForRestart: sample.phase = fw::DownloadPhase::FlashMode; break;
-    case RecoveryStep::WritingFlash:
-    case RecoveryStep::WritingSpiFlash: sample.phase = fw::DownloadPhase::Writing; break;
-    case RecoveryStep::Done: sample.phase = fw::DownloadPhase::Done; break;
-  }
-  return sample;
-}
-
 std::string StepText(fw::RecoveryStep step) {
   switch (step) {
     case fw::RecoveryStep::Idle:
@@ -76,6 +60,16 @@ std::string StepText(fw::RecoveryStep step) {
     case fw::RecoveryStep::Done: return "finishing";
   }
   return "";
+}
+
+ProgressSample RecoverySample(std::chrono::milliseconds elapsed) {
+  ProgressSample sample;
+  sample.percent = QZUVC_GET_UPDATE_PROGRESS();
+  sample.elapsed = elapsed;
+  fw::RecoveryStep step = fw::GlobalUpdateState().recoveryStep;
+  sample.phase = step == fw::RecoveryStep::Done ? fw::DownloadPhase::Done : fw::DownloadPhase::Writing;
+  sample.label = step == fw::RecoveryStep::Done ? "done" : StepText(step);
+  return sample;
 }
 
 }  // namespace
@@ -127,6 +121,9 @@ int RunRecover(Context& context, Args args) {
                                                " (TORVEL_TRACE=stderr shows the step's own report)");
   }
   std::string done = "the card is back: its flash holds " + path;
+  if (!WaitForCardToReturn(context, UsbIds{static_cast<std::uint16_t>(vendorId), static_cast<std::uint16_t>(productId)})) {
+    done += " (it has not come back on the bus yet)";
+  }
   if (context.json) {
     std::cout << nlohmann::json{{"result", "ok"}, {"done", done}}.dump() << "\n";
   } else {

@@ -68,15 +68,10 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr auto kLeaveTimeout = std::chrono::seconds(2);
 constexpr auto kReturnTimeout = std::chrono::seconds(15);
 
-bool ModelListed(Platform& platform, const MyUVCControl& control, bool wanted) {
-  return !platform.hid->Enumerate(static_cast<std::uint16_t>(control.vendorId),
-                                  static_cast<std::uint16_t>(control.productId)).empty() == wanted;
-}
-
 // Polls until the model's HID interfaces are (or are no longer) listed.
-bool WaitUntilListed(Platform& platform, const MyUVCControl& control, bool wanted, std::chrono::milliseconds limit) {
+bool WaitUntilListed(Platform& platform, UsbIds ids, bool wanted, std::chrono::milliseconds limit) {
   for (auto waited = std::chrono::milliseconds(0); waited <= limit; waited += kPollInterval) {
-    if (ModelListed(platform, control, wanted)) return true;
+    if (platform.hid->Enumerate(ids.vendorId, ids.productId).empty() != wanted) return true;
     platform.clock->Sleep(kPollInterval);
   }
   return false;
@@ -84,10 +79,15 @@ bool WaitUntilListed(Platform& platform, const MyUVCControl& control, bool wante
 
 }  // namespace
 
-bool WaitForCardToReturn(Context& context, const MyUVCControl& control) {
+bool WaitForCardToReturn(Context& context, UsbIds ids) {
   Platform& platform = context.platform();
-  WaitUntilListed(platform, control, false, kLeaveTimeout);  // a card may drop off a moment late
-  return WaitUntilListed(platform, control, true, kReturnTimeout);
+  WaitUntilListed(platform, ids, false, kLeaveTimeout);  // a card may drop off a moment late
+  return WaitUntilListed(platform, ids, true, kReturnTimeout);
+}
+
+bool WaitForCardToReturn(Context& context, const MyUVCControl& control) {
+  return WaitForCardToReturn(context, UsbIds{static_cast<std::uint16_t>(control.vendorId),
+                                             static_cast<std::uint16_t>(control.productId)});
 }
 
 }  // namespace torvel::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "base/product_ids.h"
 #include "control/my_uvc_control.h"
 
 namespace torvel::cli {
@@ -25,6 +26,7 @@ std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode
 
 // After a command that resets the card: waits until it has left the bus and come back, so the next
 // command finds it. False when it did not return in time.
+bool WaitForCardToReturn(Context& context, UsbIds ids);
 bool WaitForCardToReturn(Context& context, const MyUVCControl& control);
 
 }  // namespace torvel::cli

@@ -10,6 +10,7 @@ namespace torvel::cli {
 using firmware::DownloadPhase;
 
 std::string PhaseText(const ProgressSample& sample) {
+  if (!sample.label.empty()) return sample.label;
   switch (sample.phase) {
     case DownloadPhase::Idle: return "starting";
     case DownloadPhase::FlashMode: return "entering flash mode";

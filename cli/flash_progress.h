@@ -18,6 +18,7 @@ struct ProgressSample {
   std::uint64_t bytesWritten = 0;
   std::uint64_t bytesTotal = 0;
   std::chrono::milliseconds elapsed{0};  // since the transfer started
+  std::string label;                      // names the phase instead of `phase` when set
 };
 
 enum class ProgressStyle { Terminal, Lines, Json };

@@ -316,6 +316,97 @@ TEST_F(TorvelctlTest, FlashFaultsEndWithExitOneAndTheFailedStep) {
   EXPECT_EQ(std::count(wire.begin(), wire.end(), "OUT 12 00"), 0);  // no failed transfer reset the card
 }
 
+TEST_F(TorvelctlTest, EdidWriteChecksTheFileAndTheCardHoldsItAfterwards) {
+  Init();
+  auto write = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+    std::string path = dir_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  };
+  std::vector<std::uint8_t> half{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  half.resize(128, 0x20);
+  std::uint8_t sum = 0;
+  for (int i = 0; i < 127; ++i) sum = static_cast<std::uint8_t>(sum + half[static_cast<std::size_t>(i)]);
+  half[127] = static_cast<std::uint8_t>(0x100 - sum);
+  std::vector<std::uint8_t> badSum = half;
+  badSum[127] ^= 1;
+
+  for (const std::string& arguments : std::vector<std::string>{
+           "edid write hdmi " + write("bad.bin", badSum), "edid write hdmi " + write("zero.bin", {0, 0, 1, 2, 3, 4, 5, 6, 7}),
+           "edid write hdmi " + write("edid.txt", half), "edid write speaker " + write("ok.bin", half)}) {
+    RunResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 2) << arguments;
+  }
+  EXPECT_TRUE(Wire(1).empty());
+
+  ASSERT_EQ(Run("edid write hdmi " + write("half.bin", half)).exitCode, 0);
+  ASSERT_EQ(Run("edid write dp " + write("fixed.bin", badSum) + " --fix-checksums").exitCode, 0);
+  std::vector<std::uint8_t> large(300, 0x42);
+  large[0] = 0x00;
+  ASSERT_EQ(Run("edid write vga " + write("large.bin", large) + " --force").exitCode, 0);
+
+  std::string error;
+  sim::VirtualClock clock;
+  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  std::vector<std::uint8_t> expected = half;
+  expected.resize(256, 0);  // a 128-byte file, then zeros
+  EXPECT_EQ(bus->ReadEdidMemory(1, 0x50), expected);
+  EXPECT_EQ(bus->ReadEdidMemory(1, 0x51), expected);  // repaired on the way
+  EXPECT_EQ(bus->ReadEdidMemory(1, 0x54), std::vector<std::uint8_t>(large.begin(), large.begin() + 256));
+
+  RunResult read = Run("edid read 0 -o " + dir_.path() + "/back.bin");
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_TRUE(read.out.starts_with(" 00  FF  FF  FF  FF  FF  FF  00  20 "));
+  std::ifstream back(dir_.path() + "/back.bin", std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(back)), {}), expected);
+
+  ASSERT_TRUE(bus->EdidMemoryAbsent(1, 0x50));
+  RunResult missing = Run("edid read hdmi");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.out.starts_with(" 00  00  00 "));  // the zeroed buffer is still shown
+}
+
+TEST_F(TorvelctlTest, RecoverChecksItsInputsThenBringsABrickedCardBack) {
+  Init();
+  std::string image = dir_.path() + "/good.img";
+  {
+    // One section of 25,700 words at 0x40000000, entry there: a little over 100 KiB.
+    std::ofstream out(image, std::ios::binary);
+    auto word = [&](std::uint32_t value) {
+      for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>(value >> shift));
+    };
+    out << "CY" << '\x1c' << '\xb0';
+    word(25700);
+    word(0x40000000);
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < 25700; ++i) {
+      word(i * 7);
+      sum += i * 7;
+    }
+    word(0);
+    word(0x40000000);
+    word(sum);
+  }
+  std::string small = dir_.path() + "/small.img";
+  std::ofstream(small, std::ios::binary) << "CY" << std::string(102399 - 2, 'x');
+  for (const std::string& arguments :
+       std::vector<std::string>{"recover " + small + " --vid VID_F --pid PID_F01", "recover " + image + " --vid 0 --pid PID_F01",
+                                "recover " + image + " --vid VID_F", "recover " + image + " --vid ffffffff --pid 0f01"}) {
+    EXPECT_EQ(Run(arguments).exitCode, 2) << arguments;
+  }
+  ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);
+  EXPECT_NE(Run("list").out.find("04b4:00f3  card without working firmware"), std::string::npos);
+
+  RunResult recover = Run("recover " + image + " --vid VID_F --pid PID_F01 --yes");
+  ASSERT_EQ(recover.exitCode, 0) << recover.err;
+  EXPECT_NE(Run("list").out.find("VID_F:PID_F01"), std::string::npos);
+  std::string error;
+  sim::VirtualClock clock;
+  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  EXPECT_EQ(bus->CardMode(1), "normal");
+  EXPECT_EQ(bus->ReadFlash(1, 0, 4), (std::vector<std::uint8_t>{'C', 'Y', 0x1c, 0xb0}));
+}
+
 TEST_F(TorvelctlTest, RealBackendsFailCleanlyWithoutACard) {
   RunResult list = Run("list", false);
   EXPECT_EQ(list.exitCode, 0) << list.err;
