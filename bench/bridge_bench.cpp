@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/trace.h"
+#include "bench/bench_bus.h"
 #include "control/my_uvc_control.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_platform.h"
@@ -16,28 +17,15 @@
 namespace torvel {
 namespace {
 
-// A fresh one-card bus in a temporary directory for each benchmark.
-class BenchBus {
+// A fresh one-card bus and the simulated platform over it.
+class BridgeBench {
  public:
-  BenchBus() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
-    directory_ = mkdtemp(pattern.data());
-    sim::InitOptions options;
-    options.model = {ids::VID_F, ids::PID_F01};
-    std::string error;
-    if (!sim::SimBus::Init(directory_, options, &error)) std::abort();
-    platform_ = sim::CreateSimulatedPlatform(directory_, std::make_unique<sim::VirtualClock>());
-    SetTraceSink({});
-  }
-  ~BenchBus() {
-    platform_.reset();
-    std::filesystem::remove_all(directory_);
-  }
+  BridgeBench() : platform_(sim::CreateSimulatedPlatform(bus_.directory, std::make_unique<sim::VirtualClock>())) {}
   Platform& platform() { return *platform_; }
-  const std::string& directory() const { return directory_; }
+  const std::string& directory() const { return bus_.directory; }
 
  private:
-  std::string directory_;
+  bench::BenchBus bus_{UsbIds{ids::VID_F, ids::PID_F01}};
   std::unique_ptr<Platform> platform_;
 };
 
@@ -45,7 +33,7 @@ constexpr std::array<std::uint8_t, 4> kReadRequest{9, 0x55, 0x02, 4};
 
 // The card alone: request and reply handed straight to the simulated bus.
 void BM_SimulatorHandlesRead(benchmark::State& state) {
-  BenchBus bench;
+  BridgeBench bench;
   sim::VirtualClock clock;
   std::string error;
   auto bus = sim::SimBus::Open(bench.directory(), clock, &error);
@@ -61,7 +49,7 @@ BENCHMARK(BM_SimulatorHandlesRead);
 
 // The platform seam: open the interface, request, reply — what the OS side of one transfer costs.
 void BM_SeamOpenAndRead(benchmark::State& state) {
-  BenchBus bench;
+  BridgeBench bench;
   std::string path = bench.platform().hid->Enumerate(ids::VID_F, ids::PID_F01).at(0).path;
   std::array<std::uint8_t, 37> reply{};
   for (auto _ : state) {
@@ -77,7 +65,7 @@ BENCHMARK(BM_SeamOpenAndRead);
 
 // The whole host path: MyUVCControl::ReadI2cData with the trace off.
 void BM_HostReadI2cData(benchmark::State& state) {
-  BenchBus bench;
+  BridgeBench bench;
   MyUVCControl control(bench.platform());
   if (!control.OpenByIds(ids::VID_F, ids::PID_F01)) std::abort();
   std::array<std::uint8_t, 4> version{};

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "base/trace.h"
+#include "bench/bench_bus.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 #include "sim/sim_bus.h"
@@ -21,33 +21,19 @@ namespace {
 constexpr std::size_t kImageSize = 1024 * 1024;
 constexpr std::size_t kPages = kImageSize / kPageSize;
 
-class FlashBench {
+// A bus whose erases finish after one poll, and a 1 MiB image file in its directory.
+class FlashBench : public bench::BenchBus {
  public:
-  FlashBench() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
-    directory_ = mkdtemp(pattern.data());
-    sim::InitOptions options;
-    options.model = {ids::VID_F, ids::PID_F01};
-    options.eraseBusyPolls = 1;
-    std::string error;
-    if (!sim::SimBus::Init(directory_, options, &error)) std::abort();
-    image_ = directory_ + "/dp.bin";
+  FlashBench() : BenchBus(UsbIds{ids::VID_F, ids::PID_F01}, 1), image_(directory + "/dp.bin") {
     std::ofstream out(image_, std::ios::binary);
     for (std::size_t i = 0; i < kImageSize; ++i) out.put(static_cast<char>(i * 31 + i / 4096));
-    SetTraceSink({});
   }
-  ~FlashBench() { std::filesystem::remove_all(directory_); }
-
-  // Keeps the wire log from growing across iterations.
-  void ForgetWire() { std::filesystem::resize_file(sim::WireLogPath(directory_, 1), 0); }
-
-  std::string directory_;
   std::string image_;
 };
 
 void BM_HostDownloadsOneMiB(benchmark::State& state) {
   FlashBench bench;
-  auto platform = sim::CreateSimulatedPlatform(bench.directory_, std::make_unique<sim::VirtualClock>());
+  auto platform = sim::CreateSimulatedPlatform(bench.directory, std::make_unique<sim::VirtualClock>());
   std::string path = platform->hid->Enumerate(ids::VID_F, ids::PID_F01).at(0).path;
   double progress = 0;
   for (auto _ : state) {
@@ -73,7 +59,7 @@ void BM_SimulatorTakesOneMiB(benchmark::State& state) {
   FlashBench bench;
   sim::VirtualClock clock;
   std::string error;
-  auto bus = sim::SimBus::Open(bench.directory_, clock, &error);
+  auto bus = sim::SimBus::Open(bench.directory, clock, &error);
   std::ifstream in(bench.image_, std::ios::binary);
   std::vector<char> image((std::istreambuf_iterator<char>(in)), {});
   for (auto _ : state) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "base/trace.h"
+#include "bench/bench_bus.h"
 #include "firmware/fx3_device.h"
 #include "firmware/fx3_image.h"
 #include "sim/sim_bus.h"
@@ -33,26 +33,14 @@ std::vector<std::uint8_t> ImageBytes() {
   return image.Write();
 }
 
-class Fx3Bench {
+// A bus and a 512 KiB boot image file in its directory.
+class Fx3Bench : public bench::BenchBus {
  public:
-  Fx3Bench() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
-    directory_ = mkdtemp(pattern.data());
-    sim::InitOptions options;
-    options.model = {ids::VID_F, ids::PID_F01};
-    std::string error;
-    if (!sim::SimBus::Init(directory_, options, &error)) std::abort();
-    bytes_ = ImageBytes();
-    image_ = directory_ + "/good.img";
+  Fx3Bench() : BenchBus(UsbIds{ids::VID_F, ids::PID_F01}), bytes_(ImageBytes()), image_(directory + "/good.img") {
     std::ofstream(image_, std::ios::binary).write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
-    SetTraceSink({});
   }
-  ~Fx3Bench() { std::filesystem::remove_all(directory_); }
-  void ForgetWire() { std::filesystem::resize_file(sim::WireLogPath(directory_, 1), 0); }
-
-  std::string directory_;
-  std::string image_;
   std::vector<std::uint8_t> bytes_;
+  std::string image_;
 };
 
 void PerPiece(benchmark::State& state) {
@@ -74,9 +62,9 @@ void BM_HostLoads512KiBIntoRam(benchmark::State& state) {
   Fx3Bench bench;
   auto clock = std::make_unique<sim::VirtualClock>();
   sim::VirtualClock& time = *clock;
-  auto platform = sim::CreateSimulatedPlatform(bench.directory_, std::move(clock));
+  auto platform = sim::CreateSimulatedPlatform(bench.directory, std::move(clock));
   std::string error;
-  auto bus = sim::SimBus::Open(bench.directory_, time, &error);
+  auto bus = sim::SimBus::Open(bench.directory, time, &error);
   for (auto _ : state) {
     state.PauseTiming();
     bus->Brick(1, sim::BrickMode::BootLoader);
@@ -99,7 +87,7 @@ void BM_SimulatorTakes512KiBIntoRam(benchmark::State& state) {
   Fx3Bench bench;
   sim::VirtualClock time;
   std::string error;
-  auto bus = sim::SimBus::Open(bench.directory_, time, &error);
+  auto bus = sim::SimBus::Open(bench.directory, time, &error);
   std::vector<std::uint8_t> piece(kPieceSize), back(kPieceSize);
   const std::size_t dataStart = 12;  // signature, control, type, length, address
   for (auto _ : state) {

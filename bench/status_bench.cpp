@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "base/trace.h"
+#include "bench/bench_bus.h"
 #include "control/device_status.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_platform.h"
@@ -24,15 +24,10 @@ std::size_t WireLines(const std::string& directory) {
 
 template <class Read>
 void RunStatusBench(benchmark::State& state, UsbIds model, Read read) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
-  std::string directory = mkdtemp(pattern.data());
-  sim::InitOptions options;
-  options.model = model;
-  std::string error;
-  if (!sim::SimBus::Init(directory, options, &error)) std::abort();
+  bench::BenchBus bus(model);
+  const std::string& directory = bus.directory;
   {
     auto platform = sim::CreateSimulatedPlatform(directory, std::make_unique<sim::VirtualClock>());
-    SetTraceSink({});
     MyUVCControl control(*platform);
     if (!control.OpenByIds(model.vendorId, model.productId)) std::abort();
     std::size_t before = WireLines(directory);
@@ -41,7 +36,6 @@ void RunStatusBench(benchmark::State& state, UsbIds model, Read read) {
     state.counters["transfers_per_refresh"] =
         static_cast<double>(WireLines(directory) - before) / 2.0 / static_cast<double>(state.iterations());
   }
-  std::filesystem::remove_all(directory);
 }
 
 void BM_StatusRefresh_4KFamily(benchmark::State& state) {

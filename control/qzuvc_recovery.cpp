@@ -56,6 +56,11 @@ class Recovery {
     fx3_.Close();
     return false;
   }
+  bool DownloadFailed(fw::Fx3Result result) {
+    Trace("Error: Firmware download failed unexpectedly with error code: %d", static_cast<int>(result));
+    Progress(0.0);
+    return Fail();
+  }
 
   MyUVCControl& owner_;
   fw::Fx3Device& fx3_;
@@ -124,11 +129,7 @@ bool Recovery::ThroughBootLoader() {
   Step(fw::RecoveryStep::LoadingRam);
   Progress(0.1);
   fw::Fx3Result result = fx3_.DownloadFirmware(owner_.recoveryImagePath, fw::Fx3Medium::Ram);
-  if (result != fw::Fx3Result::Success) {
-    Trace("Error: Firmware download failed unexpectedly with error code: %d", static_cast<int>(result));
-    Progress(0.0);
-    return Fail();
-  }
+  if (result != fw::Fx3Result::Success) return DownloadFailed(result);
   Trace("Info : Programming to %s completed\n", "RAM");
   // The controller restarts from RAM and comes back with the card's own ids: about nine seconds.
   Step(fw::RecoveryStep::WaitingForRestart);
@@ -145,11 +146,7 @@ bool Recovery::ThroughBootLoader() {
 bool Recovery::ThroughFlashProgrammer() {
   Step(fw::RecoveryStep::WritingSpiFlash);
   fw::Fx3Result result = fx3_.DownloadFirmware(owner_.recoveryImagePath, fw::Fx3Medium::SpiFlash);
-  if (result != fw::Fx3Result::Success) {
-    Trace("Error: Firmware download failed unexpectedly with error code: %d", static_cast<int>(result));
-    Progress(0.0);
-    return Fail();
-  }
+  if (result != fw::Fx3Result::Success) return DownloadFailed(result);
   Trace("Info : Programming to %s completed\n", "SPI");
   Progress(100.0);
   fx3_.Close();

@@ -1,0 +1,35 @@
+// A simulated bus in a temporary directory for one benchmark, with tracing off.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/trace.h"
+#include "sim/sim_bus.h"
+
+namespace torvel::bench {
+
+class BenchBus {
+ public:
+  explicit BenchBus(UsbIds model, int eraseBusyPolls = 2) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
+    directory = mkdtemp(pattern.data());
+    sim::InitOptions options;
+    options.model = model;
+    options.eraseBusyPolls = eraseBusyPolls;
+    std::string error;
+    if (!sim::SimBus::Init(directory, options, &error)) std::abort();
+    SetTraceSink({});
+  }
+  ~BenchBus() { std::filesystem::remove_all(directory); }
+  BenchBus(const BenchBus&) = delete;
+  BenchBus& operator=(const BenchBus&) = delete;
+
+  // Keeps card 1's wire log from growing across iterations.
+  void ForgetWire() const { std::filesystem::resize_file(sim::WireLogPath(directory, 1), 0); }
+
+  std::string directory;
+};
+
+}  // namespace torvel::bench
