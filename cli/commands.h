@@ -21,5 +21,6 @@ int RunFilterName(Context& context, Args args);
 int RunFlash(Context& context, Args args);
 int RunEdid(Context& context, Args args);
 int RunRecover(Context& context, Args args);
+int RunImage(Context& context, Args args);
 
 }  // namespace torvel::cli

@@ -407,6 +407,35 @@ TEST_F(TorvelctlTest, RecoverChecksItsInputsThenBringsABrickedCardBack) {
   EXPECT_EQ(bus->ReadFlash(1, 0, 4), (std::vector<std::uint8_t>{'C', 'Y', 0x1c, 0xb0}));
 }
 
+TEST_F(TorvelctlTest, ImageInfoShowsSectionsEntryAndChecksum) {
+  auto image = [&](const std::string& name, std::uint32_t checksum, bool truncate) {
+    std::string path = dir_.path() + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    auto word = [&](std::uint32_t value) {
+      for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>(value >> shift));
+    };
+    out << "CY" << '\x1c' << '\xb0';
+    word(2);
+    word(0x40001000);
+    word(5);
+    word(7);
+    if (truncate) return path;
+    word(0);
+    word(0x40001000);
+    word(checksum);
+    return path;
+  };
+  RunResult good = Run("--json image info " + image("good.img", 12, false), false);
+  ASSERT_EQ(good.exitCode, 0) << good.err;
+  nlohmann::json json = nlohmann::json::parse(good.out);
+  EXPECT_EQ(json["sections"][0]["load_address"], 0x40001000);
+  EXPECT_EQ(json["sections"][0]["bytes"], 8);
+  EXPECT_EQ(json["entry"], 0x40001000);
+  EXPECT_EQ(json["checksum_matches"], true);
+  EXPECT_NE(Run("image info " + image("sum.img", 13, false), false).out.find("DOES NOT MATCH"), std::string::npos);
+  EXPECT_EQ(Run("image info " + image("short.img", 0, true), false).exitCode, 2);
+}
+
 TEST_F(TorvelctlTest, RealBackendsFailCleanlyWithoutACard) {
   RunResult list = Run("list", false);
   EXPECT_EQ(list.exitCode, 0) << list.err;
