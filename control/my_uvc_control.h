@@ -25,7 +25,7 @@ namespace torvel {
 // Bit 20 of a HID tag marks that a HID interface was found for the product id in the low 16 bits.
 inline constexpr std::uint32_t kHidTagFound = 1u << 20;
 
-inline constexpr int kHidReadReplySize = 37;  // read reply buffer: report id slot + 36 bytes
+inline constexpr int kHidReadReplySize = 37;  // read reply buffer; the card's data starts at byte 0
 inline constexpr int kHidWriteReportSize = 37;
 inline constexpr int kMaxWriteCount = 33;     // data area of a write report (bytes 4 … 36)
 inline constexpr int kMaxReadCount = 37;      // a reply buffer cannot carry more

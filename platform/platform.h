@@ -9,6 +9,7 @@
 #include "platform/debug_output.h"
 #include "platform/device_database.h"
 #include "platform/hid.h"
+#include "platform/media_devices.h"
 #include "platform/usb_control.h"
 #include "platform/usb_hotplug.h"
 
@@ -21,7 +22,7 @@ struct Platform {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<DebugOutput> debugOutput;
   std::unique_ptr<UsbControl> usbControl;  // FX3 boot loader and flash programmer (recovery)
-  // Arriving with its feature: the media-device seam.
+  std::unique_ptr<MediaDevices> mediaDevices;  // capture devices for the graphs
 
   std::string simulatorDirectory;  // empty on the Linux backends
 

@@ -5,6 +5,7 @@
 
 #include "platform/device_database.h"
 #include "platform/hid.h"
+#include "platform/media_devices.h"
 #include "platform/usb_control.h"
 #include "platform/usb_hotplug.h"
 #include "sim/bus_connection.h"
@@ -15,5 +16,6 @@ std::unique_ptr<Hid> CreateSimHid(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<DeviceDatabase> CreateSimDeviceDatabase(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<UsbHotplug> CreateSimHotplug(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<UsbControl> CreateSimUsbControl(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<MediaDevices> CreateSimMediaDevices(std::shared_ptr<BusConnection> bus);
 
 }  // namespace torvel::sim

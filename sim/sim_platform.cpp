@@ -14,6 +14,7 @@ std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory, 
   platform->devices = CreateSimDeviceDatabase(bus);
   platform->hotplug = CreateSimHotplug(bus);
   platform->usbControl = CreateSimUsbControl(bus);
+  platform->mediaDevices = CreateSimMediaDevices(bus);
   platform->clock = std::make_unique<SharedClock>(shared);
   platform->debugOutput = std::make_unique<CapturedDebugOutput>();
   platform->simulatorDirectory = directory;

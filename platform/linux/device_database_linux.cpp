@@ -3,12 +3,14 @@
 // lists are empty.
 #include <libudev.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "platform/linux/linux_backends.h"
+#include "platform/linux/port_path_order.h"
 
 namespace torvel::linux_backend {
 namespace {
@@ -58,7 +60,8 @@ bool IsCaptureNode(udev_device* node) {
   return index != nullptr && std::strcmp(index, "0") == 0;
 }
 
-// Calls visit for every device the configured enumeration finds, in udev's (syspath) order.
+// Calls visit for every device the configured enumeration finds, in udev's (syspath) order, which
+// puts "1-10" before "1-2"; the lists are put in port order afterwards.
 void ForEachDevice(udev* context, const std::function<void(udev_enumerate*)>& configure,
                    const std::function<void(udev_device*)>& visit) {
   EnumeratePtr enumerate(udev_enumerate_new(context), udev_enumerate_unref);
@@ -73,14 +76,39 @@ void ForEachDevice(udev* context, const std::function<void(udev_enumerate*)>& co
   }
 }
 
+// A found entry with the port path ("1-2") of its USB device, for ordering the list.
+template <typename Entry>
+struct AtPort {
+  std::string port;
+  Entry entry;
+};
+
+// By port path, so that position k is the same card here and in the HID backend's list; entries of
+// one port keep udev's order.
+template <typename Entry>
+std::vector<Entry> InPortOrder(std::vector<AtPort<Entry>> found) {
+  std::stable_sort(found.begin(), found.end(), [](const AtPort<Entry>& a, const AtPort<Entry>& b) {
+    return PortPathLess(a.port, b.port);
+  });
+  std::vector<Entry> entries;
+  entries.reserve(found.size());
+  for (AtPort<Entry>& item : found) entries.push_back(std::move(item.entry));
+  return entries;
+}
+
+std::string SysnameOf(udev_device* device) {
+  const char* sysname = udev_device_get_sysname(device);
+  return sysname != nullptr ? sysname : "";
+}
+
 class UdevDeviceDatabase final : public DeviceDatabase {
  public:
   // Video capture nodes of USB devices only: discovery looks for cards among the cameras, and no
   // other class of present device is asked for.
   std::vector<PresentDevice> PresentDevices() override {
-    std::vector<PresentDevice> found;
+    std::vector<AtPort<PresentDevice>> found;
     UdevPtr context(udev_new(), udev_unref);
-    if (!context) return found;
+    if (!context) return {};
     auto configure = [](udev_enumerate* e) { udev_enumerate_add_match_subsystem(e, "video4linux"); };
     ForEachDevice(context.get(), configure, [&found](udev_device* node) {
       if (!IsCaptureNode(node)) return;
@@ -93,17 +121,17 @@ class UdevDeviceDatabase final : public DeviceDatabase {
       if (std::optional<UsbIdentity> identity = IdentityOf(usbDevice)) device.instanceId = identity->instanceId;
       const char* devnode = udev_device_get_devnode(node);
       device.interfacePath = devnode != nullptr ? devnode : "";
-      found.push_back(std::move(device));
+      found.push_back({SysnameOf(usbDevice), std::move(device)});
     });
-    return found;
+    return InPortOrder(std::move(found));
   }
 
   // The path ends in "#vid_vvvv&pid_pppp" (lower case) so that matching by path text works as it
   // does for any other backend.
   std::vector<UsbDeviceInterface> UsbDeviceInterfaces() override {
-    std::vector<UsbDeviceInterface> found;
+    std::vector<AtPort<UsbDeviceInterface>> found;
     UdevPtr context(udev_new(), udev_unref);
-    if (!context) return found;
+    if (!context) return {};
     auto configure = [](udev_enumerate* e) {
       udev_enumerate_add_match_subsystem(e, "usb");
       udev_enumerate_add_match_property(e, "DEVTYPE", "usb_device");
@@ -115,9 +143,9 @@ class UdevDeviceDatabase final : public DeviceDatabase {
       const char* base = devnode != nullptr ? devnode : udev_device_get_syspath(usbDevice);
       char ids[32];
       std::snprintf(ids, sizeof ids, "#vid_%04x&pid_%04x", identity->vendorId, identity->productId);
-      found.push_back({std::string(base != nullptr ? base : "") + ids, identity->instanceId});
+      found.push_back({SysnameOf(usbDevice), {std::string(base != nullptr ? base : "") + ids, identity->instanceId}});
     });
-    return found;
+    return InPortOrder(std::move(found));
   }
 };
 

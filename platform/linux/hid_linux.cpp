@@ -2,16 +2,20 @@
 // are the hidraw ioctls on a descriptor of our own, so each maps to exactly one kernel request.
 #include <fcntl.h>
 #include <hidapi/hidapi.h>
+#include <libudev.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "base/text.h"
 #include "platform/linux/linux_backends.h"
+#include "platform/linux/port_path_order.h"
 
 namespace torvel::linux_backend {
 namespace {
@@ -46,6 +50,47 @@ HidInterfaceInfo ToInfo(const hid_device_info& entry) {
   info.manufacturerString = WideOrEmpty(entry.manufacturer_string);
   info.serialNumber = WideOrEmpty(entry.serial_number);
   return info;
+}
+
+// The port path ("1-2") of the USB device behind each hidraw node, by node path. hidapi does not
+// report it, so we read it from the same udev database hidapi enumerates.
+std::map<std::string, std::string> HidrawPorts() {
+  std::map<std::string, std::string> ports;
+  udev* context = udev_new();
+  if (context == nullptr) return ports;
+  if (udev_enumerate* enumerate = udev_enumerate_new(context)) {
+    udev_enumerate_add_match_subsystem(enumerate, "hidraw");
+    udev_enumerate_scan_devices(enumerate);
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+      udev_device* node = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
+      if (node == nullptr) continue;
+      const char* devnode = udev_device_get_devnode(node);
+      // Owned by node; not unreferenced.
+      udev_device* usb = udev_device_get_parent_with_subsystem_devtype(node, "usb", "usb_device");
+      const char* port = usb != nullptr ? udev_device_get_sysname(usb) : nullptr;
+      if (devnode != nullptr && port != nullptr) ports[devnode] = port;
+      udev_device_unref(node);
+    }
+    udev_enumerate_unref(enumerate);
+  }
+  udev_unref(context);
+  return ports;
+}
+
+// Cards by port path, each card's interfaces by number: the order the device database lists the
+// cards in, so that position k is the same card in both.
+void SortByPort(std::vector<HidInterfaceInfo>& interfaces) {
+  std::map<std::string, std::string> ports = HidrawPorts();
+  auto portOf = [&ports](const HidInterfaceInfo& info) -> std::string_view {
+    auto found = ports.find(info.path);
+    return found != ports.end() ? std::string_view(found->second) : std::string_view();
+  };
+  std::stable_sort(interfaces.begin(), interfaces.end(), [&](const HidInterfaceInfo& a, const HidInterfaceInfo& b) {
+    std::string_view portA = portOf(a), portB = portOf(b);
+    if (portA != portB) return PortPathLess(portA, portB);
+    return a.interfaceNumber < b.interfaceNumber;
+  });
 }
 
 class HidrawDevice final : public HidDevice {
@@ -149,16 +194,19 @@ class HidrawDevice final : public HidDevice {
 
 class HidapiHid final : public Hid {
  public:
-  // hidapi's order is the kernel's hidraw order; callers match the first interface they accept.
+  // Ordered by port path (SortByPort); callers match the first interface they accept.
   std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
     std::vector<HidInterfaceInfo> found;
-    std::lock_guard lock(HidapiMutex());
-    if (!HidapiReady()) return found;
-    hid_device_info* list = hid_enumerate(vendorId, productId);
-    for (const hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
-      found.push_back(ToInfo(*entry));
+    {
+      std::lock_guard lock(HidapiMutex());
+      if (!HidapiReady()) return found;
+      hid_device_info* list = hid_enumerate(vendorId, productId);
+      for (const hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
+        found.push_back(ToInfo(*entry));
+      }
+      hid_free_enumeration(list);
     }
-    hid_free_enumeration(list);
+    if (found.size() > 1) SortByPort(found);
     return found;
   }
 

@@ -7,6 +7,7 @@
 #include "platform/debug_output.h"
 #include "platform/device_database.h"
 #include "platform/hid.h"
+#include "platform/media_devices.h"
 #include "platform/usb_control.h"
 #include "platform/usb_hotplug.h"
 
@@ -18,5 +19,6 @@ std::unique_ptr<UsbHotplug> CreateUsbHotplug();          // udev monitor, subsys
 std::unique_ptr<Clock> CreateSystemClock();              // std::chrono / std::this_thread
 std::unique_ptr<DebugOutput> CreateSyslogOutput();       // syslog, LOG_DEBUG
 std::unique_ptr<UsbControl> CreateUsbControl();          // libusb-1.0, one context per object
+std::unique_ptr<MediaDevices> CreateMediaDevices();      // GstDeviceMonitor
 
 }  // namespace torvel::linux_backend

@@ -12,6 +12,7 @@ std::unique_ptr<Platform> CreateLinuxPlatform() {
   platform->clock = linux_backend::CreateSystemClock();
   platform->debugOutput = linux_backend::CreateSyslogOutput();
   platform->usbControl = linux_backend::CreateUsbControl();
+  platform->mediaDevices = linux_backend::CreateMediaDevices();
   return platform;
 }
 

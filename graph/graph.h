@@ -1,0 +1,90 @@
+// CGraph: one media graph (a GstPipeline) and the few operations the capture graphs build on: find a
+// capture device's source by category and friendly name, add elements, link two neighbours pad by
+// pad, and run, stop and query the whole graph.
+//
+// The pipeline plays every role of the graph: it holds the elements, runs and stops, and carries the
+// clock that Run removes; its bus is held for the graph's lifetime. Elements are GstElement pointers.
+// All operations run on the thread that owns the graph; streaming threads only call the sample
+// grabber (sample_grabber.h). Every failing step writes one trace line and returns false.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/media_devices.h"
+
+namespace torvel {
+
+// How FindFilter compares the searched name with a device's friendly name. Any value other than
+// Prefix and Exact behaves as Contains.
+enum class FilterMatch : int {
+  Prefix = 0,    // the friendly name begins with the name
+  Contains = 1,  // the friendly name contains the name
+  Exact = 2,     // the friendly name is the name
+};
+
+// The graph's state as GetState reports it.
+enum GraphState : int {
+  kGraphStopped = 0,
+  kGraphPaused = 1,
+  kGraphRunning = 2,
+};
+
+// Longest friendly name FindFilter returns, in characters (a longer one is cut).
+inline constexpr std::size_t kMaxFriendlyName = 127;
+
+class CGraph {
+ public:
+  // `devices` answers FindFilter; it must outlive the graph (may be null: nothing is found).
+  explicit CGraph(MediaDevices* devices);
+  virtual ~CGraph();
+  CGraph(const CGraph&) = delete;
+  CGraph& operator=(const CGraph&) = delete;
+
+  // Builds an empty graph, first releasing one left by an earlier call.
+  bool CreateGraphBuilder();
+
+  // Finds the `index`-th (0-based) device of `category` whose friendly name matches `name` under
+  // `mode`, and makes its source element. On success *filter holds a reference the caller owns
+  // (release it with gst_object_unref; AddFilter takes its own), and *friendlyName the matched name
+  // cut to kMaxFriendlyName characters. A device whose source cannot be made is passed over without
+  // counting against `index`.
+  bool FindFilter(MediaCategory category, std::string_view name, int index, GstElement** filter,
+                  std::string* friendlyName, FilterMatch mode);
+
+  // Adds `filter` to the graph under the element name `name`; the graph takes its own reference.
+  bool AddFilter(std::string_view name, GstElement* filter);
+
+  // Takes `filter` out of the graph (stopping it first); the caller's references are untouched.
+  bool RemoveFilter(GstElement* filter);
+
+  // Links the first source pad of `upstream` that the pads' caps allow to a sink pad of `downstream`,
+  // trying the pads in order.
+  bool ConnectFilters(GstElement* upstream, GstElement* downstream);
+
+  // Unlinks every source pad of `upstream` linked to `downstream`. True whether or not anything was
+  // linked; false, silently, when an element is missing.
+  bool DisconnectFilters(GstElement* upstream, GstElement* downstream);
+
+  // Run removes the reference clock first, so samples flow as the devices deliver them and sinks do
+  // not wait for presentation times.
+  bool Run();
+  bool Stop();
+  GraphState GetState();
+
+  // Empties the object: the pipeline goes to its null state (as GStreamer requires before the last
+  // reference goes) and every reference is released. Always true.
+  bool ReleaseGraph();
+
+  // The pipeline, or null while empty (for derived graphs and tests).
+  GstElement* pipeline() const { return graph_; }
+
+ private:
+  MediaDevices* devices_;
+  GstElement* graph_ = nullptr;  // the GstPipeline
+  GstBus* events_ = nullptr;     // its bus
+};
+
+}  // namespace torvel

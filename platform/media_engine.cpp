@@ -1,0 +1,15 @@
+// One-time start of the media engine, shared by the backends and the capture graphs.
+#include <gst/gst.h>
+
+#include <mutex>
+
+#include "platform/media_devices.h"
+
+namespace torvel {
+
+void EnsureMediaEngine() {
+  static std::once_flag once;
+  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+}  // namespace torvel

@@ -1,0 +1,317 @@
+// The Linux backends against emulated kernel interfaces: sysfs, udev and device nodes of a capture
+// card come from a umockdev test bed, and the card's hidraw (and a boot loader's usbdevfs) requests
+// reach a simulated card, so its wire.log shows what the real backend sent. Run under umockdev-wrapper.
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/product_ids.h"
+#include "base/text.h"
+#include "control/my_uvc_control.h"
+#include "firmware/flash_download.h"
+#include "firmware/flash_layout.h"
+#include "platform/linux/linux_backends.h"
+#include "platform/linux/port_path_order.h"
+#include "platform/registry.h"
+#include "platform/testing/emulated_devices.h"
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
+#include "tests/support/sim_fixture.h"
+
+namespace torvel {
+namespace {
+
+using testing::EmulatedDevices;
+using testing::EmulatedUsbDevice;
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%s%02x", text.empty() ? "" : " ", byte);
+    text += two;
+  }
+  return text;
+}
+
+// A simulated bus whose cards sit in an emulated device tree: each card is a USB device at a port,
+// with a vendor HID interface (hidraw) and a UVC capture node, as the kernel shows a real one.
+class EmulatedCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!EmulatedDevices::Available()) GTEST_SKIP() << "needs umockdev-wrapper (the emulated /sys and /dev)";
+    devices_ = std::make_unique<EmulatedDevices>();
+  }
+
+  // The bus is used from the test and from the test bed's request thread.
+  template <typename Call>
+  auto WithBus(Call call) {
+    std::lock_guard lock(busMutex_);
+    return call(*bus_);
+  }
+
+  void StartBus(int cards) {
+    sim::InitOptions options;
+    options.model = {ids::VID_F, ids::PID_F01};
+    options.cards = cards;
+    std::string error;
+    ASSERT_TRUE(sim::SimBus::Init(directory_.path(), options, &error)) << error;
+    bus_ = sim::SimBus::Open(directory_.path(), clock_, &error);
+    ASSERT_TRUE(bus_) << error;
+  }
+
+  // Plugs card `card` of the bus in at `port`; returns the USB device's sysfs path.
+  std::string PlugCard(int card, const std::string& port, int hidraw, int video) {
+    sim::CardView view = WithBus([&](sim::SimBus& bus) { return bus.Cards().at(static_cast<std::size_t>(card - 1)); });
+    EmulatedUsbDevice usb{port, view.ids.vendorId, view.ids.productId, view.serial,
+                          NarrowText(view.manufacturerString, std::string::npos),
+                          NarrowText(view.productString, std::string::npos), 2 + card};
+    std::string syspath = devices_->AddUsbDevice(usb);
+    devices_->AddVideoNode(syspath, 0, video, 0, "capture");
+    devices_->AddVideoNode(syspath, 0, video + 1, 1, "metadata");  // not a capture node
+    devices_->AddSoundCard(syspath, 2, card);
+    testing::HidEndpointCallbacks endpoint;
+    endpoint.output = [this, card](std::span<const std::uint8_t> report) {
+      return WithBus([&](sim::SimBus& bus) { return bus.HidOutput(card, 0, report, nullptr); });
+    };
+    endpoint.input = [this, card](std::span<std::uint8_t> buffer) {
+      return WithBus([&](sim::SimBus& bus) { return bus.HidInput(card, 0, buffer, nullptr); });
+    };
+    endpoint.feature = [this, card](std::span<const std::uint8_t> report) {
+      return WithBus([&](sim::SimBus& bus) { return bus.HidFeature(card, 0, report, nullptr); });
+    };
+    devices_->AddHidInterface(syspath, usb, 4, hidraw, std::move(endpoint));
+    return syspath;
+  }
+
+  std::vector<std::string> Wire(int card) const {
+    std::vector<std::string> lines;
+    std::ifstream file(sim::WireLogPath(directory_.path(), card));
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+  }
+
+  testing::TempDirectory directory_;
+  sim::VirtualClock clock_;
+  std::mutex busMutex_;
+  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<EmulatedDevices> devices_;
+};
+
+TEST_F(EmulatedCardTest, HidBackendFindsTheCardAndTheBridgeReachesItThroughHidraw) {
+  StartBus(1);
+  PlugCard(1, "1-1", 0, 0);
+  sim::CardView card = WithBus([](sim::SimBus& bus) { return bus.Cards().front(); });
+  std::unique_ptr<Platform> platform = CreateLinuxPlatform();
+
+  std::vector<HidInterfaceInfo> found = platform->hid->Enumerate(ids::VID_F, ids::PID_F01);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, "/dev/hidraw0");
+  EXPECT_EQ(found[0].vendorId, ids::VID_F);
+  EXPECT_EQ(found[0].productId, ids::PID_F01);
+  EXPECT_EQ(found[0].interfaceNumber, 4);
+  EXPECT_EQ(found[0].productString, card.productString);
+  EXPECT_EQ(found[0].serialNumber, std::wstring(card.serial.begin(), card.serial.end()));
+  EXPECT_TRUE(platform->hid->Enumerate(ids::VID_F, ids::PID_F02).empty());
+
+  MyUVCControl control(*platform);
+  ASSERT_EQ(control.OpenByIds(ids::VID_F, ids::PID_F01), 1);
+  std::uint8_t version[4] = {};
+  ASSERT_EQ(control.ReadI2cData(version, 0x55, 0x02, 4), 1);
+  std::vector<std::uint8_t> held = WithBus([](sim::SimBus& bus) { return bus.ReadRegister(1, 0x02, 4); });
+  EXPECT_EQ(std::vector<std::uint8_t>(version, version + 4), held);
+
+  // A register write: the colour block with its first byte changed.
+  std::uint8_t colour[5] = {};
+  ASSERT_EQ(control.ReadI2cData(colour, 0x55, 0x0C, 5), 1);
+  colour[0] = static_cast<std::uint8_t>(colour[0] ^ 0x10);
+  ASSERT_EQ(control.WriteI2cData(colour, 5, 0x55, 0x0C), 1);
+  EXPECT_EQ(WithBus([](sim::SimBus& bus) { return bus.ReadRegister(1, 0x0C, 5); }),
+            std::vector<std::uint8_t>(colour, colour + 5));
+
+  // A report the card refuses comes back as the stalled request's error, with the request named.
+  std::unique_ptr<HidDevice> device = platform->hid->Open(found[0].path);
+  ASSERT_TRUE(device) << platform->hid->LastError();
+  const std::uint8_t unknown[] = {0x7E, 0x00};
+  EXPECT_FALSE(device->SetFeatureReport(unknown));
+  EXPECT_EQ(device->LastError(), std::string("HIDIOCSFEATURE on /dev/hidraw0: ") + std::strerror(EPIPE));
+
+  std::vector<std::string> wire = Wire(1);
+  ASSERT_GE(wire.size(), 5u);
+  EXPECT_EQ(wire[0], "OUT 09 55 02 04");
+  EXPECT_TRUE(wire[1].starts_with("IN 0a 37 -> " + HexBytes(held) + " ")) << wire[1];
+  EXPECT_TRUE(wire[4].starts_with("OUT 0b 55 0c 05 " + HexBytes(colour) + " ")) << wire[4];
+}
+
+TEST_F(EmulatedCardTest, DeviceDatabaseListsTheCaptureNodeAsCamera) {
+  StartBus(1);
+  PlugCard(1, "1-1", 0, 0);
+  sim::CardView card = WithBus([](sim::SimBus& bus) { return bus.Cards().front(); });
+  std::unique_ptr<Platform> platform = CreateLinuxPlatform();
+  const std::string instanceId = "USB\\VID_2E7F&PID_0F01\\" + card.serial;
+
+  std::vector<PresentDevice> present = platform->devices->PresentDevices();
+  ASSERT_EQ(present.size(), 1u);  // the metadata node is not a capture node
+  EXPECT_EQ(present[0].className, "Camera");
+  EXPECT_EQ(present[0].instanceId, instanceId);
+  EXPECT_EQ(present[0].interfacePath, "/dev/video0");
+
+  std::vector<UsbDeviceInterface> usb = platform->devices->UsbDeviceInterfaces();
+  ASSERT_EQ(usb.size(), 1u);
+  EXPECT_EQ(usb[0].path, "/dev/bus/usb/001/003#vid_2e7f&pid_0f01");
+  EXPECT_EQ(usb[0].instanceId, instanceId);
+
+  MyUVCControl control(*platform);
+  std::vector<QZUVC_DEVICE_INFO> devices;
+  ASSERT_EQ(control.EnumerateCaptureDevices(devices), 1);
+  EXPECT_EQ(devices[0].VendorID, ids::VID_F);
+  EXPECT_EQ(devices[0].ProductID, ids::PID_F01);
+  EXPECT_STREQ(devices[0].DeviceID, instanceId.c_str());
+  EXPECT_STREQ(devices[0].DevicePath, "/dev/video0");
+}
+
+TEST_F(EmulatedCardTest, FlashDownloadThroughHidrawWritesTheCardsFlash) {
+  StartBus(1);
+  PlugCard(1, "1-1", 0, 0);
+  std::vector<std::uint8_t> image(3 * firmware::kPageSize + 17);
+  std::iota(image.begin(), image.end(), std::uint8_t{7});
+  std::string path = directory_.path() + "/converter.bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                              static_cast<std::streamsize>(image.size()));
+
+  std::unique_ptr<Hid> hid = linux_backend::CreateHid();
+  std::unique_ptr<HidDevice> device = hid->Open("/dev/hidraw0");
+  ASSERT_TRUE(device) << hid->LastError();
+  firmware::DownloadRequest request;
+  request.startAddress = firmware::kDisplayPortAreaStart;
+  request.path = path;
+  sim::VirtualClock hostClock;
+  EXPECT_TRUE(firmware::downloadFileToHidDevice(request, *device, hostClock)) << device->LastError();
+
+  EXPECT_EQ(WithBus([&](sim::SimBus& bus) {
+              return bus.ReadFlash(1, firmware::kDisplayPortAreaStart, image.size());
+            }),
+            image);
+  std::vector<std::string> wire = Wire(1);
+  ASSERT_FALSE(wire.empty());
+  EXPECT_TRUE(wire[0].starts_with("FEAT 01")) << wire[0];
+}
+
+TEST_F(EmulatedCardTest, TwoCardsOfOneModelAreListedInPortOrderInBothBackends) {
+  StartBus(2);
+  // Plugged in an order that udev's own (syspath) order would get wrong: "1-10" sorts before "1-2".
+  PlugCard(2, "1-10", 0, 0);
+  PlugCard(1, "1-2", 1, 2);
+  std::vector<sim::CardView> cards = WithBus([](sim::SimBus& bus) { return bus.Cards(); });
+  std::unique_ptr<Platform> platform = CreateLinuxPlatform();
+
+  std::vector<HidInterfaceInfo> hid = platform->hid->Enumerate(ids::VID_F, ids::PID_F01);
+  std::vector<PresentDevice> present = platform->devices->PresentDevices();
+  std::vector<UsbDeviceInterface> usb = platform->devices->UsbDeviceInterfaces();
+  ASSERT_EQ(hid.size(), 2u);
+  ASSERT_EQ(present.size(), 2u);
+  ASSERT_EQ(usb.size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::string& serial = cards[k].serial;  // card 1 at 1-2 comes first
+    EXPECT_EQ(hid[k].serialNumber, std::wstring(serial.begin(), serial.end())) << k;
+    EXPECT_TRUE(present[k].instanceId->ends_with("\\" + serial)) << k;
+    EXPECT_TRUE(usb[k].instanceId.ends_with("\\" + serial)) << k;
+  }
+  EXPECT_EQ(hid[0].path, "/dev/hidraw1");
+  EXPECT_EQ(present[0].interfacePath, "/dev/video2");
+
+  // Opening the second capture device pairs it with the second HID interface: card 2 gets the read.
+  MyUVCControl control(*platform);
+  ASSERT_EQ(control.OpenByDeviceId(present[1].instanceId->c_str()), 1);
+  std::uint8_t version[4] = {};
+  ASSERT_EQ(control.ReadI2cData(version, 0x55, 0x02, 4), 1);
+  EXPECT_TRUE(Wire(1).empty());
+  ASSERT_FALSE(Wire(2).empty());
+  EXPECT_EQ(Wire(2)[0], "OUT 09 55 02 04");
+}
+
+// Waits for the monitor's descriptor; the emulated uevent arrives over a socket of the test bed.
+bool Readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, 5000) == 1;
+}
+
+TEST_F(EmulatedCardTest, HotplugReportsRemovalAndArrivalOfWholeUsbDevices) {
+  StartBus(1);
+  std::string syspath = PlugCard(1, "1-1", 0, 0);
+  std::unique_ptr<UsbHotplug> hotplug = linux_backend::CreateUsbHotplug();
+  ASSERT_GE(hotplug->Fd(), 0) << hotplug->LastError();
+
+  devices_->Uevent(syspath + "/1-1:1.4", "remove");  // an interface: not a whole device, filtered out
+  devices_->Uevent(syspath, "remove");
+  devices_->Uevent(syspath, "add");
+  std::vector<UsbEvent> events;
+  while (events.size() < 2 && Readable(hotplug->Fd())) {
+    for (UsbEvent& event : hotplug->ReadEvents()) events.push_back(std::move(event));
+  }
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, UsbEventKind::Removal);
+  EXPECT_EQ(events[1].kind, UsbEventKind::Arrival);
+  for (const UsbEvent& event : events) {
+    EXPECT_EQ(event.vendorId, ids::VID_F);
+    EXPECT_EQ(event.productId, ids::PID_F01);
+    EXPECT_EQ(event.path, syspath);
+  }
+}
+
+TEST_F(EmulatedCardTest, UsbControlCountsTheBootLoaderAndMakesVendorRequests) {
+  StartBus(1);
+  ASSERT_TRUE(WithBus([](sim::SimBus& bus) { return bus.Brick(1, sim::BrickMode::BootLoader); }));
+  EmulatedUsbDevice loader{"1-3", kCypressVendorId, 0x00F3, "", "Cypress", "WestBridge", 9};
+  devices_->AddUsbDevice(loader, [this](const testing::ControlSetup& setup, std::span<std::uint8_t> data) {
+    sim::ControlSetup request{setup.requestType, setup.request, setup.value, setup.index};
+    return WithBus([&](sim::SimBus& bus) { return bus.ControlTransfer(1, request, data, nullptr); });
+  });
+  std::unique_ptr<UsbControl> usb = linux_backend::CreateUsbControl();
+  const UsbId bootLoader[] = {{kCypressVendorId, 0x00F3}};
+  const UsbId other[] = {{kCypressVendorId, 0x4720}};
+  EXPECT_EQ(usb->CountDevices(bootLoader), 1) << usb->LastError();
+  EXPECT_EQ(usb->CountDevices(other), 0);
+
+  std::unique_ptr<UsbControlDevice> device = usb->Open(bootLoader, 0);
+  ASSERT_TRUE(device) << usb->LastError();
+  std::uint8_t code[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+  EXPECT_EQ(device->ControlTransfer(kVendorOut, 0xA0, 0x0100, 0x4000, code, std::chrono::milliseconds(1000)), 4)
+      << device->LastError();
+  std::uint8_t back[4] = {};
+  EXPECT_EQ(device->ControlTransfer(kVendorIn, 0xA0, 0x0100, 0x4000, back, std::chrono::milliseconds(1000)), 4)
+      << device->LastError();
+  EXPECT_EQ(std::vector<std::uint8_t>(back, back + 4), std::vector<std::uint8_t>(code, code + 4));
+
+  std::vector<std::string> wire = Wire(1);
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "CTRL 40 a0 0100 4000 4 de ad be ef"), wire.end());
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "CTRL c0 a0 0100 4000 4"), wire.end());
+}
+
+// The order both backends sort their lists in; the cases a plain string order gets wrong included.
+TEST(PortPathOrder, ComparesNumbersByValue) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {{"1-2", "1-10"}, {"1-1", "1-1.2"}, {"1-1.2", "1-1.10"}, {"1-9", "2-1"},
+                        {"2-1", "10-1"}, {"1-10", ""},     {"1-02", "1-3"}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(linux_backend::PortPathLess(c.before, c.after)) << c.before << " < " << c.after;
+    EXPECT_FALSE(linux_backend::PortPathLess(c.after, c.before)) << c.after << " !< " << c.before;
+  }
+  EXPECT_FALSE(linux_backend::PortPathLess("1-2", "1-2"));
+  EXPECT_FALSE(linux_backend::PortPathLess("", ""));
+}
+
+}  // namespace
+}  // namespace torvel
