@@ -107,8 +107,15 @@ class HidrawDevice final : public HidDevice {
   }
 
   // HIDIOCGINPUT reads the report id from buffer[0] and fills the buffer with the device's reply.
+  // The ioctl answers with the number of bytes the card sent; the rest of the buffer still holds the
+  // request, so it is cleared rather than handed on as if the card had sent it.
   bool GetInputReport(std::span<std::uint8_t> buffer) override {
-    return Request("HIDIOCGINPUT", HIDIOCGINPUT(buffer.size()), buffer.data(), buffer.size());
+    int received = 0;
+    if (!Request("HIDIOCGINPUT", HIDIOCGINPUT(buffer.size()), buffer.data(), buffer.size(), &received)) return false;
+    if (received >= 0 && static_cast<std::size_t>(received) < buffer.size()) {
+      std::fill(buffer.begin() + received, buffer.end(), std::uint8_t{0});
+    }
+    return true;
   }
 
   bool SetFeatureReport(std::span<const std::uint8_t> report) override {
@@ -133,17 +140,19 @@ class HidrawDevice final : public HidDevice {
   // One raw request. The set requests only read the buffer (the kernel copies it in), so handing
   // the const report to ioctl is safe. The length is part of the request code and limited to
   // _IOC_SIZEMASK; a longer buffer would silently encode a different request.
-  bool Request(const char* name, unsigned long request, std::uint8_t* data, std::size_t size) {
+  bool Request(const char* name, unsigned long request, std::uint8_t* data, std::size_t size, int* result = nullptr) {
     lastError_.clear();
     if (size == 0 || size > _IOC_SIZEMASK) {
       lastError_ = std::string(name) + ": report length " + std::to_string(size) + " out of range";
       return false;
     }
-    if (ioctl(fd_, request, data) < 0) {
+    int answer = ioctl(fd_, request, data);
+    if (answer < 0) {
       int error = errno;
       lastError_ = std::string(name) + " on " + path_ + ": " + std::strerror(error);
       return false;
     }
+    if (result != nullptr) *result = answer;
     return true;
   }
 
