@@ -9,8 +9,13 @@
 
 namespace torvel::cli {
 
+// torvelctl's commands talk to the card's registers; none of them needs its capture graphs, so the
+// platform has no media devices and an open starts no capture.
 Platform& Context::platform() {
-  if (!platform_) platform_ = CreatePlatform(simDirectory);
+  if (!platform_) {
+    platform_ = CreatePlatform(simDirectory);
+    platform_->mediaDevices.reset();
+  }
   return *platform_;
 }
 

@@ -42,7 +42,7 @@ bool UsesExtendedStatus(int vendorId, int productId) {
 }
 
 SignalStatus RefreshSignal(MyUVCControl& control) {
-  VideoFormat format;
+  SignalFormat format;
   if (UsesExtendedStatus(control.vendorId, control.productId)) {
     control.GetExtendedVideoStatus(format);
   } else {

@@ -157,7 +157,7 @@ void MyUVCControl::Close() {
   WaitForFirmwareJob();  // the download thread uses the HID interface until it ends
   vendorId = -1;
   productId = -1;
-  // Capture teardown joins here once capture graphs exist.
+  StopCapture();
   std::lock_guard lock(bridgeLock_);
   hidDevice_.reset();
   fx3Device.reset();

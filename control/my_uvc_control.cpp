@@ -4,16 +4,13 @@
 
 namespace torvel {
 
-MyUVCControl::MyUVCControl(Platform& platform) : platform_(platform) {}
+MyUVCControl::MyUVCControl(Platform& platform)
+    : videoGraph(platform.mediaDevices.get()), audioGraph(platform.mediaDevices.get()), platform_(platform) {}
 
 // A download thread still running uses this object; it is waited for, never cut off.
 MyUVCControl::~MyUVCControl() { WaitForFirmwareJob(); }
 
-// Capture graphs arrive with the media layer; until then an open card runs no graph, which an open
-// allows (register access works without them). The open does not depend on this result.
-int MyUVCControl::StartCapture(int /*instanceIndex*/) { return 0; }
 
-int MyUVCControl::GetVideoInterlaceFlags(int& /*flags*/) { return 0; }
 
 }  // namespace torvel
 

@@ -18,6 +18,9 @@
 #include "firmware/flash_download.h"
 #include "firmware/fx3_device.h"
 #include "firmware/update_state.h"
+#include "graph/audio_graph.h"
+#include "graph/preview_surface.h"
+#include "graph/video_graph.h"
 #include "platform/platform.h"
 
 namespace torvel {
@@ -38,7 +41,7 @@ inline constexpr std::uint8_t kReportWrite = 11;
 inline constexpr std::uint8_t kReportDeviceReset = 0x12;
 
 // The input signal as the card reports it in its status blocks.
-struct VideoFormat {
+struct SignalFormat {
   int width = 0;
   int height = 0;
   int frameRate = 0;         // nominal, integer frames per second
@@ -88,8 +91,8 @@ class MyUVCControl {
   // --- vendor commands on the controller's register file (vendor_*.cpp) ---
   int SetTransferMode(int mode);  // 0 bulk, 1 isochronous; the card resets afterwards
   int GetTransferMode(bool& isochronous);
-  int GetVideoFormatPollingRead(VideoFormat& format);
-  int GetExtendedVideoStatus(VideoFormat& format);
+  int GetVideoFormatPollingRead(SignalFormat& format);
+  int GetExtendedVideoStatus(SignalFormat& format);
   int GetFirmwareVer(std::uint32_t& version);
   int GetFirmwareVerFpgaXO3(std::uint8_t& version);
   int SetVideoInput(int index);
@@ -134,10 +137,14 @@ class MyUVCControl {
   // The I2C address of a port's EDID memory on this card's model.
   std::uint8_t EdidAddress(int portType) const;
 
-  // --- capture start (runs the capture graphs of an opened card) ---
+  // --- capture start (capture_start.cpp): the card's video and audio graphs ---
+  // Builds and runs both graphs for the instanceIndex-th card of the model; 1 when the video side
+  // runs. An open does not depend on it: register access works without graphs.
   int StartCapture(int instanceIndex);
-  // Interlace flags of the running video capture's format (0 = progressive); 0 without capture.
+  // Interlace flags of the video capture's first capability (0 = progressive); 0 without capture.
   int GetVideoInterlaceFlags(int& flags);
+  // Stops both graphs, then closes the video graph and the audio graph.
+  void StopCapture();
 
   // --- firmware jobs (firmware_jobs.cpp): one download thread at a time ---
   // Each returns 1 when the download thread was started, 0 when the job cannot start.
@@ -157,6 +164,22 @@ class MyUVCControl {
   std::uint32_t currentHidTag = 0;
   std::string deviceName;
   std::uint8_t colorAttributes[5] = {};
+
+  // Capture: what the open hands to the graphs, and the format the video graph runs in.
+  std::int32_t brandedFilterNameModel = 0;
+  std::int32_t procAmpDefaultsModel = 0;
+  PreviewSurface* previewWindow = nullptr;
+  SampleCallback videoSampleCallback = nullptr;
+  void* videoCallbackContext = nullptr;
+  SampleCallback audioSampleCallback = nullptr;
+  void* audioCallbackContext = nullptr;
+  std::uint32_t videoSubtype = 0x32595559;  // "YUY2"
+  std::int32_t videoWidth = 1920;
+  std::int32_t videoHeight = 1080;
+  std::uint32_t videoBitCount = 16;
+  double videoFrameRate = 29.97;
+  CAnalogDeviceVideoGraph videoGraph;
+  CAnalogDeviceAudioGraph audioGraph;
 
   // Firmware job state, shared with the download thread.
   std::atomic<int> firmwareJobActive{0};

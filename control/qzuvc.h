@@ -69,7 +69,9 @@ QZUVC_API QZUVC_RS QZUVC_ENUM_AVAILABLE_DEVICE_INFO(QZUVC_DEVICE_INFO** ppDevice
  * which the caller closes. */
 QZUVC_API QZUVC_RS QZUVC_OPEN_DEVICE(uint32_t VendorID, uint32_t ProductID, int32_t* pbHidReady,
                                      QZUVC_HANDLE* phDevice);
-/* Opens the card of a DeviceID from QZUVC_ENUM_AVAILABLE_DEVICE_INFO; pVendorID and pProductID may be null. */
+/* Opens the card of a DeviceID from QZUVC_ENUM_AVAILABLE_DEVICE_INFO and starts its capture: video frames
+ * go to pVideoCallback, audio buffers to pAudioCallback, the preview to hPreviewWindow (a PreviewSurface
+ * of the C++ front ends); each may be null. pVendorID and pProductID may be null. */
 QZUVC_API QZUVC_RS QZUVC_OPEN_DEVICE_EX(const char* DeviceID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice,
                                         void* hPreviewWindow, SampleCallback pVideoCallback, void* pVideoContext,
                                         SampleCallback pAudioCallback, void* pAudioContext, uint32_t* pVendorID,

@@ -85,13 +85,22 @@ QZUVC_RS QZUVC_OPEN_DEVICE(uint32_t VendorID, uint32_t ProductID, int32_t* pbHid
 }
 
 QZUVC_RS QZUVC_OPEN_DEVICE_EX(const char* DeviceID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice,
-                              void* /*hPreviewWindow*/, SampleCallback /*pVideoCallback*/, void* /*pVideoContext*/,
-                              SampleCallback /*pAudioCallback*/, void* /*pAudioContext*/, uint32_t* pVendorID,
+                              void* hPreviewWindow, SampleCallback pVideoCallback, void* pVideoContext,
+                              SampleCallback pAudioCallback, void* pAudioContext, uint32_t* pVendorID,
                               uint32_t* pProductID) {
   Trace("QZUVC_OPEN_DEVICE_EX : DeviceID : %s \n", DeviceID != nullptr ? DeviceID : "(null)");
   if (DeviceID == nullptr || pbHidReady == nullptr || phDevice == nullptr) return QZUVC_RS_FAILED;
   *phDevice = CreateHandle();
   std::shared_ptr<MyUVCControl> control = Lookup(*phDevice);
+  if (hPreviewWindow != nullptr) control->previewWindow = static_cast<PreviewSurface*>(hPreviewWindow);
+  if (pVideoCallback != nullptr) {
+    control->videoSampleCallback = pVideoCallback;
+    control->videoCallbackContext = pVideoContext;
+  }
+  if (pAudioCallback != nullptr) {
+    control->audioSampleCallback = pAudioCallback;
+    control->audioCallbackContext = pAudioContext;
+  }
   if (!control->OpenByDeviceId(DeviceID)) return QZUVC_RS_DEVICE_CREATE_FAILED;
   std::optional<UsbIds> ids = ParseInstanceIds(DeviceID);
   if (!ids) return QZUVC_RS_DEVICE_CREATE_FAILED;

@@ -7,7 +7,7 @@
 namespace torvel {
 namespace {
 
-void DecodeFlags(std::uint8_t flags, VideoFormat& format) {
+void DecodeFlags(std::uint8_t flags, SignalFormat& format) {
   format.interlaced = flags & status_flag::kInterlaced;
   format.fractionalRate = flags & status_flag::kFractionalRate;
   format.locked = flags & status_flag::kLocked;
@@ -30,7 +30,7 @@ int MyUVCControl::GetTransferMode(bool& isochronous) {
   return 1;
 }
 
-int MyUVCControl::GetVideoFormatPollingRead(VideoFormat& format) {
+int MyUVCControl::GetVideoFormatPollingRead(SignalFormat& format) {
   std::uint8_t block[kSignalStatusLength];
   if (!ReadRegister(reg::kSignalStatus, block, kSignalStatusLength)) return 0;
   format.isochronous = block[0] == 1;
@@ -44,7 +44,7 @@ int MyUVCControl::GetVideoFormatPollingRead(VideoFormat& format) {
   return 1;
 }
 
-int MyUVCControl::GetExtendedVideoStatus(VideoFormat& format) {
+int MyUVCControl::GetExtendedVideoStatus(SignalFormat& format) {
   std::uint8_t block[kExtendedStatusLength];
   if (!ReadRegister(reg::kExtendedStatus, block, kExtendedStatusLength)) return 0;
   format.width = ReadLe16(block, 16);

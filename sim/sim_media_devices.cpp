@@ -6,8 +6,11 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <optional>
 
+#include "base/capture_names.h"
 #include "base/text.h"
 #include "sim/sim_backends.h"
 
@@ -17,20 +20,28 @@ namespace {
 struct Announcement {
   MediaCategory category;
   const char* function;  // last part of the device path, as the device database names the function
-  const char* suffix;    // appended to the card's product string
 };
 
 constexpr std::array kAnnouncements = {
-    Announcement{MediaCategory::Video, "video", ""},
-    Announcement{MediaCategory::Audio, "audio", ", Audio"},
+    Announcement{MediaCategory::Video, "video"},
+    Announcement{MediaCategory::Audio, "audio"},
 };
 
 const Announcement& AnnouncementOf(MediaCategory category) {
   return category == MediaCategory::Video ? kAnnouncements[0] : kAnnouncements[1];
 }
 
-std::string FriendlyName(const CardView& card, MediaCategory category) {
-  return NarrowText(card.productString, 1024) + AnnouncementOf(category).suffix;
+// A card registers its capture devices under its model's names, as its driver does: the video device
+// under the model's video name, the audio device as a numbered wave-in of the model's audio name
+// (numbered among the cards of that name, from 1).
+std::string FriendlyName(const CardView& card, MediaCategory category, int instance) {
+  std::string product = NarrowText(card.productString, 1024);
+  std::string video = VideoCaptureName(card.ids.vendorId, card.ids.productId, product,
+                                       CaptureFlagsOf(card.ids.vendorId, card.ids.productId));
+  if (category == MediaCategory::Video) return video;
+  char number[16];
+  std::snprintf(number, sizeof(number), "%02d", instance + 1);
+  return AudioCaptureName(card.ids.vendorId, card.ids.productId, video) + ", Analog WaveIn (#" + number + ")";
 }
 
 std::string DevicePath(const CardView& card, MediaCategory category) {
@@ -109,9 +120,11 @@ class SimMediaDevices : public MediaDevices {
 
   std::vector<MediaDevice> List(MediaCategory category) override {
     std::vector<MediaDevice> devices;
+    std::map<std::pair<int, int>, int> instances;  // cards of one model so far
     for (const CardView& card : bus_->PresentCards()) {
       if (card.mode != "normal") continue;
-      devices.push_back({FriendlyName(card, category), DevicePath(card, category)});
+      int instance = instances[{card.ids.vendorId, card.ids.productId}]++;
+      devices.push_back({FriendlyName(card, category, instance), DevicePath(card, category)});
     }
     return devices;
   }

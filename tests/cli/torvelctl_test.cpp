@@ -245,7 +245,10 @@ TEST_F(TorvelctlTest, TraceIsOffUnlessTheEnvironmentSwitchesItOn) {
   ASSERT_EQ(Run("i2c read 55 02 2", true, "TORVEL_TRACE=" + traceFile).exitCode, 0);
   std::ifstream in(traceFile);
   std::string trace((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(trace, "[UVC.TORVEL] ReadI2cData : hid_report_read ok ! [UVC.TORVEL] ReadI2cData :  0x1A  0x0B  ");
+  EXPECT_TRUE(trace.starts_with("[UVC.TORVEL] ")) << trace;
+  EXPECT_NE(trace.find("[UVC.TORVEL] ReadI2cData : hid_report_read ok ! [UVC.TORVEL] ReadI2cData :  0x1A  0x0B  "),
+            std::string::npos)
+      << trace;
   RunResult toStderr = Run("i2c read 55 02 1", true, "TORVEL_TRACE=stderr");
   EXPECT_NE(toStderr.err.find("[UVC.TORVEL] ReadI2cData :  0x1A  "), std::string::npos);
 }

@@ -61,7 +61,7 @@ TEST_F(VendorCommandsTest, SignalStatusBlocksDecode) {
   signal.fractional = true;
   ASSERT_TRUE(bus().SetSignal(1, signal));
   EXPECT_EQ(bus().ReadRegister(1, 0x00, 7), (std::vector<std::uint8_t>{1, 0x80, 0x07, 0x38, 0x04, 60, 0x06}));
-  VideoFormat format;
+  SignalFormat format;
   ASSERT_EQ(control_->GetVideoFormatPollingRead(format), 1);
   EXPECT_EQ(format.width, 1920);
   EXPECT_EQ(format.height, 1080);
@@ -80,7 +80,7 @@ TEST_F(VendorCommandsTest, SignalStatusBlocksDecode) {
   ASSERT_EQ(control_->GetVideoFormatPollingRead(format), 1);
   EXPECT_TRUE(format.interlaced && format.hdcp);
   EXPECT_FALSE(format.locked || format.fractionalRate);
-  VideoFormat extended;
+  SignalFormat extended;
   ASSERT_EQ(control_->GetExtendedVideoStatus(extended), 1);
   EXPECT_EQ(extended.width, 720);
   EXPECT_EQ(extended.height, 576);

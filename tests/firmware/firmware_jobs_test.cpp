@@ -60,6 +60,7 @@ class FirmwareJobsTest : public ::testing::Test {
     auto clock = std::make_unique<GatedClock>();
     clock_ = clock.get();
     platform_ = sim::CreateSimulatedPlatform(dir_.path(), std::move(clock));
+    platform_->mediaDevices.reset();  // no capture graphs: their sources would sleep on the gated clock
     bus_ = sim::SimBus::Open(dir_.path(), *clock_, &error);
     qzuvc::UsePlatform(platform_.get());
     int32_t hidReady = 0;

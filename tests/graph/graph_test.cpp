@@ -173,7 +173,10 @@ TEST(GraphTest, DisconnectUnlinksOnlyTheNamedNeighbour) {
   EXPECT_TRUE(trace.Lines().empty());
 }
 
-class GraphRunTest : public testing::SimFixture {};
+class GraphRunTest : public testing::SimFixture {
+ public:
+  GraphRunTest() : SimFixture(true) {}
+};
 
 TEST_F(GraphRunTest, RunAndStopMoveTheGraphBetweenRunningAndStopped) {
   StartBus(UsbIds{ids::VID_F, ids::PID_F01});

@@ -54,6 +54,7 @@ struct Downstream {
 // The simulated card's video source → SampleGrabber → fakesink, run until its frames are spent.
 class SampleGrabberTest : public testing::SimFixture {
  protected:
+  SampleGrabberTest() : SimFixture(true) {}
   static constexpr int kFrames = 12;
 
   void RunFrames() {
@@ -123,7 +124,7 @@ TEST_F(SampleGrabberTest, TheCardsAudioReachesTheLevelMeter) {
   StartBus(UsbIds{ids::VID_F, ids::PID_F01});
   CGraph graph(platform().mediaDevices.get());
   ASSERT_TRUE(graph.CreateGraphBuilder());
-  std::string audioName = NarrowText(bus().Cards().at(0).productString, 1024) + ", Audio";
+  std::string audioName = "VR2210 USB, Audio Capture 4K, Analog WaveIn (#01)";  // the 4K family's audio name
   GstElement* source = nullptr;
   std::string name;
   ASSERT_TRUE(graph.FindFilter(MediaCategory::Audio, audioName, 0, &source, &name, FilterMatch::Exact));

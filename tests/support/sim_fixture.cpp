@@ -49,6 +49,7 @@ void SimFixture::StartBus(const sim::InitOptions& options) {
   auto clock = std::make_unique<sim::VirtualClock>();
   clock_ = clock.get();
   platform_ = sim::CreateSimulatedPlatform(dir_.path(), std::move(clock));
+  if (!withMediaDevices_) platform_->mediaDevices.reset();
   bus_ = sim::SimBus::Open(dir_.path(), *clock_, &error);
   ASSERT_TRUE(bus_) << error;
   std::fill(marks_.begin(), marks_.end(), 0);

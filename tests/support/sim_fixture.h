@@ -48,6 +48,10 @@ class TempDirectory {
 
 class SimFixture : public ::testing::Test {
  protected:
+  // Without media devices an open starts no capture graph: the simulated sources would otherwise
+  // run on the virtual clock and move it. Media tests ask for them.
+  explicit SimFixture(bool withMediaDevices = false) : withMediaDevices_(withMediaDevices) {}
+
   // Replaces the bus with fresh cards and makes a new platform over it.
   void StartBus(const sim::InitOptions& options);
   void StartBus(UsbIds model, int cards = 1, int hidInterfaces = 1);
@@ -69,6 +73,7 @@ class SimFixture : public ::testing::Test {
   sim::VirtualClock* clock_ = nullptr;  // owned by platform_
   std::unique_ptr<sim::SimBus> bus_;
   std::vector<std::size_t> marks_ = std::vector<std::size_t>(17, 0);
+  bool withMediaDevices_ = false;
 };
 
 }  // namespace torvel::testing

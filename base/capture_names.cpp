@@ -1,4 +1,4 @@
-#include "control/capture_names.h"
+#include "base/capture_names.h"
 
 #include <algorithm>
 #include <vector>

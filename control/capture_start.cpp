@@ -1,0 +1,112 @@
+// Capture start of MyUVCControl: the card's video and audio graphs under its model's names, the
+// picture defaults of flagged models, and the teardown at close.
+#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <span>
+
+#include "base/product_ids.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "base/capture_names.h"
+#include "control/my_uvc_control.h"
+#include "control/register_map.h"
+
+namespace torvel {
+namespace {
+
+constexpr auto kProcAmpPause = std::chrono::milliseconds(100);
+constexpr int kVersionReadLength = 6;
+
+struct ProcAmpSetting {
+  std::int32_t property;  // 0 brightness, 1 contrast, 2 hue, 3 saturation
+  std::int32_t value;
+};
+constexpr ProcAmpSetting kFactoryPicture[] = {{0, 10}, {1, 51}, {2, 27}, {3, 7}};
+constexpr ProcAmpSetting kNeutralPicture[] = {{0, 128}, {1, 128}, {2, 128}, {3, 128}};
+
+void ApplyPictureSettings(CAnalogDeviceVideoGraph& graph, Clock& clock, std::span<const ProcAmpSetting> settings) {
+  for (const ProcAmpSetting& setting : settings) {
+    Trace("--------------VideoProcAmp nProperty : %08d, nValue : %08d--------------", setting.property, setting.value);
+    graph.SetVideoProcAmpProperty(setting.property, setting.value);
+    clock.Sleep(kProcAmpPause);
+  }
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide;
+  for (unsigned char c : text) wide.push_back(static_cast<wchar_t>(c));  // the names are ASCII
+  return wide;
+}
+
+}  // namespace
+
+int MyUVCControl::StartCapture(int instanceIndex) {
+  if (vendorId < 0 || productId < 0) return 0;
+  CaptureModelFlags flags = CaptureFlagsOf(vendorId, productId);
+  brandedFilterNameModel = flags.brandedFilterName ? 1 : 0;
+  procAmpDefaultsModel = flags.procAmpDefaults ? 1 : 0;
+
+  std::string videoName = VideoCaptureName(vendorId, productId, deviceName, flags);
+  if (vendorId == ids::VID_A && productId == ids::PID_A16) {
+    Trace("USB3.0 HD VIDEO CARD => nVID : %08X, nPID : %08X", vendorId, productId);
+  }
+  Trace("nVID : %08X, nPID : %08X", vendorId, productId);
+  std::wstring name = Wide(videoName);
+  if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext)) {
+    name = Wide(kVideoFallbackName);
+    if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext)) {
+      videoGraph.Close(true);
+      return 0;
+    }
+  }
+
+  std::uint8_t version[kVersionReadLength] = {};
+  if (!ReadI2cData(version, kControllerAddress, reg::kVersion, kVersionReadLength)) std::fill(std::begin(version), std::end(version), 0);
+  Trace("0x55, 0x02 read 6 bytes => %02x %02x %02x %02x %02x %02x ", version[0], version[1], version[2], version[3],
+        version[4], version[5]);
+  // Flagged models get their picture defaults: the factory values unless the version block carries
+  // its markers, then neutral values in any case.
+  if (flags.brandedFilterName || flags.procAmpDefaults) {
+    if (version[4] != 0xAA && version[5] != 0x55) ApplyPictureSettings(videoGraph, *platform_.clock, kFactoryPicture);
+    ApplyPictureSettings(videoGraph, *platform_.clock, kNeutralPicture);
+  }
+
+  if (!videoGraph.GetFormat(&videoSubtype, &videoWidth, &videoHeight, &videoBitCount, &videoFrameRate) ||
+      !videoGraph.SetFormat(videoSubtype, videoWidth, videoHeight, videoBitCount, previewWindow, videoFrameRate)) {
+    return 0;
+  }
+
+  std::wstring audioName = Wide(AudioCaptureName(vendorId, productId, NarrowText(name, kNarrowTextSize - 1)));
+  bool audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
+  if (!audio && vendorId == ids::VID_C && productId == ids::PID_C08) {
+    audioName = Wide(kAudioRetryName);
+    audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
+  }
+  std::uint16_t channels = 2, bits = 16;
+  std::uint32_t rate = 48000;
+  if (audioGraph.GetFormat(&rate, &channels, &bits)) audioGraph.SetFormat(channels, bits, rate);
+
+  Trace("=============RUN===============");
+  audioGraph.Run();
+  videoGraph.Run();
+  videoGraph.RefreshDisplayWindow();
+  return 1;
+}
+
+int MyUVCControl::GetVideoInterlaceFlags(int& flags) {
+  std::uint32_t interlace = 0;
+  if (!videoGraph.GetCapsFormat(nullptr, nullptr, nullptr, nullptr, nullptr, &interlace)) return 0;
+  flags = static_cast<int>(interlace);
+  return 1;
+}
+
+// Both graphs stop before either is closed, so no callback runs while the other is torn down.
+void MyUVCControl::StopCapture() {
+  videoGraph.Stop();
+  audioGraph.Stop();
+  videoGraph.Close(true);
+  audioGraph.Close(true);
+}
+
+}  // namespace torvel

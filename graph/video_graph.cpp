@@ -1,0 +1,450 @@
+#include "graph/video_graph.h"
+
+#include <gst/video/colorbalance.h>
+
+#include <array>
+#include <cctype>
+
+#include "base/text.h"
+#include "base/trace.h"
+
+namespace torvel {
+namespace {
+
+constexpr std::size_t kNameCharacters = 255;
+
+// A new element held by the caller (sunk), or null.
+GstElement* MakeHeld(const char* factory, const char* name = nullptr) {
+  GstElement* element = gst_element_factory_make(factory, name);
+  return element != nullptr ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr;
+}
+
+void Release(GstElement** element) {
+  if (*element != nullptr) gst_object_unref(*element);
+  *element = nullptr;
+}
+
+// A held bin around `first` … `last` (already added to it), with ghost pads "sink" and "src".
+GstElement* GhostedBin(GstElement* bin, GstElement* first, GstElement* last) {
+  GstPad* in = gst_element_get_static_pad(first, "sink");
+  GstPad* out = gst_element_get_static_pad(last, "src");
+  if (in != nullptr) gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+  if (out != nullptr) gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+  if (in != nullptr) gst_object_unref(in);
+  if (out != nullptr) gst_object_unref(out);
+  return GST_ELEMENT(gst_object_ref_sink(bin));
+}
+
+// Holds each element made; releases them all unless Keep is called.
+class Parts {
+ public:
+  explicit Parts(std::initializer_list<const char*> factories) {
+    for (const char* factory : factories) {
+      GstElement* element = gst_element_factory_make(factory, nullptr);
+      ok_ = ok_ && element != nullptr;
+      if (element != nullptr) elements_.push_back(GST_ELEMENT(gst_object_ref_sink(element)));
+    }
+  }
+  ~Parts() {
+    for (GstElement* element : elements_) gst_object_unref(element);
+  }
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
+  bool ok() const { return ok_; }
+  GstElement* operator[](std::size_t i) const { return elements_[i]; }
+  // Adds every element to `bin` in order and links them in a row.
+  bool Into(GstElement* bin) {
+    for (GstElement* element : elements_) gst_bin_add(GST_BIN(bin), element);
+    for (std::size_t i = 1; i < elements_.size(); ++i) {
+      if (!gst_element_link(elements_[i - 1], elements_[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<GstElement*> elements_;
+  bool ok_ = true;
+};
+
+// decodebin exposes its output only once data flows; the bin's "src" ghost pad follows it.
+void OnDecoded(GstElement*, GstPad* pad, gpointer ghost) {
+  if (GST_PAD_IS_SRC(pad)) gst_ghost_pad_set_target(GST_GHOST_PAD(ghost), pad);
+}
+
+// "AVI Decompressor": MJPEG is decoded, raw video passes through.
+GstElement* MakeDecompressor() {
+  Parts parts{"decodebin"};
+  if (!parts.ok()) return nullptr;
+  GstElement* bin = gst_bin_new(nullptr);
+  parts.Into(bin);
+  GstPad* in = gst_element_get_static_pad(parts[0], "sink");
+  gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+  gst_object_unref(in);
+  GstPad* out = gst_ghost_pad_new_no_target("src", GST_PAD_SRC);
+  gst_element_add_pad(bin, out);
+  g_signal_connect(parts[0], "pad-added", G_CALLBACK(OnDecoded), out);
+  return GST_ELEMENT(gst_object_ref_sink(bin));
+}
+
+// "Color Space Converter": videoconvert, with videoflip behind it for mirroring when available.
+GstElement* MakeConverter(GstElement** flip) {
+  Parts convert{"videoconvert"};
+  if (!convert.ok()) return nullptr;
+  Parts mirror{"videoflip"};
+  GstElement* bin = gst_bin_new(nullptr);
+  convert.Into(bin);
+  *flip = nullptr;
+  if (mirror.ok()) {
+    mirror.Into(bin);
+    gst_element_link(convert[0], mirror[0]);
+    *flip = mirror[0];
+  }
+  return GhostedBin(bin, convert[0], *flip != nullptr ? *flip : convert[0]);
+}
+
+GstCaps* SurfaceCaps(int width, int height) {
+  return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, width, "height",
+                             G_TYPE_INT, height, nullptr);
+}
+
+// "Enhanced Video Renderer": scales to the surface and hands each frame to `graph`'s OnFrame.
+GstElement* MakeRenderer(GstElement** size, GCallback onFrame, gpointer graph) {
+  Parts parts{"videoscale", "capsfilter", "fakesink"};
+  if (!parts.ok()) return nullptr;
+  GstCaps* caps = SurfaceCaps(kPreviewWidth, kPreviewHeight);
+  g_object_set(parts[1], "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  g_object_set(parts[2], "signal-handoffs", TRUE, "sync", FALSE, "async", FALSE, nullptr);
+  g_signal_connect(parts[2], "handoff", onFrame, graph);
+  GstElement* bin = gst_bin_new(nullptr);
+  if (!parts.Into(bin)) {
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
+  }
+  *size = parts[1];
+  return GhostedBin(bin, parts[0], parts[2]);
+}
+
+// The caps the source offers (empty when it offers nothing); the caller unrefs them.
+GstCaps* OfferedCaps(GstElement* source) {
+  GstPad* out = gst_element_get_static_pad(source, "src");
+  if (out == nullptr) return gst_caps_new_empty();
+  GstCaps* caps = gst_pad_query_caps(out, nullptr);
+  gst_object_unref(out);
+  return caps;
+}
+
+std::uint32_t InterlaceFlagsOf(const GstStructure* structure) {
+  const char* mode = gst_structure_get_string(structure, "interlace-mode");
+  if (mode == nullptr || g_str_equal(mode, "progressive")) return 0;
+  if (g_str_equal(mode, "alternate") || g_str_equal(mode, "fields")) {
+    return kInterlaceIsInterlaced | kInterlaceOneFieldPerSample;
+  }
+  return kInterlaceIsInterlaced;
+}
+
+std::string FourccText(std::uint32_t fourcc) {
+  std::string text;
+  for (int shift = 0; shift < 32; shift += 8) {
+    char c = static_cast<char>((fourcc >> shift) & 0xFF);
+    text += std::isprint(static_cast<unsigned char>(c)) ? c : '.';
+  }
+  return text;
+}
+
+void SetOutputs(const VideoFormat& format, std::uint32_t* fourcc, std::int32_t* width, std::int32_t* height,
+                std::uint32_t* bitCount, double* frameRate) {
+  if (fourcc != nullptr) *fourcc = format.fourcc;
+  if (width != nullptr) *width = format.width;
+  if (height != nullptr) *height = format.height;
+  if (bitCount != nullptr) *bitCount = format.bitCount;
+  if (frameRate != nullptr) *frameRate = format.frameRate;
+}
+
+}  // namespace
+
+CAnalogDeviceVideoGraph::~CAnalogDeviceVideoGraph() {
+  Close(false);
+  sampleGrabber_.SetCallback(nullptr, nullptr);
+}
+
+bool CAnalogDeviceVideoGraph::Create(std::wstring& name, int index, PreviewSurface* owner, SampleCallback callback,
+                                     void* param) {
+  std::wstring search = name.substr(0, kNameCharacters);
+  if (!CreateGraphBuilder()) return false;
+  std::string matched;
+  if (!FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, &capture_, &matched, FilterMatch::Prefix)) {
+    name = kFallbackVideoName;
+    search = kFallbackVideoName;
+    if (!FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, &capture_, &matched,
+                    FilterMatch::Prefix)) {
+      return false;
+    }
+  }
+  if (!AddFilter(matched, capture_)) return false;
+  if (callback != nullptr && !AddGrabber(callback, param)) return false;
+  if (owner != nullptr && !AddPreview()) return false;
+  AddStreamConfig();
+  procAmp_ = GST_IS_COLOR_BALANCE(capture_);
+  if (!GetFormat(&format_.fourcc, &format_.width, &format_.height, &format_.bitCount, &format_.frameRate)) {
+    return false;
+  }
+  if (!SetFormat(format_.fourcc, format_.width, format_.height, format_.bitCount, owner, format_.frameRate)) {
+    return false;
+  }
+  Trace("CAnalogDeviceVideoGraph::Create( %s )\n", matched.c_str());
+  return true;
+}
+
+bool CAnalogDeviceVideoGraph::AddGrabber(SampleCallback callback, void* param) {
+  GstElement* grabber = CreateSampleGrabberFilter();
+  if (grabber == nullptr) {
+    Trace("CAnalogDeviceVideoGraph::Create( CreateSampleGrabber ) ERROR!!\n");
+    return false;
+  }
+  grabberFilter_ = GST_ELEMENT(gst_object_ref_sink(grabber));
+  if (!AddFilter("SampleGrabber", grabberFilter_)) return false;
+  if (!sampleGrabber_.Attach(grabberFilter_)) {
+    Trace("CAnalogDeviceVideoGraph::Create( SetCallback ) ERROR!!\n");
+    return false;
+  }
+  sampleGrabber_.SetCallback(callback, param);
+  return true;
+}
+
+bool CAnalogDeviceVideoGraph::AddPreview() {
+  decompressor_ = MakeDecompressor();
+  GstElement* flip = nullptr;
+  converter_ = MakeConverter(&flip);
+  if (decompressor_ == nullptr || converter_ == nullptr) {
+    Trace("CAnalogDeviceVideoGraph::Create( FindFilter(Color Space Converter / AVI Decompressor) ) ERROR!!\n");
+    return false;
+  }
+  renderer_ = MakeRenderer(&rendererSize_, G_CALLBACK(&CAnalogDeviceVideoGraph::OnFrame), this);
+  if (renderer_ == nullptr) {
+    Trace("CAnalogDeviceVideoGraph::Create( CreateVideoRenderer ) ERROR!!\n");
+    return false;
+  }
+  if (!AddFilter("AVI Decompressor", decompressor_) || !AddFilter("Color Space Converter", converter_) ||
+      !AddFilter("Enhanced Video Renderer", renderer_)) {
+    return false;
+  }
+  flip_ = flip;
+  if (flip_ != nullptr) Trace("CAnalogDeviceVideoGraph::Create( FindInterface(IID_ICustomColorConverter) )\n");
+  return true;
+}
+
+bool CAnalogDeviceVideoGraph::AddStreamConfig() {
+  GstElement* config = MakeHeld("capsfilter");
+  if (config == nullptr) return false;
+  if (!AddFilter("Stream Config", config) || !gst_element_link(capture_, config)) {
+    gst_bin_remove(GST_BIN(pipeline()), config);
+    gst_object_unref(config);
+    return false;
+  }
+  streamConfig_ = config;
+  return true;
+}
+
+void CAnalogDeviceVideoGraph::Close(bool trace) {
+  if (trace) Trace("CAnalogDeviceVideoGraph::Close()\n");
+  if (pipeline() != nullptr) {
+    if (GetState() == kGraphRunning) Stop();
+    if (GetState() == kGraphPaused) Stop();
+  }
+  sampleGrabber_.Detach();
+  for (GstElement** element : {&grabberFilter_, &converter_, &decompressor_, &renderer_, &terminator_}) {
+    Release(element);
+  }
+  flip_ = nullptr;
+  rendererSize_ = nullptr;
+  surface_ = nullptr;
+  sampleGrabber_.SetCallback(nullptr, nullptr);
+  Release(&streamConfig_);
+  procAmp_ = false;
+  Release(&capture_);
+  format_ = VideoFormat{};
+  ReleaseGraph();
+}
+
+bool CAnalogDeviceVideoGraph::GetFormat(std::uint32_t* fourcc, std::int32_t* width, std::int32_t* height,
+                                        std::uint32_t* bitCount, double* frameRate) {
+  if (streamConfig_ == nullptr) {
+    Trace("CAnalogDeviceVideoGraph::GetFormat( NULL ) ERROR!!\n");
+    return false;
+  }
+  GstPad* out = gst_element_get_static_pad(streamConfig_, "src");
+  GstCaps* caps = gst_pad_get_current_caps(out);
+  gst_object_unref(out);
+  if (caps == nullptr) g_object_get(streamConfig_, "caps", &caps, nullptr);
+  if (caps == nullptr || gst_caps_is_any(caps) || gst_caps_is_empty(caps)) {
+    if (caps != nullptr) gst_caps_unref(caps);
+    caps = OfferedCaps(capture_);
+  }
+  VideoFormat format;
+  bool read = FirstVideoFormat(caps, &format);
+  gst_caps_unref(caps);
+  if (!read) {
+    Trace("CAnalogDeviceVideoGraph::GetFormat( GetFormat ) ERROR!!\n");
+    return false;
+  }
+  SetOutputs(format, fourcc, width, height, bitCount, frameRate);
+  Trace("CAnalogDeviceVideoGraph::GetFormat( %s, %d, %d, %u, %f )\n", FourccText(format.fourcc).c_str(),
+        format.width, format.height, format.bitCount, format.frameRate);
+  return true;
+}
+
+void CAnalogDeviceVideoGraph::Disconnect() {
+  GstElement* out = Output();
+  DisconnectFilters(out, grabberFilter_);
+  DisconnectFilters(Grabbed() ? grabberFilter_ : out, decompressor_);
+  DisconnectFilters(decompressor_, converter_);
+  DisconnectFilters(converter_, renderer_);
+  DisconnectFilters(Grabbed() ? grabberFilter_ : out, terminator_);
+}
+
+bool CAnalogDeviceVideoGraph::Reconnect(PreviewSurface* owner) {
+  GstElement* first = Output();
+  if (Grabbed()) {
+    if (!ConnectFilters(first, grabberFilter_)) return false;
+    first = grabberFilter_;
+  }
+  if (!Previewed()) {
+    if (terminator_ == nullptr) {
+      terminator_ = MakeHeld("fakesink");
+      if (terminator_ == nullptr || !AddFilter("Null Renderer", terminator_)) return false;
+      g_object_set(terminator_, "sync", FALSE, "async", FALSE, nullptr);
+    }
+    return ConnectFilters(first, terminator_);
+  }
+  if (!ConnectFilters(first, decompressor_) || !ConnectFilters(decompressor_, converter_) ||
+      !ConnectFilters(converter_, renderer_)) {
+    return false;
+  }
+  if (owner != nullptr) {
+    surface_ = owner;
+    return RefreshDisplayWindow();
+  }
+  return true;
+}
+
+bool CAnalogDeviceVideoGraph::SetFormat(std::uint32_t fourcc, std::int32_t width, std::int32_t height,
+                                        std::uint32_t bitCount, PreviewSurface* owner, double frameRate) {
+  GraphState before = GetState();
+  Stop();
+  Disconnect();
+  if (streamConfig_ != nullptr) SetFormat2(fourcc, width, height, bitCount, frameRate);
+  if (!Reconnect(owner)) {
+    Trace("CAnalogDeviceVideoGraph::SetFormat( Connect ) ERROR!!\n");
+    return false;
+  }
+  Trace("CAnalogDeviceVideoGraph::SetFormat( %s, %d, %d, %u, %f )\n", FourccText(fourcc).c_str(), width, height,
+        bitCount, frameRate);
+  if (before == kGraphRunning) return Run();
+  return true;
+}
+
+void CAnalogDeviceVideoGraph::SetFormat2(std::uint32_t fourcc, std::int32_t width, std::int32_t height,
+                                         std::uint32_t bitCount, double frameRate) {
+  if (streamConfig_ == nullptr) {
+    Trace("CAnalogDeviceVideoGraph::SetFormat2( NULL ) ERROR!!\n");
+    return;
+  }
+  GstCaps* offered = OfferedCaps(capture_);
+  if (gst_caps_is_empty(offered)) {
+    gst_caps_unref(offered);
+    return;
+  }
+  GstCaps* wanted = CapsForVideoFormat({fourcc, width, height, bitCount, frameRate}, offered);
+  if (wanted != nullptr && gst_caps_can_intersect(wanted, offered)) {
+    g_object_set(streamConfig_, "caps", wanted, nullptr);
+  } else {
+    Trace("CAnalogDeviceVideoGraph::SetFormat2( SetFormat ) ERROR!!\n");
+  }
+  if (wanted != nullptr) gst_caps_unref(wanted);
+  gst_caps_unref(offered);
+}
+
+bool CAnalogDeviceVideoGraph::GetCapsFormat(std::uint32_t* fourcc, std::int32_t* width, std::int32_t* height,
+                                            std::uint32_t* bitCount, double* frameRate, std::uint32_t* interlaceFlags) {
+  if (streamConfig_ == nullptr) return false;
+  GstCaps* offered = OfferedCaps(capture_);
+  VideoFormat format;
+  bool found = FirstVideoFormat(offered, &format);
+  if (found) {
+    interlaceFlags_ = InterlaceFlagsOf(gst_caps_get_structure(offered, 0));
+    SetOutputs(format, fourcc, width, height, bitCount, frameRate);
+    if (interlaceFlags != nullptr) *interlaceFlags = interlaceFlags_;
+  }
+  gst_caps_unref(offered);
+  return found;
+}
+
+void CAnalogDeviceVideoGraph::SetVideoProcAmpProperty(std::int32_t property, std::int32_t value) {
+  if (!procAmp_) {
+    Trace("CAnalogDeviceVideoGraph::SetVideoProcAmpProperty( NULL ) ERROR!!\n");
+    return;
+  }
+  static constexpr std::array<const char*, 4> kLabels = {"BRIGHTNESS", "CONTRAST", "HUE", "SATURATION"};
+  if (property < 0 || property >= static_cast<std::int32_t>(kLabels.size())) return;
+  GstColorBalance* balance = GST_COLOR_BALANCE(capture_);
+  for (const GList* item = gst_color_balance_list_channels(balance); item != nullptr; item = item->next) {
+    auto* channel = GST_COLOR_BALANCE_CHANNEL(item->data);
+    gchar* label = g_ascii_strup(channel->label, -1);
+    bool match = g_strrstr(label, kLabels[property]) != nullptr;
+    g_free(label);
+    if (match) {
+      gst_color_balance_set_value(balance, channel, value);
+      return;
+    }
+  }
+}
+
+bool CAnalogDeviceVideoGraph::RefreshDisplayWindow() {
+  if (rendererSize_ == nullptr) {
+    Trace("CAnalogDeviceVideoGraph::RefreshDisplayWindow( 1 ) ERROR!!\n");
+    return false;
+  }
+  PreviewSurface* surface = surface_;
+  if (surface == nullptr) {
+    Trace("CAnalogDeviceVideoGraph::RefreshDisplayWindow( 2 ) ERROR!!\n");
+    return false;
+  }
+  if (surface->width() <= 0 || surface->height() <= 0) {
+    Trace("CAnalogDeviceVideoGraph::RefreshDisplayWindow( 3 ) ERROR!!\n");
+    return false;
+  }
+  GstCaps* caps = SurfaceCaps(surface->width(), surface->height());
+  g_object_set(rendererSize_, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  return true;
+}
+
+bool CAnalogDeviceVideoGraph::SetMirror(int mode) {
+  if (flip_ == nullptr) return false;
+  static constexpr std::array<const char*, 3> kMethods = {"none", "horizontal-flip", "vertical-flip"};
+  if (mode < 0 || mode >= static_cast<int>(kMethods.size())) return false;
+  gst_util_set_object_arg(G_OBJECT(flip_), "method", kMethods[mode]);
+  return true;
+}
+
+void CAnalogDeviceVideoGraph::OnFrame(GstElement*, GstBuffer* buffer, GstPad* pad, gpointer graph) {
+  PreviewSurface* surface = static_cast<CAnalogDeviceVideoGraph*>(graph)->surface_;
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (surface == nullptr || caps == nullptr) {
+    if (caps != nullptr) gst_caps_unref(caps);
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  const GstStructure* structure = gst_caps_get_structure(caps, 0);
+  gst_structure_get_int(structure, "width", &width);
+  gst_structure_get_int(structure, "height", &height);
+  gst_caps_unref(caps);
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+  surface->Present(map.data, map.size, width, height);
+  gst_buffer_unmap(buffer, &map);
+}
+
+}  // namespace torvel

@@ -1,0 +1,82 @@
+// Capture start against simulated cards that announce their capture devices: the names the open looks
+// for, the picture defaults of flagged models, and the teardown at close.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "control/my_uvc_control.h"
+#include "tests/support/sim_fixture.h"
+
+namespace torvel {
+namespace {
+
+using testing::TraceCapture;
+
+class CaptureStartTest : public testing::SimFixture {
+ public:
+  CaptureStartTest() : SimFixture(true) {}
+
+ protected:
+  static std::int32_t CountFrame(double, std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, void* frames) {
+    ++*static_cast<std::atomic<int>*>(frames);
+    return 1;
+  }
+
+  static int ProcAmpSettings(const TraceCapture& trace) {
+    int settings = 0;
+    for (const std::string& line : trace.Lines()) settings += line.find("VideoProcAmp nProperty") != std::string::npos;
+    return settings;
+  }
+};
+
+TEST_F(CaptureStartTest, OpenStartsBothGraphsUnderTheModelsNamesAndCloseStopsThem) {
+  StartBus(UsbIds{ids::VID_C, ids::PID_C05});  // "Kavren Brisk 310 Video Capture" for video and audio
+  MyUVCControl control(platform());
+  std::atomic<int> frames{0};
+  control.videoSampleCallback = &CountFrame;
+  control.videoCallbackContext = &frames;
+  TraceCapture trace;
+  ASSERT_EQ(control.OpenByIds(ids::VID_C, ids::PID_C05), 1);
+  EXPECT_EQ(control.videoGraph.GetState(), 2);  // running
+  EXPECT_EQ(control.audioGraph.GetState(), 2);
+  EXPECT_TRUE(trace.Contains("=============RUN==============="));
+  for (int wait = 0; wait < 2000 && frames == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GT(frames.load(), 0);
+
+  control.Close();
+  int afterClose = frames;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(frames.load(), afterClose);  // the stream stopped with the close
+  EXPECT_EQ(control.videoGraph.GetState(), 0);
+}
+
+TEST_F(CaptureStartTest, PictureDefaultsOnlyForFlaggedModels) {
+  struct Case {
+    UsbIds model;
+    int settings;  // the card's version block carries the AA/55 markers: only the neutral settings
+  } cases[] = {{{ids::VID_C, ids::PID_C01}, 4}, {{ids::VID_I, ids::PID_I01}, 4}, {{ids::VID_F, ids::PID_F01}, 0}};
+  for (const Case& c : cases) {
+    StartBus(c.model);
+    MyUVCControl control(platform());
+    TraceCapture trace;
+    auto slept = clock().Slept();
+    ASSERT_EQ(control.OpenByIds(c.model.vendorId, c.model.productId), 1);
+    EXPECT_EQ(ProcAmpSettings(trace), c.settings) << ModelName(c.model);
+    EXPECT_GE(clock().Slept() - slept, std::chrono::milliseconds(100 * c.settings));
+    control.Close();
+  }
+}
+
+TEST_F(CaptureStartTest, WithoutCaptureDevicesTheOpenStillGivesRegisterAccess) {
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01});
+  platform().mediaDevices.reset();
+  MyUVCControl control(platform());
+  ASSERT_EQ(control.OpenByIds(ids::VID_F, ids::PID_F01), 1);
+  std::uint8_t osd = 0;
+  EXPECT_EQ(control.ReadI2cData(&osd, 0x55, 0x07, 1), 1);
+  int flags = -1;
+  EXPECT_EQ(control.GetVideoInterlaceFlags(flags), 0);
+}
+
+}  // namespace
+}  // namespace torvel

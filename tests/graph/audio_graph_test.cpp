@@ -1,0 +1,117 @@
+#include "graph/audio_graph.h"
+
+#include <gtest/gtest.h>
+
+#include "graph/sample_meters.h"
+#include "tests/graph/graph_test_support.h"
+#include "tests/support/sim_fixture.h"
+
+namespace torvel {
+namespace {
+
+using testing::Samples;
+using testing::TraceCapture;
+using testing::WaitFor;
+
+TEST(AudioWaveInNameTest, CutsAtTheWaveInSuffixAndNumbersTheIndexFromOne) {
+  struct Case {
+    std::wstring_view name;
+    int index;
+    std::wstring_view searched;
+  };
+  const Case cases[] = {
+      {L"Card", 0, L"Card, Analog WaveIn (#01)"},
+      {L"Card", 9, L"Card, Analog WaveIn (#10)"},
+      {L"Card", 99, L"Card, Analog WaveIn (#100)"},
+      {L"Card, Analog WaveIn (#03)", 1, L"Card, Analog WaveIn (#02)"},
+      {L"Common Analog Audio Capture", 2, L"Common Analog Audio Capture"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AudioWaveInName(c.name, c.index), c.searched);
+  EXPECT_EQ(AudioWaveInName(std::wstring(300, L'x'), 0).size(), 255u);
+}
+
+class AudioGraphTest : public testing::SimFixture {
+ protected:
+  AudioGraphTest() : SimFixture(true), renamed(nullptr) {
+    StartBus(UsbIds{ids::VID_F, ids::PID_F01});
+    renamed = testing::RenamedDevices(platform().mediaDevices.get());
+  }
+  testing::RenamedDevices renamed;
+  PreviewSurface owner;
+};
+
+TEST_F(AudioGraphTest, TheSimulatedAudioReachesTheCallbackAndTheLevelMeter) {
+  renamed.names["VR2210 USB, Audio Capture 4K, Analog WaveIn (#01)"] = "Torvel 4K60 Capture, Analog WaveIn (#01)";
+  CAnalogDeviceAudioGraph graph(&renamed);
+  graph.SetSilentOutput(true);
+  AudioLevels levels;
+  std::wstring name = L"Torvel 4K60 Capture, Analog WaveIn (#07)";
+  ASSERT_TRUE(graph.Create(0, name, &owner, &AudioLevels::Callback, &levels));
+  EXPECT_EQ(name, L"Torvel 4K60 Capture");  // cut in place
+  std::uint32_t rate = 0;
+  std::uint16_t channels = 0;
+  std::uint16_t bits = 0;
+  ASSERT_TRUE(graph.GetFormat(&rate, &channels, &bits));
+  EXPECT_EQ(rate, 48000u);
+  EXPECT_EQ(channels, 2);
+  EXPECT_EQ(bits, 16);
+  ASSERT_TRUE(graph.SetFormat(channels, bits, rate));  // what the device object does right after Create
+
+  ASSERT_TRUE(graph.Run());
+  // A stereo sine at a quarter of full scale: 20 × log10(0.25 × 2/π) ≈ −15.96 dB.
+  EXPECT_TRUE(WaitFor([&] { return levels.left < -15.0 && levels.right < -15.0; }));
+  EXPECT_NEAR(levels.left, -15.96, 0.1);
+  EXPECT_NEAR(levels.right, -15.96, 0.1);
+
+  ASSERT_TRUE(graph.SetFormat(2, 16, 48000));  // running, and running again afterwards
+  gst_element_get_state(graph.pipeline(), nullptr, nullptr, 2 * GST_SECOND);
+  EXPECT_EQ(graph.GetState(), kGraphRunning);
+  graph.Close(true);
+  EXPECT_EQ(graph.pipeline(), nullptr);
+  EXPECT_EQ(graph.deviceIndex(), 0);
+}
+
+TEST_F(AudioGraphTest, KnownNamesAreSearchedInOrderWithTheSameIndex) {
+  renamed.names["VR2210 USB, Audio Capture 4K, Analog WaveIn (#01)"] = "Kavren Audio Capture";
+  Samples samples;
+  {
+    CAnalogDeviceAudioGraph graph(&renamed);
+    graph.SetSilentOutput(true);
+    std::wstring name = L"Other Card";
+    ASSERT_TRUE(graph.Create(0, name, &owner, &Samples::Callback, &samples));
+    GstElement* found = gst_bin_get_by_name(GST_BIN(graph.pipeline()), "Kavren Audio Capture");
+    EXPECT_NE(found, nullptr);
+    if (found != nullptr) gst_object_unref(found);
+    ASSERT_TRUE(graph.Run());
+    EXPECT_TRUE(WaitFor([&] { return samples.count >= 3; }));
+  }
+  CAnalogDeviceAudioGraph graph(&renamed);
+  TraceCapture trace;
+  std::wstring name = L"Other Card";
+  EXPECT_FALSE(graph.Create(1, name, &owner, nullptr, nullptr));  // one card: index 1 finds nothing
+  EXPECT_TRUE(trace.Contains("Find Audio Filter Fail : USB Audio Device"));
+  EXPECT_NE(graph.pipeline(), nullptr);  // left for Close
+  graph.Close(true);
+  EXPECT_EQ(graph.pipeline(), nullptr);
+}
+
+TEST_F(AudioGraphTest, ACallbackWithoutOwnerConnectsNothing) {
+  renamed.names["VR2210 USB, Audio Capture 4K, Analog WaveIn (#01)"] = "USB Audio Device";
+  CAnalogDeviceAudioGraph graph(&renamed);
+  Samples samples;
+  std::wstring name = L"Torvel";
+  EXPECT_FALSE(graph.Create(3, name, nullptr, &Samples::Callback, &samples));  // only one device
+  ASSERT_TRUE(graph.Create(0, name, nullptr, &Samples::Callback, &samples));
+  GstElement* grabber = gst_bin_get_by_name(GST_BIN(graph.pipeline()), "Sample Grabber");
+  ASSERT_NE(grabber, nullptr);
+  GstPad* in = gst_element_get_static_pad(grabber, "sink");
+  EXPECT_FALSE(gst_pad_is_linked(in));
+  gst_object_unref(in);
+  gst_object_unref(grabber);
+  ASSERT_TRUE(graph.Run());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(samples.count, 0);
+}
+
+}  // namespace
+}  // namespace torvel

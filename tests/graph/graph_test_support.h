@@ -1,0 +1,61 @@
+// Shared by the capture-graph tests: the simulated cards' media devices under other names, a
+// counting frame callback and a bounded wait.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/media_devices.h"
+
+namespace torvel::testing {
+
+// The devices of `inner` with some friendly names replaced; sources come from `inner` unchanged.
+class RenamedDevices : public MediaDevices {
+ public:
+  explicit RenamedDevices(MediaDevices* inner) : inner_(inner) {}
+  std::vector<MediaDevice> List(MediaCategory category) override {
+    std::vector<MediaDevice> devices = inner_->List(category);
+    for (MediaDevice& device : devices) {
+      auto renamed = names.find(device.friendlyName);
+      if (renamed != names.end()) device.friendlyName = renamed->second;
+    }
+    return devices;
+  }
+  GstElement* CreateSource(const MediaDevice& device) override { return inner_->CreateSource(device); }
+
+  std::map<std::string, std::string> names;  // announced name → name shown
+
+ private:
+  MediaDevices* inner_;
+};
+
+// Counts the samples a graph hands over; `withoutParameter` counts calls (in any test) that came
+// without their parameter, as a callback cleared while the stream still ran would.
+struct Samples {
+  std::atomic<int> count{0};
+  static inline std::atomic<int> withoutParameter{0};
+  static std::int32_t Callback(double, std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, void* self) {
+    if (self == nullptr) {
+      ++withoutParameter;
+      return 1;
+    }
+    ++static_cast<Samples*>(self)->count;
+    return 1;
+  }
+};
+
+// Polls `done` until it holds or two seconds pass.
+template <typename Done>
+bool WaitFor(Done done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace torvel::testing

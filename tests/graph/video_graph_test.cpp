@@ -1,0 +1,198 @@
+#include "graph/video_graph.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/graph/graph_test_support.h"
+#include "tests/support/sim_fixture.h"
+
+namespace torvel {
+namespace {
+
+using testing::Samples;
+using testing::TraceCapture;
+using testing::WaitFor;
+
+constexpr std::uint32_t kYuy2 = GST_MAKE_FOURCC('Y', 'U', 'Y', '2');
+
+class VideoGraphTest : public testing::SimFixture {
+ protected:
+  VideoGraphTest() : SimFixture(true) { StartBus(UsbIds{ids::VID_F, ids::PID_F01}); }
+
+  bool Running(CGraph& graph) {
+    gst_element_get_state(graph.pipeline(), nullptr, nullptr, 2 * GST_SECOND);
+    return graph.GetState() == kGraphRunning;
+  }
+  bool HasElement(CGraph& graph, const char* name) {
+    GstElement* element = gst_bin_get_by_name(GST_BIN(graph.pipeline()), name);
+    if (element != nullptr) gst_object_unref(element);
+    return element != nullptr;
+  }
+
+  Samples samples;
+  PreviewSurface surface;
+};
+
+TEST_F(VideoGraphTest, ANameFindingNothingFallsBackToVr2210AndWritesItBack) {
+  testing::RenamedDevices renamed(platform().mediaDevices.get());
+  renamed.names["Torvel 4K60 Capture"] = "VR2210 USB 3.0 Capture";
+  CAnalogDeviceVideoGraph graph(&renamed);
+  std::wstring name = L"No Such Card";
+  ASSERT_TRUE(graph.Create(name, 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(name, L"VR2210 USB");
+  EXPECT_TRUE(HasElement(graph, "VR2210 USB 3.0 Capture"));
+}
+
+TEST_F(VideoGraphTest, ANameMatchingNothingFailsCreateAfterTheFallbackSearch) {
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  TraceCapture trace;
+  std::wstring name = L"No Such Card";
+  EXPECT_FALSE(graph.Create(name, 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(name, L"VR2210 USB");
+  EXPECT_TRUE(trace.Contains("CGraph::FindFilter( 9 ) ERROR!! No Such Card"));
+  EXPECT_TRUE(trace.Contains("CGraph::FindFilter( 9 ) ERROR!! VR2210 USB"));
+  graph.Close(true);  // safe on what was built
+  EXPECT_EQ(graph.pipeline(), nullptr);
+}
+
+TEST_F(VideoGraphTest, EachTopologyDeliversFramesToTheCallbackAndOrTheSurface) {
+  struct Case {
+    bool callback;
+    bool preview;
+  };
+  for (Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "callback " << c.callback << " preview " << c.preview);
+    Samples seen;
+    PreviewSurface shown;
+    CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+    std::wstring name = L"Torvel 4K60";
+    ASSERT_TRUE(graph.Create(name, 0, c.preview ? &shown : nullptr, c.callback ? &Samples::Callback : nullptr, &seen));
+    EXPECT_EQ(name, L"Torvel 4K60");
+    EXPECT_EQ(graph.GetState(), kGraphStopped);  // Create leaves running to the caller
+    EXPECT_EQ(HasElement(graph, "SampleGrabber"), c.callback);
+    EXPECT_EQ(HasElement(graph, "Enhanced Video Renderer"), c.preview);
+    EXPECT_EQ(HasElement(graph, "AVI Decompressor"), c.preview);
+    EXPECT_EQ(graph.RefreshDisplayWindow(), c.preview);
+    ASSERT_TRUE(graph.Run());
+    EXPECT_TRUE(Running(graph));
+    if (c.callback) {
+      EXPECT_TRUE(WaitFor([&] { return seen.count >= 5; }));
+    }
+    if (c.preview) {
+      ASSERT_TRUE(WaitFor([&] { return shown.frames() >= 3; }));
+      PreviewFrame frame = shown.Latest();
+      EXPECT_EQ(frame.width, kPreviewWidth);
+      EXPECT_EQ(frame.height, kPreviewHeight);
+      EXPECT_EQ(frame.pixels.size(), static_cast<std::size_t>(kPreviewWidth * kPreviewHeight * 4));
+    }
+    if (!c.callback && !c.preview) {  // the stream keeps running with nothing to hand frames to
+      EXPECT_TRUE(WaitFor([&] { return clock().Slept().count() > 200; }));
+      EXPECT_TRUE(Running(graph));
+    }
+    graph.Close(true);
+    if (!c.callback) {
+      EXPECT_EQ(seen.count, 0);
+    }
+    if (!c.preview) {
+      EXPECT_EQ(shown.frames(), 0u);
+    }
+  }
+}
+
+TEST_F(VideoGraphTest, TheSurfaceSizeIsTakenUpOnRefresh) {
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"Torvel";
+  surface.Resize(320, 180);
+  ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(WaitFor([&] { return surface.Latest().width == 320; }));
+  EXPECT_EQ(surface.Latest().height, 180);
+  surface.Resize(0, 0);
+  TraceCapture trace;
+  EXPECT_FALSE(graph.RefreshDisplayWindow());
+  EXPECT_TRUE(trace.Contains("CAnalogDeviceVideoGraph::RefreshDisplayWindow( 3 ) ERROR!!"));
+}
+
+TEST_F(VideoGraphTest, SetFormatOnARunningGraphLeavesItRunningInTheNewFormat) {
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"Torvel";
+  ASSERT_TRUE(graph.Create(name, 0, &surface, &Samples::Callback, &samples));
+  EXPECT_EQ(graph.format().fourcc, kYuy2);  // the simulated source offers ranges
+  EXPECT_EQ(graph.format().width, 640);
+  EXPECT_DOUBLE_EQ(graph.format().frameRate, 30.0);
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(WaitFor([&] { return samples.count >= 3; }));
+
+  ASSERT_TRUE(graph.SetFormat(kYuy2, 320, 240, 16, &surface, 29.970));
+  EXPECT_TRUE(Running(graph));
+  int before = samples.count;
+  EXPECT_TRUE(WaitFor([&] { return samples.count >= before + 3 && surface.frames() >= 3; }));
+  std::uint32_t fourcc = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t bits = 0;
+  double rate = 0;
+  ASSERT_TRUE(graph.GetFormat(&fourcc, &width, &height, &bits, &rate));
+  EXPECT_EQ(fourcc, kYuy2);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 240);
+  EXPECT_EQ(bits, 16u);
+  EXPECT_DOUBLE_EQ(rate, 29.970);
+
+  graph.Stop();  // and a stopped graph stays stopped
+  ASSERT_TRUE(graph.SetFormat(kYuy2, 640, 480, 16, &surface, 30.0));
+  EXPECT_EQ(graph.GetState(), kGraphStopped);
+}
+
+TEST_F(VideoGraphTest, ARefusedFormatIsOnlyTracedAndTheChainStillConnects) {
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"Torvel";
+  ASSERT_TRUE(graph.Create(name, 0, nullptr, &Samples::Callback, &samples));
+  TraceCapture trace;
+  ASSERT_TRUE(graph.SetFormat(GST_MAKE_FOURCC('M', 'J', 'P', 'G'), 640, 480, 24, nullptr, 30.0));
+  EXPECT_TRUE(trace.Contains("CAnalogDeviceVideoGraph::SetFormat2( SetFormat ) ERROR!!"));
+  ASSERT_TRUE(graph.Run());
+  EXPECT_TRUE(WaitFor([&] { return samples.count >= 3; }));
+}
+
+TEST_F(VideoGraphTest, CloseStopsTheStreamBeforeClearingTheCallback) {
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"Torvel";
+  ASSERT_TRUE(graph.Create(name, 0, &surface, &Samples::Callback, &samples));
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(WaitFor([&] { return samples.count >= 3; }));
+  graph.Close(true);
+  int atClose = samples.count;
+  std::uint64_t shownAtClose = surface.frames();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(samples.count, atClose);
+  EXPECT_EQ(surface.frames(), shownAtClose);
+  EXPECT_EQ(Samples::withoutParameter, 0);
+  EXPECT_EQ(graph.pipeline(), nullptr);
+  EXPECT_EQ(graph.format().width, 0);
+  EXPECT_FALSE(graph.GetFormat(nullptr, nullptr, nullptr, nullptr, nullptr));
+  graph.Close(false);  // twice is fine
+}
+
+TEST_F(VideoGraphTest, CapsFormatProcAmpAndMirrorOnTheSimulatedSource) {
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"Torvel";
+  ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
+  std::uint32_t fourcc = 0;
+  std::uint32_t interlace = 99;
+  ASSERT_TRUE(graph.GetCapsFormat(&fourcc, nullptr, nullptr, nullptr, nullptr, &interlace));
+  EXPECT_EQ(fourcc, kYuy2);
+  EXPECT_EQ(interlace, 0u);  // progressive
+  EXPECT_EQ(graph.interlaceFlags(), 0u);
+
+  TraceCapture trace;
+  graph.SetVideoProcAmpProperty(0, 10);  // videotestsrc has no colour balance
+  EXPECT_TRUE(trace.Contains("CAnalogDeviceVideoGraph::SetVideoProcAmpProperty( NULL ) ERROR!!"));
+
+  EXPECT_TRUE(graph.SetMirror(1));
+  EXPECT_FALSE(graph.SetMirror(3));
+  ASSERT_TRUE(graph.Run());
+  EXPECT_TRUE(WaitFor([&] { return surface.frames() >= 2; }));
+}
+
+}  // namespace
+}  // namespace torvel
