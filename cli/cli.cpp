@@ -9,12 +9,11 @@
 
 namespace torvel::cli {
 
-// torvelctl's commands talk to the card's registers; none of them needs its capture graphs, so the
-// platform has no media devices and an open starts no capture.
+// Most commands talk to the card's registers only; without media devices their open starts no capture.
 Platform& Context::platform() {
   if (!platform_) {
     platform_ = CreatePlatform(simDirectory);
-    platform_->mediaDevices.reset();
+    if (!withMedia) platform_->mediaDevices.reset();
   }
   return *platform_;
 }

@@ -22,5 +22,6 @@ int RunFlash(Context& context, Args args);
 int RunEdid(Context& context, Args args);
 int RunRecover(Context& context, Args args);
 int RunImage(Context& context, Args args);
+int RunWatch(Context& context, Args args);
 
 }  // namespace torvel::cli

@@ -46,12 +46,18 @@ std::optional<std::string> ResolveSelector(Context& context) {
 }  // namespace
 
 std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode) {
+  return OpenSelectedDeviceWith(context, exitCode, [](MyUVCControl&) {});
+}
+
+std::unique_ptr<MyUVCControl> OpenSelectedDeviceWith(Context& context, int& exitCode,
+                                                    const std::function<void(MyUVCControl&)>& prepare) {
   std::optional<std::string> deviceId = ResolveSelector(context);
   if (!deviceId) {
     exitCode = context.Fail(kExitNoDevice, "no such device: " + context.deviceSelector);
     return nullptr;
   }
   auto control = std::make_unique<MyUVCControl>(context.platform());
+  prepare(*control);
   if (!control->OpenByDeviceId(deviceId->c_str()) || !control->ReopenHid()) {
     std::string reason = "cannot open " + *deviceId + ": its HID interface is not reachable";
     std::string osError = context.platform().hid->LastError();

@@ -1,6 +1,7 @@
 // Finding the card a command names (-d N or -d DEVICE-ID) and opening it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ std::vector<ListedDevice> ListDevices(Platform& platform);
 // Opens the card named by the context's -d selector. On failure returns null after reporting
 // through context.Fail; `exitCode` then holds the code to exit with.
 std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode);
+
+// The same, letting `prepare` set the object up (callbacks, preview) before the open starts capture.
+std::unique_ptr<MyUVCControl> OpenSelectedDeviceWith(Context& context, int& exitCode,
+                                                    const std::function<void(MyUVCControl&)>& prepare);
 
 // After a command that resets the card: waits until it has left the bus and come back, so the next
 // command finds it. False when it did not return in time.

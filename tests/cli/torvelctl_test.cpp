@@ -439,6 +439,20 @@ TEST_F(TorvelctlTest, ImageInfoShowsSectionsEntryAndChecksum) {
   EXPECT_EQ(Run("image info " + image("short.img", 0, true), false).exitCode, 2);
 }
 
+TEST_F(TorvelctlTest, WatchShowsDeliveredFramesAndAudioLevels) {
+  Init();
+  RunResult watch = Run("--json watch --seconds 1");
+  ASSERT_EQ(watch.exitCode, 0) << watch.err;
+  nlohmann::json second = nlohmann::json::parse(watch.out);
+  EXPECT_EQ(second["signal_locked"], true);
+  EXPECT_GT(second["delivered_fps"].get<int>(), 0);
+  EXPECT_NEAR(second["audio_left_db"].get<double>(), -15.96, 0.5);  // the card's quarter-scale tone
+  EXPECT_NEAR(second["audio_right_db"].get<double>(), -15.96, 0.5);
+
+  ASSERT_EQ(Run("sim fault " + dir_.path() + " unplug", false).exitCode, 0);
+  EXPECT_EQ(Run("watch --seconds 1").exitCode, 3);
+}
+
 TEST_F(TorvelctlTest, RealBackendsFailCleanlyWithoutACard) {
   RunResult list = Run("list", false);
   EXPECT_EQ(list.exitCode, 0) << list.err;

@@ -1,0 +1,103 @@
+// torvelctl watch: the card's live signal as the panel sees it — signal status, the frame rate actually
+// delivered, dropped frames and the two audio level meters — once a second.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/device_session.h"
+#include "control/device_status.h"
+#include "graph/sample_meters.h"
+
+namespace torvel::cli {
+namespace {
+
+constexpr auto kInterval = std::chrono::seconds(1);
+
+// Counts delivered frames and the ones missing between them, from the gaps in the sample times.
+struct FrameStats {
+  std::atomic<std::uint64_t> delivered{0};
+  std::atomic<std::uint64_t> dropped{0};
+  std::atomic<double> lastTime{-1.0};
+  std::atomic<double> frameInterval{0.0};  // seconds; 0 until known
+
+  static std::int32_t Callback(double sampleTime, std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, void* self) {
+    auto& stats = *static_cast<FrameStats*>(self);
+    double last = stats.lastTime.exchange(sampleTime);
+    double interval = stats.frameInterval;
+    if (last >= 0 && interval > 0) {
+      double missing = std::floor((sampleTime - last) / interval + 0.5) - 1;
+      if (missing > 0) stats.dropped += static_cast<std::uint64_t>(missing);
+    }
+    ++stats.delivered;
+    return 1;
+  }
+};
+
+// "L  -12.3 dBFS [########------------]"
+std::string Meter(const char* side, double db) {
+  int filled = std::clamp(static_cast<int>(std::lround((db + 60.0) / 3.0)), 0, 20);
+  char text[96];
+  std::snprintf(text, sizeof(text), "%s %6.1f dBFS [%s%s]", side, db, std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                std::string(static_cast<std::size_t>(20 - filled), '-').c_str());
+  return text;
+}
+
+}  // namespace
+
+int RunWatch(Context& context, Args args) {
+  int seconds = 10;
+  if (args.size() == 2 && args[0] == "--seconds") {
+    std::optional<int> value = ParseDecimal(args[1]);
+    if (!value || *value < 1 || *value > 86400) return context.Fail(kExitBadInput, "--seconds takes 1 to 86400");
+    seconds = *value;
+  } else if (!args.empty()) {
+    return context.Fail(kExitBadInput, "usage: watch [--seconds N]");
+  }
+  context.withMedia = true;
+  FrameStats frames;
+  AudioLevels levels;
+  PreviewSurface surface;
+  int exitCode = kExitOk;
+  auto control = OpenSelectedDeviceWith(context, exitCode, [&](MyUVCControl& c) {
+    c.previewWindow = &surface;
+    c.videoSampleCallback = &FrameStats::Callback;
+    c.videoCallbackContext = &frames;
+    c.audioSampleCallback = &AudioLevels::Callback;
+    c.audioCallbackContext = &levels;
+    c.audioGraph.SetSilentOutput(true);
+  });
+  if (!control) return exitCode;
+  if (control->videoFrameRate > 0) frames.frameInterval = 1.0 / control->videoFrameRate;
+
+  Clock& clock = *context.platform().clock;
+  std::uint64_t lastDelivered = frames.delivered;
+  for (int second = 1; second <= seconds; ++second) {
+    clock.Sleep(kInterval);
+    SignalStatus signal = RefreshSignal(*control);
+    std::uint64_t delivered = frames.delivered;
+    std::uint64_t inSecond = delivered - lastDelivered;
+    lastDelivered = delivered;
+    if (context.json) {
+      std::cout << nlohmann::json{{"second", second}, {"signal_locked", signal.locked}, {"width", signal.width},
+                                  {"height", signal.height}, {"interlaced", signal.interlaced},
+                                  {"frame_rate", signal.exactFrameRate()}, {"delivered_fps", inSecond},
+                                  {"dropped_frames", frames.dropped.load()}, {"audio_left_db", levels.left.load()},
+                                  {"audio_right_db", levels.right.load()}}
+                       .dump()
+                << std::endl;
+      continue;
+    }
+    char line[160];
+    std::snprintf(line, sizeof(line), "%3ds  %s  %dx%d%c @ %.3f  delivered %3llu fps  dropped %llu", second,
+                  signal.locked ? "Signal Lock" : "No Signal  ", signal.width, signal.height, signal.interlaced ? 'i' : 'p',
+                  signal.exactFrameRate(), static_cast<unsigned long long>(inSecond),
+                  static_cast<unsigned long long>(frames.dropped.load()));
+    std::cout << line << "\n     " << Meter("L", levels.left) << "   " << Meter("R", levels.right) << std::endl;
+  }
+  if (frames.delivered == 0) return context.Fail(kExitDeviceFailed, "no frame arrived from the card's video capture device");
+  return kExitOk;
+}
+
+}  // namespace torvel::cli
