@@ -23,5 +23,6 @@ int RunEdid(Context& context, Args args);
 int RunRecover(Context& context, Args args);
 int RunImage(Context& context, Args args);
 int RunWatch(Context& context, Args args);
+int RunSnapshot(Context& context, Args args);
 
 }  // namespace torvel::cli

@@ -453,6 +453,22 @@ TEST_F(TorvelctlTest, WatchShowsDeliveredFramesAndAudioLevels) {
   EXPECT_EQ(Run("watch --seconds 1").exitCode, 3);
 }
 
+TEST_F(TorvelctlTest, SnapshotSavesADeliveredFrameAsPng) {
+  Init();
+  std::string picture = dir_.path() + "/shot.png";
+  RunResult snapshot = Run("--json snapshot " + picture);
+  ASSERT_EQ(snapshot.exitCode, 0) << snapshot.err;
+  nlohmann::json json = nlohmann::json::parse(snapshot.out);
+  std::ifstream in(picture, std::ios::binary);
+  std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::vector<std::uint8_t>(png.begin(), png.begin() + 8),
+            (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+  int width = png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19];  // IHDR
+  EXPECT_EQ(width, json["width"].get<int>());
+  EXPECT_GT(width, 0);
+}
+
 TEST_F(TorvelctlTest, RealBackendsFailCleanlyWithoutACard) {
   RunResult list = Run("list", false);
   EXPECT_EQ(list.exitCode, 0) << list.err;
