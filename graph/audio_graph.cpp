@@ -1,5 +1,7 @@
 #include "graph/audio_graph.h"
 
+#include "graph/graph_elements.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -31,15 +33,7 @@ constexpr std::array<const char*, 14> kKnownAudioNames = {
     "USB Audio Device",
 };
 
-void Release(GstElement** element) {
-  if (*element != nullptr) gst_object_unref(*element);
-  *element = nullptr;
-}
 
-GstElement* MakeHeld(const char* factory) {
-  GstElement* element = gst_element_factory_make(factory, nullptr);
-  return element != nullptr ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr;
-}
 
 // Bits per sample of a raw audio format name: the container width ("S24_32LE" → 32, "S16LE" → 16).
 std::uint16_t BitsOf(const char* format) {
@@ -151,23 +145,13 @@ bool CAnalogDeviceAudioGraph::AddGrabberAndRenderer(PreviewSurface* owner) {
 }
 
 bool CAnalogDeviceAudioGraph::AddStreamConfig() {
-  GstElement* config = MakeHeld("capsfilter");
-  if (config == nullptr) return false;
-  if (!AddFilter("Stream Config", config) || !gst_element_link(capture_, config)) {
-    gst_bin_remove(GST_BIN(pipeline()), config);
-    gst_object_unref(config);
-    return false;
-  }
-  streamConfig_ = config;
-  return true;
+  streamConfig_ = CGraph::AddStreamConfig(capture_);
+  return streamConfig_ != nullptr;
 }
 
 void CAnalogDeviceAudioGraph::Close(bool trace) {
   if (trace) Trace("CAnalogDeviceAudioGraph::Close()\n");
-  if (pipeline() != nullptr) {
-    if (GetState() == kGraphRunning) Stop();
-    if (GetState() == kGraphPaused) Stop();
-  }
+  StopIfActive();
   sampleGrabber_.Detach();
   grabberControl_ = false;
   Release(&streamConfig_);

@@ -1,5 +1,7 @@
 #include "graph/graph.h"
 
+#include "graph/graph_elements.h"
+
 #include <vector>
 
 #include "base/trace.h"
@@ -254,6 +256,23 @@ bool CGraph::ReleaseGraph() {
     graph_ = nullptr;
   }
   return true;
+}
+
+GstElement* CGraph::AddStreamConfig(GstElement* capture) {
+  GstElement* config = MakeHeld("capsfilter");
+  if (config == nullptr) return nullptr;
+  if (!AddFilter("Stream Config", config) || !gst_element_link(capture, config)) {
+    gst_bin_remove(GST_BIN(pipeline()), config);
+    gst_object_unref(config);
+    return nullptr;
+  }
+  return config;
+}
+
+void CGraph::StopIfActive() {
+  if (pipeline() == nullptr) return;
+  if (GetState() == kGraphRunning) Stop();
+  if (GetState() == kGraphPaused) Stop();
 }
 
 }  // namespace torvel

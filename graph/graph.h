@@ -81,6 +81,13 @@ class CGraph {
   // The pipeline, or null while empty (for derived graphs and tests).
   GstElement* pipeline() const { return graph_; }
 
+  // The stream config of a capture element: a held capsfilter added as "Stream Config" and linked
+  // right behind `capture`; null when it cannot be made or linked.
+  GstElement* AddStreamConfig(GstElement* capture);
+
+  // Stops a running graph, then a paused one: the stream ends before a graph is taken apart.
+  void StopIfActive();
+
  private:
   MediaDevices* devices_;
   GstElement* graph_ = nullptr;  // the GstPipeline

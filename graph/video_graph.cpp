@@ -1,5 +1,7 @@
 #include "graph/video_graph.h"
 
+#include "graph/graph_elements.h"
+
 #include <gst/video/colorbalance.h>
 
 #include <array>
@@ -13,16 +15,7 @@ namespace {
 
 constexpr std::size_t kNameCharacters = 255;
 
-// A new element held by the caller (sunk), or null.
-GstElement* MakeHeld(const char* factory, const char* name = nullptr) {
-  GstElement* element = gst_element_factory_make(factory, name);
-  return element != nullptr ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr;
-}
 
-void Release(GstElement** element) {
-  if (*element != nullptr) gst_object_unref(*element);
-  *element = nullptr;
-}
 
 // A held bin around `first` … `last` (already added to it), with ghost pads "sink" and "src".
 GstElement* GhostedBin(GstElement* bin, GstElement* first, GstElement* last) {
@@ -235,23 +228,13 @@ bool CAnalogDeviceVideoGraph::AddPreview() {
 }
 
 bool CAnalogDeviceVideoGraph::AddStreamConfig() {
-  GstElement* config = MakeHeld("capsfilter");
-  if (config == nullptr) return false;
-  if (!AddFilter("Stream Config", config) || !gst_element_link(capture_, config)) {
-    gst_bin_remove(GST_BIN(pipeline()), config);
-    gst_object_unref(config);
-    return false;
-  }
-  streamConfig_ = config;
-  return true;
+  streamConfig_ = CGraph::AddStreamConfig(capture_);
+  return streamConfig_ != nullptr;
 }
 
 void CAnalogDeviceVideoGraph::Close(bool trace) {
   if (trace) Trace("CAnalogDeviceVideoGraph::Close()\n");
-  if (pipeline() != nullptr) {
-    if (GetState() == kGraphRunning) Stop();
-    if (GetState() == kGraphPaused) Stop();
-  }
+  StopIfActive();
   sampleGrabber_.Detach();
   for (GstElement** element : {&grabberFilter_, &converter_, &decompressor_, &renderer_, &terminator_}) {
     Release(element);
