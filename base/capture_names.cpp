@@ -1,6 +1,7 @@
 #include "base/capture_names.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "base/product_ids.h"
@@ -89,6 +90,12 @@ std::string AudioCaptureName(int vendorId, int productId, const std::string& vid
     if (rule.Matches(vendorId, productId)) return rule.name;
   }
   return videoName;
+}
+
+std::string WaveInDeviceName(const std::string& functionName, int instance) {
+  char number[16];
+  std::snprintf(number, sizeof(number), "%02d", instance + 1);
+  return functionName + ", Analog WaveIn (#" + number + ")";
 }
 
 }  // namespace torvel

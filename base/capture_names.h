@@ -20,6 +20,10 @@ std::string VideoCaptureName(int vendorId, int productId, const std::string& dev
 // The audio device's name, starting from the video name that was found (which may be a fallback).
 std::string AudioCaptureName(int vendorId, int productId, const std::string& videoName);
 
+// The name a card's audio capture device is listed under: its function's name as a numbered wave-in,
+// "<name>, Analog WaveIn (#NN)", NN counting the devices of that name from 01 in list order.
+std::string WaveInDeviceName(const std::string& functionName, int instance);
+
 // The names tried when the first lookup finds nothing.
 inline constexpr char kVideoFallbackName[] = "Fleet Grabber ZX40";
 inline constexpr char kAudioRetryName[] = "Audio Capture";  // VID_C with PID_C08 only

@@ -139,6 +139,16 @@ RunMode ModeFrom(const std::string& name) {
   return *mode;
 }
 
+json FunctionToJson(const CaptureFunction& function) {
+  return {{"announced", function.announced},
+          {"name", OptionalString(function.friendlyName)},
+          {"tone_amplitude", function.toneAmplitude}};
+}
+
+CaptureFunction FunctionFromJson(const json& object) {
+  return {object.value("announced", true), OptionalStringFrom(object, "name"), object.value("tone_amplitude", 0.25)};
+}
+
 json CardToJson(const CardState& card) {
   return {
       {"model", ModelName(card.ids)},
@@ -161,6 +171,7 @@ json CardToJson(const CardState& card) {
       {"registers", RegistersToJson(card.registers)},
       {"saved_registers", RegistersToJson(card.savedRegisters)},
       {"flash_names", {{"video", OptionalString(card.flashVideoName)}, {"audio", OptionalString(card.flashAudioName)}}},
+      {"media", {{"video", FunctionToJson(card.videoFunction)}, {"audio", FunctionToJson(card.audioFunction)}}},
       {"xo3_update_requests", card.xo3UpdateRequests},
       {"tone_map", {{"high_bits", card.toneMapHighBits}, {"stream", HexBytes(card.toneMapStream)}}},
       {"edid", EdidToJson(card.edid)},
@@ -198,6 +209,10 @@ CardState CardFromJson(const json& object) {
   if (object.contains("flash_names")) {
     card.flashVideoName = OptionalStringFrom(object.at("flash_names"), "video");
     card.flashAudioName = OptionalStringFrom(object.at("flash_names"), "audio");
+  }
+  if (object.contains("media")) {
+    card.videoFunction = FunctionFromJson(object.at("media").value("video", json::object()));
+    card.audioFunction = FunctionFromJson(object.at("media").value("audio", json::object()));
   }
   card.xo3UpdateRequests = object.value("xo3_update_requests", 0);
   if (object.contains("tone_map")) {

@@ -19,6 +19,8 @@
 //                  "registers": { "0x07": "01", … },        last value written, hex bytes
 //                  "saved_registers": { … },                copy taken by "save settings"
 //                  "flash_names": { "video": null, "audio": null },
+//                  "media": { "video": { "announced": true, "name": null, "tone_amplitude": 0.25 },
+//                             "audio": { … } },
 //                  "xo3_update_requests": 0,
 //                  "tone_map": { "high_bits": 0, "stream": "00 01 01 …" },     1024 bytes as received
 //                  "edid": { "0x50": "00 ff ff ff ff ff ff 00 …", … } } ],   256 bytes per memory
@@ -106,6 +108,8 @@ struct CardState {
   std::map<std::uint8_t, std::vector<std::uint8_t>> savedRegisters;  // copy kept by "save settings"
   std::optional<std::string> flashVideoName;  // capture filter names stored in flash (register 0x04)
   std::optional<std::string> flashAudioName;
+  CaptureFunction videoFunction;  // as `sim media` left them
+  CaptureFunction audioFunction;
   int xo3UpdateRequests = 0;  // register 0x0D writes of 0xA2
   // Tone-map device at 0x5D: the 32 received blocks as one 1024-byte stream, and bits 8-9 of the
   // first entry (the header of block 0). Empty until a block arrives.

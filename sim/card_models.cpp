@@ -26,6 +26,11 @@ constexpr UsbIds kExtendedStatus[] = {
     {0, ids::PID_F03},
 };
 
+// Models that ship a firmware older than the version block's AA 55 markers.
+constexpr UsbIds kWithoutVersionMarkers[] = {
+    {ids::VID_I, ids::PID_I01},
+};
+
 bool Matches(UsbIds pattern, UsbIds ids) {
   return (pattern.vendorId == 0 || pattern.vendorId == ids.vendorId) &&
          (pattern.productId == 0 || pattern.productId == ids.productId);
@@ -43,6 +48,9 @@ CardModel DescribeModel(UsbIds ids) {
   }
   for (UsbIds pattern : kExtendedStatus) {
     if (Matches(pattern, ids)) model.extendedStatus = true;
+  }
+  for (UsbIds pattern : kWithoutVersionMarkers) {
+    if (Matches(pattern, ids)) model.versionMarkers = false;
   }
   return model;
 }

@@ -16,6 +16,7 @@ struct CardModel {
   std::uint8_t firmwareMonth = 11;
   std::uint8_t firmwareDay = 20;
   std::uint8_t fpgaVersion = 0x21;
+  bool versionMarkers = true;  // bytes 4-5 hold AA 55; firmware older than the markers leaves them 0
   std::uint8_t displayPortFirst = 7;
   std::uint8_t displayPortLast = 3;
   std::uint8_t machXo3Version = 0x12;  // register 0x0D

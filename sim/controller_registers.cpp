@@ -49,8 +49,13 @@ Bytes SignalStatus(const CardState& card, const CardModel&) {
 }
 
 Bytes VersionBlock(const CardState&, const CardModel& model) {
-  return {Clamp8(model.firmwareYear - 2000), model.firmwareMonth, model.firmwareDay, model.fpgaVersion,
-          0xAA, 0x55, model.displayPortFirst, model.displayPortLast};
+  Bytes block{Clamp8(model.firmwareYear - 2000), model.firmwareMonth, model.firmwareDay, model.fpgaVersion,
+              0, 0, model.displayPortFirst, model.displayPortLast};
+  if (model.versionMarkers) {
+    block[4] = 0xAA;
+    block[5] = 0x55;
+  }
+  return block;
 }
 
 Bytes ExtendedStatus(const CardState& card, const CardModel&) {

@@ -57,7 +57,8 @@ CardState FreshCard(const InitOptions& options, int number) {
 CardView ViewOf(const CardState& card, int number) {
   CardView view{number, card.ids, card.serial, card.instanceId, Widen(card.product), Widen(card.manufacturer),
                 HidInterfacesOnBus(card), card.presence == Presence::Present, std::string(ModeName(card.mode)),
-                BusIds(card), card.boots};
+                BusIds(card), card.boots, card.signal, card.flashVideoName, card.flashAudioName,
+                card.videoFunction, card.audioFunction};
   if (card.mode != RunMode::Normal) {
     view.serial.clear();
     view.instanceId = MakeInstanceId(view.busIds, "", number);
@@ -273,6 +274,16 @@ bool SimBus::SetSignal(int card, const Signal& signal) {
   return impl_->Run(nullptr, [&](Session& session) {
     return ForCards(session, card, [&](int number) {
       session.Card(number).signal = signal;
+      session.dirty = true;
+    });
+  });
+}
+
+bool SimBus::SetCaptureFunction(int card, CaptureKind kind, const CaptureFunction& function) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      CardState& state = session.Card(number);
+      (kind == CaptureKind::Video ? state.videoFunction : state.audioFunction) = function;
       session.dirty = true;
     });
   });

@@ -28,6 +28,16 @@ struct Signal {
   bool hdcp = false;
 };
 
+// How one capture function (video or audio) of a card shows up to the host. A card announces both
+// under its firmware's names; `sim media` hides one or renames it to try the host's fallbacks.
+struct CaptureFunction {
+  bool announced = true;
+  std::optional<std::string> friendlyName;  // exactly the name announced, instead of the firmware's
+  double toneAmplitude = 0.25;  // audio: peak of the test tone, 1 = full scale
+};
+
+enum class CaptureKind { Video, Audio };
+
 // What the host side sees of one card on the bus.
 struct CardView {
   int number = 0;  // 1-based position on the bus
@@ -42,6 +52,13 @@ struct CardView {
   std::string mode = "normal";  // "normal", "bootloader", "programmer" or "replug" (see BrickMode)
   UsbIds busIds;                // the ids it enumerates with now: `ids`, or Cypress's while bricked
   std::uint64_t connection = 0;  // counts the card's arrivals on the bus; a handle of an earlier one is stale
+  Signal signal;                 // the input the card sees
+  // The capture filter names stored in the card's flash (filter-name registers); the firmware names
+  // its functions after them when set.
+  std::optional<std::string> flashVideoName;
+  std::optional<std::string> flashAudioName;
+  CaptureFunction video;
+  CaptureFunction audio;
 };
 
 // How a card whose firmware is broken shows up on the bus (SimBus::Brick).
@@ -104,6 +121,7 @@ class SimBus {
   bool UnplugAfterTransfers(int card, int transfers);
   bool ClearFaults(int card);  // also brings an unplugged card back
   bool SetSignal(int card, const Signal& signal);
+  bool SetCaptureFunction(int card, CaptureKind kind, const CaptureFunction& function);
   bool SetInstanceId(int card, const std::string& instanceId);  // tests: odd instance ids
 
   // Flash faults, kept until ClearFaults (which also ends an erase hung by EraseNeverFinishes).

@@ -1,51 +1,74 @@
 // The media-device seam on the simulated bus: every present card that runs its firmware announces a
-// video and an audio capture device. Their sources are GStreamer test sources that deliver at the
+// video and an audio capture device (unless `sim media` took one away). Their sources are GStreamer test sources that deliver at the
 // card's pace (through the bus's clock), as a capture card does, so a graph that runs without a
 // reference clock still gets samples at the nominal rate.
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "base/capture_names.h"
+#include "base/product_ids.h"
 #include "base/text.h"
+#include "sim/signal_picture.h"
 #include "sim/sim_backends.h"
 
 namespace torvel::sim {
 namespace {
 
-struct Announcement {
-  MediaCategory category;
-  const char* function;  // last part of the device path, as the device database names the function
+// The formats a card's video function offers, best first: 1080p60 YUY2, and 2160p30 NV12 ahead of it
+// on the 4K family.
+struct CaptureMode {
+  const char* format;
+  int width;
+  int height;
+  int frameRate;
 };
+constexpr CaptureMode kFullHd{"YUY2", 1920, 1080, 60};
+constexpr CaptureMode kUltraHd{"NV12", 3840, 2160, 30};
+constexpr CaptureMode kFullHdModes[] = {kFullHd};
+constexpr CaptureMode kUltraHdModes[] = {kUltraHd, kFullHd};
 
-constexpr std::array kAnnouncements = {
-    Announcement{MediaCategory::Video, "video"},
-    Announcement{MediaCategory::Audio, "audio"},
-};
-
-const Announcement& AnnouncementOf(MediaCategory category) {
-  return category == MediaCategory::Video ? kAnnouncements[0] : kAnnouncements[1];
+std::span<const CaptureMode> CaptureModesOf(UsbIds ids) {
+  if (ids.vendorId == ids::VID_F) return kUltraHdModes;
+  return kFullHdModes;
 }
 
-// A card registers its capture devices under its model's names, as its driver does: the video device
-// under the model's video name, the audio device as a numbered wave-in of the model's audio name
-// (numbered among the cards of that name, from 1).
-std::string FriendlyName(const CardView& card, MediaCategory category, int instance) {
+GstCaps* CapsOf(std::span<const CaptureMode> modes) {
+  GstCaps* caps = gst_caps_new_empty();
+  for (const CaptureMode& mode : modes) {
+    gst_caps_append_structure(
+        caps, gst_structure_new("video/x-raw", "format", G_TYPE_STRING, mode.format, "width", G_TYPE_INT, mode.width,
+                                "height", G_TYPE_INT, mode.height, "framerate", GST_TYPE_FRACTION, mode.frameRate, 1,
+                                "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, "interlace-mode", G_TYPE_STRING,
+                                "progressive", nullptr));
+  }
+  return caps;
+}
+
+const CaptureFunction& FunctionOf(const CardView& card, MediaCategory category) {
+  return category == MediaCategory::Video ? card.video : card.audio;
+}
+
+const char* FunctionPathOf(MediaCategory category) { return category == MediaCategory::Video ? "video" : "audio"; }
+
+// A card's firmware names its video function after the name stored in flash, else after its model
+// (the names the host's rules look for); its audio function is a numbered wave-in of the matching
+// audio name. `sim media` may replace either name outright.
+std::string BaseName(const CardView& card, MediaCategory category) {
   std::string product = NarrowText(card.productString, 1024);
-  std::string video = VideoCaptureName(card.ids.vendorId, card.ids.productId, product,
-                                       CaptureFlagsOf(card.ids.vendorId, card.ids.productId));
+  std::string video = card.flashVideoName.value_or(VideoCaptureName(
+      card.ids.vendorId, card.ids.productId, product, CaptureFlagsOf(card.ids.vendorId, card.ids.productId)));
   if (category == MediaCategory::Video) return video;
-  char number[16];
-  std::snprintf(number, sizeof(number), "%02d", instance + 1);
-  return AudioCaptureName(card.ids.vendorId, card.ids.productId, video) + ", Analog WaveIn (#" + number + ")";
+  return card.flashAudioName.value_or(AudioCaptureName(card.ids.vendorId, card.ids.productId, video));
 }
 
 std::string DevicePath(const CardView& card, MediaCategory category) {
-  return "sim:card" + std::to_string(card.number) + "/" + AnnouncementOf(category).function;
+  return "sim:card" + std::to_string(card.number) + "/" + FunctionPathOf(category);
 }
 
 // Holds each buffer back until its presentation time has come on the bus's clock, measured from the
@@ -83,35 +106,92 @@ void PaceSourcePad(GstElement* source, std::shared_ptr<BusConnection> bus) {
   gst_object_unref(pad);
 }
 
-GstElement* VideoSource() {
-  GstElement* source = gst_element_factory_make("videotestsrc", nullptr);
-  if (source == nullptr) return nullptr;
-  gst_util_set_object_arg(G_OBJECT(source), "pattern", "ball");
-  g_object_set(source, "is-live", TRUE, nullptr);
-  return source;
-}
-
-// A bin: a stereo 48 kHz S16LE sine of moderate volume, behind a ghost pad named "src".
-GstElement* AudioSource() {
-  GstElement* tone = gst_element_factory_make("audiotestsrc", nullptr);
+// A bin around `source` → capsfilter(`caps`), behind a ghost pad named "src"; null (and nothing
+// leaked) when an element is missing.
+GstElement* FixedFormatSource(GstElement* source, GstCaps* caps) {
   GstElement* format = gst_element_factory_make("capsfilter", nullptr);
-  if (tone == nullptr || format == nullptr) {
-    if (tone != nullptr) gst_object_unref(gst_object_ref_sink(tone));
+  if (source == nullptr || format == nullptr) {
+    if (source != nullptr) gst_object_unref(gst_object_ref_sink(source));
     if (format != nullptr) gst_object_unref(gst_object_ref_sink(format));
+    gst_caps_unref(caps);
     return nullptr;
   }
-  g_object_set(tone, "freq", 1000.0, "volume", 0.25, "samplesperbuffer", 960, "is-live", TRUE,
-               nullptr);
-  GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2");
   g_object_set(format, "caps", caps, nullptr);
   gst_caps_unref(caps);
   GstElement* bin = gst_bin_new(nullptr);
-  gst_bin_add_many(GST_BIN(bin), tone, format, nullptr);
-  gst_element_link(tone, format);
+  gst_bin_add_many(GST_BIN(bin), source, format, nullptr);
+  gst_element_link(source, format);
   GstPad* out = gst_element_get_static_pad(format, "src");
   gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
   gst_object_unref(out);
   return bin;
+}
+
+// Draws the card's signal on each frame; the signal is read from the bus once a second of video.
+class Caption {
+ public:
+  Caption(std::shared_ptr<BusConnection> bus, int card) : bus_(std::move(bus)), card_(card) {}
+
+  static GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    static_cast<Caption*>(self)->Draw(pad, buffer);
+    return GST_PAD_PROBE_OK;
+  }
+  static void Destroy(gpointer self) { delete static_cast<Caption*>(self); }
+
+ private:
+  void Draw(GstPad* pad, GstBuffer* buffer) {
+    GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || pts >= nextRead_ || pts + GST_SECOND < nextRead_) {
+      std::optional<CardView> card = bus_->PresentCard(card_, nullptr);
+      if (card) text_ = SignalCaption(card->signal);
+      nextRead_ = GST_CLOCK_TIME_IS_VALID(pts) ? pts + GST_SECOND : 0;
+    }
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    GstVideoInfo info;
+    bool known = caps != nullptr && gst_video_info_from_caps(&info, caps);
+    if (caps != nullptr) gst_caps_unref(caps);
+    GstVideoFrame frame;
+    if (!known || !gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE)) return;
+    DrawCaption({GST_VIDEO_FRAME_COMP_DATA(&frame, 0), GST_VIDEO_FRAME_COMP_WIDTH(&frame, 0),
+                 GST_VIDEO_FRAME_COMP_HEIGHT(&frame, 0), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0),
+                 GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, 0)},
+                text_);
+    gst_video_frame_unmap(&frame);
+  }
+
+  std::shared_ptr<BusConnection> bus_;
+  int card_;
+  std::string text_;
+  GstClockTime nextRead_ = 0;
+};
+
+// A live moving pattern in the card's formats, with its signal drawn on it.
+GstElement* VideoSource(const CardView& card, const std::shared_ptr<BusConnection>& bus) {
+  GstElement* pattern = gst_element_factory_make("videotestsrc", nullptr);
+  if (pattern != nullptr) {
+    gst_util_set_object_arg(G_OBJECT(pattern), "pattern", "ball");
+    g_object_set(pattern, "is-live", TRUE, nullptr);
+  }
+  GstElement* source = FixedFormatSource(pattern, CapsOf(CaptureModesOf(card.ids)));
+  if (source == nullptr) return nullptr;
+  GstPad* out = gst_element_get_static_pad(source, "src");
+  gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &Caption::OnBuffer, new Caption(bus, card.number),
+                    &Caption::Destroy);
+  gst_object_unref(out);
+  return source;
+}
+
+// A stereo 48 kHz S16LE 1 kHz sine of the card's tone amplitude.
+GstElement* AudioSource(const CardView& card) {
+  GstElement* tone = gst_element_factory_make("audiotestsrc", nullptr);
+  if (tone != nullptr) {
+    g_object_set(tone, "freq", 1000.0, "volume", card.audio.toneAmplitude, "samplesperbuffer", 960, "is-live", TRUE,
+                 nullptr);
+  }
+  return FixedFormatSource(
+      tone, gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2"));
 }
 
 class SimMediaDevices : public MediaDevices {
@@ -120,11 +200,20 @@ class SimMediaDevices : public MediaDevices {
 
   std::vector<MediaDevice> List(MediaCategory category) override {
     std::vector<MediaDevice> devices;
-    std::map<std::pair<int, int>, int> instances;  // cards of one model so far
+    std::map<std::string, int> waveIns;  // audio functions of one name so far
     for (const CardView& card : bus_->PresentCards()) {
-      if (card.mode != "normal") continue;
-      int instance = instances[{card.ids.vendorId, card.ids.productId}]++;
-      devices.push_back({FriendlyName(card, category, instance), DevicePath(card, category)});
+      const CaptureFunction& function = FunctionOf(card, category);
+      if (card.mode != "normal" || !function.announced) continue;
+      std::string name;
+      if (function.friendlyName) {
+        name = *function.friendlyName;
+      } else if (category == MediaCategory::Video) {
+        name = BaseName(card, category);
+      } else {
+        std::string base = BaseName(card, category);
+        name = WaveInDeviceName(base, waveIns[base]++);
+      }
+      devices.push_back({name, DevicePath(card, category)});
     }
     return devices;
   }
@@ -132,10 +221,10 @@ class SimMediaDevices : public MediaDevices {
   GstElement* CreateSource(const MediaDevice& device) override {
     EnsureMediaEngine();
     for (const CardView& card : bus_->PresentCards()) {
-      if (card.mode != "normal") continue;
-      for (const Announcement& announced : kAnnouncements) {
-        if (DevicePath(card, announced.category) != device.path) continue;
-        GstElement* source = announced.category == MediaCategory::Video ? VideoSource() : AudioSource();
+      for (MediaCategory category : {MediaCategory::Video, MediaCategory::Audio}) {
+        if (card.mode != "normal" || !FunctionOf(card, category).announced) continue;
+        if (DevicePath(card, category) != device.path) continue;
+        GstElement* source = category == MediaCategory::Video ? VideoSource(card, bus_) : AudioSource(card);
         if (source == nullptr) return nullptr;
         PaceSourcePad(source, bus_);
         return source;

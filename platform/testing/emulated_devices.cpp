@@ -240,7 +240,7 @@ struct EmulatedDevices::Impl {
     return syspath;
   }
 
-  // The test bed keeps the node under dev/.node/; opening the node needs a file at its own path.
+  // Requests on the node go to `handler`.
   void Attach(const std::string& devnode, GCallback handler, gpointer data) {
     UMockdevIoctlBase* base = umockdev_ioctl_base_new();
     g_signal_connect(base, "handle-ioctl", handler, data);
@@ -250,6 +250,12 @@ struct EmulatedDevices::Impl {
       std::fprintf(stderr, "attach_ioctl %s: %s\n", devnode.c_str(), error != nullptr ? error->message : "?");
       g_clear_error(&error);
     }
+    MakeNode(devnode);
+  }
+
+  // umockdev records a node's numbers under dev/.node/ but makes no file at its path; stat and open
+  // need one there.
+  void MakeNode(const std::string& devnode) {
     std::filesystem::path file = root + devnode;
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
@@ -331,6 +337,7 @@ std::string EmulatedDevices::AddVideoNode(const std::string& usbSyspath, int int
   std::string minor = std::to_string(videoNumber);
   impl_->Add("video4linux", node, interface, {"index", std::to_string(index), "name", name, "dev", "81:" + minor},
              {"DEVNAME", "/dev/" + node, "MAJOR", "81", "MINOR", minor});
+  impl_->MakeNode("/dev/" + node);
   return "/dev/" + node;
 }
 
@@ -338,6 +345,16 @@ std::string EmulatedDevices::AddSoundCard(const std::string& usbSyspath, int int
   std::string interface = impl_->Interface(usbSyspath, interfaceNumber, "01");
   return impl_->Add("sound", "card" + std::to_string(cardNumber), interface, {"number", std::to_string(cardNumber)},
                     {});
+}
+
+void EmulatedDevices::SetInterfaceString(const std::string& usbSyspath, int interfaceNumber, const std::string& text) {
+  std::string interface = impl_->Interface(usbSyspath, interfaceNumber, "ff");
+  umockdev_testbed_set_attribute(impl_->testbed, interface.c_str(), "interface", text.c_str());
+}
+
+void EmulatedDevices::HideNode(const std::string& devnode) {
+  std::error_code ignored;
+  std::filesystem::remove(impl_->root + devnode, ignored);
 }
 
 void EmulatedDevices::Uevent(const std::string& syspath, const std::string& action) {

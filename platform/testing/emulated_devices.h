@@ -75,6 +75,13 @@ class EmulatedDevices {
   // Adds the sound card of a UAC function below a USB device. Returns its sysfs path.
   std::string AddSoundCard(const std::string& usbSyspath, int interfaceNumber, int cardNumber);
 
+  // Gives interface `interfaceNumber` of a USB device its interface string (iInterface), which sysfs
+  // shows as the interface's "interface" attribute. The interface is made if no Add call made it.
+  void SetInterfaceString(const std::string& usbSyspath, int interfaceNumber, const std::string& text);
+
+  // Removes a device node from /dev while sysfs keeps its device, as a sandbox's view of /dev does.
+  void HideNode(const std::string& devnode);
+
   // Sends a uevent ("add", "remove", …) for a device, as the kernel would on a change.
   void Uevent(const std::string& syspath, const std::string& action);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 #include "control/my_uvc_control.h"
 #include "tests/support/sim_fixture.h"
@@ -53,8 +54,12 @@ TEST_F(CaptureStartTest, OpenStartsBothGraphsUnderTheModelsNamesAndCloseStopsThe
 TEST_F(CaptureStartTest, PictureDefaultsOnlyForFlaggedModels) {
   struct Case {
     UsbIds model;
-    int settings;  // the card's version block carries the AA/55 markers: only the neutral settings
-  } cases[] = {{{ids::VID_C, ids::PID_C01}, 4}, {{ids::VID_I, ids::PID_I01}, 4}, {{ids::VID_F, ids::PID_F01}, 0}};
+    int settings;
+  } cases[] = {
+      {{ids::VID_C, ids::PID_C01}, 4},  // version block with the AA 55 markers: only the neutral settings
+      {{ids::VID_I, ids::PID_I01}, 8},  // older firmware without them: the factory settings first
+      {{ids::VID_F, ids::PID_F01}, 0},  // not flagged
+  };
   for (const Case& c : cases) {
     StartBus(c.model);
     MyUVCControl control(platform());
@@ -63,6 +68,46 @@ TEST_F(CaptureStartTest, PictureDefaultsOnlyForFlaggedModels) {
     ASSERT_EQ(control.OpenByIds(c.model.vendorId, c.model.productId), 1);
     EXPECT_EQ(ProcAmpSettings(trace), c.settings) << ModelName(c.model);
     EXPECT_GE(clock().Slept() - slept, std::chrono::milliseconds(100 * c.settings));
+    control.Close();
+  }
+}
+
+// The card announces its capture devices under other names (as `sim media` sets them); the open
+// finds them through the fallbacks, or opens without graphs.
+TEST_F(CaptureStartTest, NameFallbacksFindTheCardsDevicesOrLeaveTheOpenWithoutGraphs) {
+  struct Case {
+    const char* what;
+    UsbIds model;
+    std::optional<std::string> video;  // announced name; nullopt: the card's own
+    std::optional<std::string> audio;
+    bool videoRuns;
+    bool audioFound;
+  } cases[] = {
+      {"video under the generic name", {ids::VID_C, ids::PID_C05}, "VR2210 USB 3.0", std::nullopt, true, true},
+      {"video under the retry name", {ids::VID_C, ids::PID_C05}, "Fleet Grabber ZX40 Pro", std::nullopt, true, true},
+      {"audio under a known name", {ids::VID_C, ids::PID_C05}, std::nullopt, "USB Audio Device", true, true},
+      {"PID_C08 audio retried as Audio Capture", {ids::VID_C, ids::PID_C08}, std::nullopt,
+       "Audio Capture, Analog WaveIn (#01)", true, true},
+      {"only PID_C08 retries", {ids::VID_C, ids::PID_C07}, std::nullopt, "Audio Capture, Analog WaveIn (#01)", true,
+       false},
+      {"registered under neither name", {ids::VID_C, ids::PID_C05}, "Somebody Else's Camera", std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartBus(c.model);
+    if (c.video) bus().SetCaptureFunction(1, sim::CaptureKind::Video, {true, c.video});
+    if (c.audio) bus().SetCaptureFunction(1, sim::CaptureKind::Audio, {true, c.audio});
+    MyUVCControl control(platform());
+    ASSERT_EQ(control.OpenByIds(c.model.vendorId, c.model.productId), 1);
+    EXPECT_EQ(control.videoGraph.GetState() == kGraphRunning, c.videoRuns);
+    std::uint32_t rate = 0;
+    std::uint16_t channels = 0, bits = 0;
+    EXPECT_EQ(control.audioGraph.GetFormat(&rate, &channels, &bits), c.audioFound);  // only with a device
+    if (!c.videoRuns) {
+      EXPECT_EQ(control.videoGraph.pipeline(), nullptr);  // closed again, nothing left
+    }
+    std::uint8_t osd = 0;
+    EXPECT_EQ(control.ReadI2cData(&osd, 0x55, 0x07, 1), 1);  // register access in every case
     control.Close();
   }
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {
@@ -186,7 +187,7 @@ TEST_F(GraphRunTest, RunAndStopMoveTheGraphBetweenRunningAndStopped) {
   GstElement* source = nullptr;
   std::string name;
   ASSERT_TRUE(graph.FindFilter(MediaCategory::Video, "", 0, &source, &name, FilterMatch::Prefix));
-  g_object_set(source, "num-buffers", 200, nullptr);
+  testing::LimitBuffers(source, 200);
   GstElement* sink = Make("fakesink", nullptr);
   ASSERT_TRUE(graph.AddFilter(name, source));
   ASSERT_TRUE(graph.AddFilter("Sink", sink));

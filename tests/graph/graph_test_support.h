@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include <gst/gst.h>
+
 #include "platform/media_devices.h"
 
 namespace torvel::testing {
@@ -46,6 +48,17 @@ struct Samples {
     return 1;
   }
 };
+
+// Makes a simulated card's source (a bin around a test source) end after `buffers` buffers.
+inline void LimitBuffers(GstElement* source, int buffers) {
+  GValue inner = G_VALUE_INIT;
+  GstIterator* sources = gst_bin_iterate_sources(GST_BIN(source));
+  if (gst_iterator_next(sources, &inner) == GST_ITERATOR_OK) {
+    g_object_set(g_value_get_object(&inner), "num-buffers", buffers, nullptr);
+    g_value_unset(&inner);
+  }
+  gst_iterator_free(sources);
+}
 
 // Polls `done` until it holds or two seconds pass.
 template <typename Done>

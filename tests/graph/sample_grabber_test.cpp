@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "graph/graph.h"
 #include "graph/sample_meters.h"
+#include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {
@@ -65,7 +66,7 @@ class SampleGrabberTest : public testing::SimFixture {
     GstElement* source = nullptr;
     std::string name;
     ASSERT_TRUE(graph.FindFilter(MediaCategory::Video, product, 0, &source, &name, FilterMatch::Prefix));
-    g_object_set(source, "num-buffers", kFrames, nullptr);
+    testing::LimitBuffers(source, kFrames);
     GstElement* filter = CreateSampleGrabberFilter();
     GstElement* sink = gst_element_factory_make("fakesink", nullptr);
     ASSERT_TRUE(graph.AddFilter(name, source));
@@ -128,12 +129,7 @@ TEST_F(SampleGrabberTest, TheCardsAudioReachesTheLevelMeter) {
   GstElement* source = nullptr;
   std::string name;
   ASSERT_TRUE(graph.FindFilter(MediaCategory::Audio, audioName, 0, &source, &name, FilterMatch::Exact));
-  GValue tone = G_VALUE_INIT;
-  GstIterator* sources = gst_bin_iterate_sources(GST_BIN(source));
-  ASSERT_EQ(gst_iterator_next(sources, &tone), GST_ITERATOR_OK);
-  g_object_set(g_value_get_object(&tone), "num-buffers", 5, nullptr);
-  g_value_unset(&tone);
-  gst_iterator_free(sources);
+  testing::LimitBuffers(source, 5);
   GstElement* filter = CreateSampleGrabberFilter();
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   ASSERT_TRUE(graph.AddFilter(name, source));

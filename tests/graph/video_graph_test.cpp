@@ -13,6 +13,7 @@ using testing::TraceCapture;
 using testing::WaitFor;
 
 constexpr std::uint32_t kYuy2 = GST_MAKE_FOURCC('Y', 'U', 'Y', '2');
+constexpr std::uint32_t kNv12 = GST_MAKE_FOURCC('N', 'V', '1', '2');
 
 class VideoGraphTest : public testing::SimFixture {
  protected:
@@ -116,13 +117,14 @@ TEST_F(VideoGraphTest, SetFormatOnARunningGraphLeavesItRunningInTheNewFormat) {
   CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
   std::wstring name = L"Torvel";
   ASSERT_TRUE(graph.Create(name, 0, &surface, &Samples::Callback, &samples));
-  EXPECT_EQ(graph.format().fourcc, kYuy2);  // the simulated source offers ranges
-  EXPECT_EQ(graph.format().width, 640);
+  EXPECT_EQ(graph.format().fourcc, kNv12);  // a 4K card offers 2160p30 NV12 first
+  EXPECT_EQ(graph.format().width, 3840);
+  EXPECT_EQ(graph.format().bitCount, 12u);
   EXPECT_DOUBLE_EQ(graph.format().frameRate, 30.0);
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(WaitFor([&] { return samples.count >= 3; }));
 
-  ASSERT_TRUE(graph.SetFormat(kYuy2, 320, 240, 16, &surface, 29.970));
+  ASSERT_TRUE(graph.SetFormat(kYuy2, 1920, 1080, 16, &surface, 60.0));
   EXPECT_TRUE(Running(graph));
   int before = samples.count;
   EXPECT_TRUE(WaitFor([&] { return samples.count >= before + 3 && surface.frames() >= 3; }));
@@ -133,13 +135,13 @@ TEST_F(VideoGraphTest, SetFormatOnARunningGraphLeavesItRunningInTheNewFormat) {
   double rate = 0;
   ASSERT_TRUE(graph.GetFormat(&fourcc, &width, &height, &bits, &rate));
   EXPECT_EQ(fourcc, kYuy2);
-  EXPECT_EQ(width, 320);
-  EXPECT_EQ(height, 240);
+  EXPECT_EQ(width, 1920);
+  EXPECT_EQ(height, 1080);
   EXPECT_EQ(bits, 16u);
-  EXPECT_DOUBLE_EQ(rate, 29.970);
+  EXPECT_DOUBLE_EQ(rate, 60.0);
 
   graph.Stop();  // and a stopped graph stays stopped
-  ASSERT_TRUE(graph.SetFormat(kYuy2, 640, 480, 16, &surface, 30.0));
+  ASSERT_TRUE(graph.SetFormat(kNv12, 3840, 2160, 12, &surface, 30.0));
   EXPECT_EQ(graph.GetState(), kGraphStopped);
 }
 
@@ -180,7 +182,7 @@ TEST_F(VideoGraphTest, CapsFormatProcAmpAndMirrorOnTheSimulatedSource) {
   std::uint32_t fourcc = 0;
   std::uint32_t interlace = 99;
   ASSERT_TRUE(graph.GetCapsFormat(&fourcc, nullptr, nullptr, nullptr, nullptr, &interlace));
-  EXPECT_EQ(fourcc, kYuy2);
+  EXPECT_EQ(fourcc, kNv12);
   EXPECT_EQ(interlace, 0u);  // progressive
   EXPECT_EQ(graph.interlaceFlags(), 0u);
 

@@ -21,6 +21,7 @@
 #include "firmware/flash_layout.h"
 #include "platform/linux/linux_backends.h"
 #include "platform/linux/port_path_order.h"
+#include "platform/linux/usb_function_names.h"
 #include "platform/registry.h"
 #include "platform/testing/emulated_devices.h"
 #include "sim/sim_bus.h"
@@ -295,6 +296,113 @@ TEST_F(EmulatedCardTest, UsbControlCountsTheBootLoaderAndMakesVendorRequests) {
   std::vector<std::string> wire = Wire(1);
   EXPECT_NE(std::find(wire.begin(), wire.end(), "CTRL 40 a0 0100 4000 4 de ad be ef"), wire.end());
   EXPECT_NE(std::find(wire.begin(), wire.end(), "CTRL c0 a0 0100 4000 4"), wire.end());
+}
+
+// The media backend names and orders GstDeviceMonitor's devices by the hints the providers give;
+// the providers cannot run here, so the hints are given directly.
+class UsbFunctionNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!EmulatedDevices::Available()) GTEST_SKIP() << "needs umockdev-wrapper (the emulated /sys and /dev)";
+    devices_ = std::make_unique<EmulatedDevices>();
+  }
+
+  // A card at `port` with a UVC function (interface 0, /dev/video<video>) and a UAC function
+  // (interface 2, sound card <card>); empty strings are left out, as on a card without them.
+  // Returns the sound card's sysfs path.
+  std::string PlugCard(const std::string& port, int video, int card, const std::string& product,
+                       const std::string& videoName, const std::string& audioName) {
+    EmulatedUsbDevice usb{port, ids::VID_F, ids::PID_F01, "", "Maker", product, 2 + video};
+    std::string syspath = devices_->AddUsbDevice(usb);
+    devices_->AddVideoNode(syspath, 0, video, 0, "capture");
+    std::string soundCard = devices_->AddSoundCard(syspath, 2, card);
+    if (!videoName.empty()) devices_->SetInterfaceString(syspath, 0, videoName);
+    if (!audioName.empty()) devices_->SetInterfaceString(syspath, 2, audioName);
+    return soundCard;
+  }
+
+  std::unique_ptr<EmulatedDevices> devices_;
+};
+
+TEST_F(UsbFunctionNamesTest, EachHintFindsItsFunctionsInterfaceString) {
+  const std::string soundCard = PlugCard("1-1", 0, 1, "Card", "Card Video", "Card Audio");
+  struct Case {
+    const char* what;
+    linux_backend::DeviceHints hints;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"video node", {"", "/dev/video0", std::nullopt}, "Card Video"},
+      {"sysfs path", {soundCard, "", std::nullopt}, "Card Audio"},
+      {"sysfs path below /sys", {soundCard.substr(4), "", std::nullopt}, "Card Audio"},
+      {"ALSA card", {"", "", 1}, "Card Audio"},
+      {"sysfs path before node", {soundCard, "/dev/video0", std::nullopt}, "Card Audio"},
+      {"dead sysfs path skipped", {"/sys/devices/gone", "/dev/video0", std::nullopt}, "Card Video"},
+      {"dead node skipped", {"", "/dev/video7", 1}, "Card Audio"},
+  };
+  for (const Case& c : cases) {
+    linux_backend::UsbFunction function = linux_backend::ResolveUsbFunction(c.hints);
+    EXPECT_EQ(function.name, c.name) << c.what;
+    EXPECT_EQ(function.port, "1-1") << c.what;
+  }
+  // A node that cannot be stat'ed (a sandbox's /dev) still names its video4linux device.
+  devices_->HideNode("/dev/video0");
+  EXPECT_EQ(linux_backend::ResolveUsbFunction({"", "/dev/video0", std::nullopt}).name, "Card Video");
+}
+
+TEST_F(UsbFunctionNamesTest, WithoutAnInterfaceStringTheProductNamesIt) {
+  PlugCard("1-1", 0, 0, "Card", "Card Video", "");
+  PlugCard("1-2", 2, 1, "", "", "");
+  EXPECT_EQ(linux_backend::ResolveUsbFunction({"", "", 0}).name, "Card");
+  EXPECT_EQ(linux_backend::ResolveUsbFunction({"", "/dev/video0", std::nullopt}).name, "Card Video");
+  // Nothing to name it by: the backend keeps the engine's display name, but the port still orders it.
+  linux_backend::UsbFunction bare = linux_backend::ResolveUsbFunction({"", "/dev/video2", std::nullopt});
+  EXPECT_EQ(bare.name, "");
+  EXPECT_EQ(bare.port, "1-2");
+}
+
+TEST_F(UsbFunctionNamesTest, HintsThatNameNoDeviceResolveToNothing) {
+  PlugCard("1-1", 0, 0, "Card", "Card Video", "Card Audio");
+  const linux_backend::DeviceHints cases[] = {
+      {"", "", std::nullopt}, {"/sys/devices/gone", "", std::nullopt}, {"", "/dev/video5", std::nullopt},
+      {"", "/dev/null", std::nullopt}, {"", "", 3}, {"", "", -1}};
+  for (const linux_backend::DeviceHints& hints : cases) {
+    linux_backend::UsbFunction function = linux_backend::ResolveUsbFunction(hints);
+    EXPECT_EQ(function.name, "") << hints.sysfsPath << hints.deviceNode;
+    EXPECT_EQ(function.port, "") << hints.sysfsPath << hints.deviceNode;
+  }
+}
+
+TEST_F(UsbFunctionNamesTest, TwoCardsOrderByPortInTheVideoAndTheAudioList) {
+  // Two cards of one model name their functions alike; only the port tells them apart. The monitor
+  // announces them in udev's (syspath) order, "1-10" before "1-2".
+  PlugCard("1-10", 0, 0, "Card", "Card Video", "Card Audio");
+  PlugCard("1-2", 2, 1, "Card", "Card Video", "Card Audio");
+  struct Listed {
+    std::string path;
+    linux_backend::UsbFunction function;
+  };
+  auto list = [](std::vector<std::pair<std::string, linux_backend::DeviceHints>> announced) {
+    std::vector<Listed> listed;
+    for (auto& [path, hints] : announced) listed.push_back({path, linux_backend::ResolveUsbFunction(hints)});
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+      return linux_backend::PortPathLess(a.function.port, b.function.port);
+    });
+    return listed;
+  };
+  std::vector<Listed> video = list({{"/dev/video0", {"", "/dev/video0", std::nullopt}},
+                                    {"/dev/video2", {"", "/dev/video2", std::nullopt}}});
+  std::vector<Listed> audio = list({{"hw:0", {"", "", 0}}, {"hw:1", {"", "", 1}}});
+  ASSERT_EQ(video.size(), 2u);
+  ASSERT_EQ(audio.size(), 2u);
+  EXPECT_EQ(video[0].path, "/dev/video2");
+  EXPECT_EQ(audio[0].path, "hw:1");
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(video[k].function.port, audio[k].function.port) << k;
+    EXPECT_EQ(video[k].function.name, "Card Video") << k;
+    EXPECT_EQ(audio[k].function.name, "Card Audio") << k;
+  }
+  EXPECT_EQ(video[0].function.port, "1-2");
 }
 
 // The order both backends sort their lists in; the cases a plain string order gets wrong included.
