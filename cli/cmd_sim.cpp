@@ -1,6 +1,7 @@
 // torvelctl sim …: administers a simulator state directory (the simulated cards and their faults).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "base/hex.h"
@@ -275,13 +276,103 @@ int RunReplug(Context& context, Args args) {
   return kExitOk;
 }
 
+// What `sim media` changes of one capture function; unset fields stay as they are.
+struct FunctionChange {
+  std::optional<bool> announced;
+  std::optional<std::string> name;
+  std::optional<double> toneAmplitude;
+  bool restore = false;  // back to the card's own name, announced
+
+  bool Any() const { return announced || name || toneAmplitude || restore; }
+  sim::CaptureFunction Apply(sim::CaptureFunction function) const {
+    if (restore) function = {true, std::nullopt, function.toneAmplitude};
+    if (name) function = {true, *name, function.toneAmplitude};
+    if (announced) function.announced = *announced;
+    if (toneAmplitude) function.toneAmplitude = *toneAmplitude;
+    return function;
+  }
+};
+
+nlohmann::json Describe(const sim::CaptureFunction& function) {
+  return {{"announced", function.announced},
+          {"name", function.friendlyName ? nlohmann::json(*function.friendlyName) : nlohmann::json(nullptr)}};
+}
+
+std::string DescribeText(const char* kind, const sim::CaptureFunction& function) {
+  if (!function.announced) return std::string(kind) + " hidden";
+  return std::string(kind) + (function.friendlyName ? " \"" + *function.friendlyName + "\"" : " under its own name");
+}
+
+// sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio]
+//                [--tone-amplitude A] [--own-names]: how the cards' capture devices show up to the host.
+int RunMedia(Context& context, Args args) {
+  constexpr const char* kUsage =
+      "usage: sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio] "
+      "[--tone-amplitude 0..1] [--own-names]";
+  FunctionChange video, audio;
+  std::vector<std::string> rest;
+  for (const std::string& word : args) {
+    if (word == "--no-video") {
+      video.announced = false;
+    } else if (word == "--no-audio") {
+      audio.announced = false;
+    } else if (word == "--own-names") {
+      video.restore = audio.restore = true;
+    } else {
+      rest.push_back(word);
+    }
+  }
+  Options options = SplitOptions(rest, {"--card", "--video-name", "--audio-name", "--tone-amplitude"});
+  if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
+  if (options.positional.size() != 1) return context.Fail(kExitBadInput, kUsage);
+  Options cardOption{options.positional, {}, {}};
+  for (const auto& [name, value] : options.named) {
+    if (name == "--card") {
+      cardOption.named.emplace_back(name, value);
+    } else if (name == "--video-name" || name == "--audio-name") {
+      if (value.empty()) return context.Fail(kExitBadInput, name + " needs a name");
+      (name == "--video-name" ? video : audio).name = value;
+    } else {
+      char* end = nullptr;
+      double amplitude = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !(amplitude >= 0.0 && amplitude <= 1.0)) {
+        return context.Fail(kExitBadInput, "--tone-amplitude must be a number from 0 to 1");
+      }
+      audio.toneAmplitude = amplitude;
+    }
+  }
+  if ((video.name && video.announced) || (audio.name && audio.announced)) {
+    return context.Fail(kExitBadInput, "a name and --no-video/--no-audio exclude each other");
+  }
+  int exitCode = kExitOk;
+  std::optional<CardOnBus> target = OpenCard(context, cardOption, &exitCode);
+  if (!target) return exitCode;
+  nlohmann::json cards = nlohmann::json::array();
+  std::string text;
+  for (const sim::CardView& card : target->bus->Cards(true)) {
+    if (target->card != 0 && card.number != target->card) continue;
+    sim::CaptureFunction newVideo = video.Apply(card.video), newAudio = audio.Apply(card.audio);
+    if ((video.Any() && !target->bus->SetCaptureFunction(card.number, sim::CaptureKind::Video, newVideo)) ||
+        (audio.Any() && !target->bus->SetCaptureFunction(card.number, sim::CaptureKind::Audio, newAudio))) {
+      return context.Fail(kExitDeviceFailed, "the simulator could not change card " + std::to_string(card.number));
+    }
+    text += "card " + std::to_string(card.number) + ": " + DescribeText("video", newVideo) + ", " +
+            DescribeText("audio", newAudio) + "\n";
+    cards.push_back({{"card", card.number}, {"video", Describe(newVideo)}, {"audio", Describe(newAudio)},
+                     {"tone_amplitude", newAudio.toneAmplitude}});
+  }
+  context.Print(text, {{"cards", cards}});
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunSim(Context& context, Args args) {
-  if (args.empty()) return context.Fail(kExitBadInput, "usage: sim init|fault|signal|brick|replug DIR ...");
+  if (args.empty()) return context.Fail(kExitBadInput, "usage: sim init|fault|signal|media|brick|replug DIR ...");
   if (args[0] == "init") return RunInit(context, args.subspan(1));
   if (args[0] == "fault") return RunFault(context, args.subspan(1));
   if (args[0] == "signal") return RunSignal(context, args.subspan(1));
+  if (args[0] == "media") return RunMedia(context, args.subspan(1));
   if (args[0] == "brick") return RunBrick(context, args.subspan(1));
   if (args[0] == "replug") return RunReplug(context, args.subspan(1));
   return context.Fail(kExitBadInput, "unknown sim command: " + args[0]);

@@ -71,6 +71,8 @@ int RunWatch(Context& context, Args args) {
   if (!control) return exitCode;
   if (control->videoFrameRate > 0) frames.frameInterval = 1.0 / control->videoFrameRate;
 
+  bool audio = control->audioGraph.hasDevice();
+  auto level = [&](const std::atomic<double>& db) { return audio ? nlohmann::json(db.load()) : nlohmann::json(nullptr); };
   Clock& clock = *context.platform().clock;
   std::uint64_t lastDelivered = frames.delivered;
   for (int second = 1; second <= seconds; ++second) {
@@ -83,8 +85,8 @@ int RunWatch(Context& context, Args args) {
       std::cout << nlohmann::json{{"second", second}, {"signal_locked", signal.locked}, {"width", signal.width},
                                   {"height", signal.height}, {"interlaced", signal.interlaced},
                                   {"frame_rate", signal.exactFrameRate()}, {"delivered_fps", inSecond},
-                                  {"dropped_frames", frames.dropped.load()}, {"audio_left_db", levels.left.load()},
-                                  {"audio_right_db", levels.right.load()}}
+                                  {"dropped_frames", frames.dropped.load()}, {"audio_left_db", level(levels.left)},
+                                  {"audio_right_db", level(levels.right)}}
                        .dump()
                 << std::endl;
       continue;
@@ -94,7 +96,9 @@ int RunWatch(Context& context, Args args) {
                   signal.locked ? "Signal Lock" : "No Signal  ", signal.width, signal.height, signal.interlaced ? 'i' : 'p',
                   signal.exactFrameRate(), static_cast<unsigned long long>(inSecond),
                   static_cast<unsigned long long>(frames.dropped.load()));
-    std::cout << line << "\n     " << Meter("L", levels.left) << "   " << Meter("R", levels.right) << std::endl;
+    std::cout << line << "\n     "
+              << (audio ? Meter("L", levels.left) + "   " + Meter("R", levels.right) : "no audio capture device")
+              << std::endl;
   }
   if (frames.delivered == 0) return context.Fail(kExitDeviceFailed, "no frame arrived from the card's video capture device");
   return kExitOk;

@@ -49,6 +49,7 @@ class CAnalogDeviceAudioGraph : public CGraph {
   bool SetFormat(std::uint16_t channels, std::uint16_t bitsPerSample, std::uint32_t samplesPerSecond);
 
   int deviceIndex() const { return deviceIndex_; }
+  bool hasDevice() const { return capture_ != nullptr; }  // Create found an audio capture device
 
  private:
   bool AddGrabberAndRenderer(PreviewSurface* owner);

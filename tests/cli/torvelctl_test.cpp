@@ -453,6 +453,33 @@ TEST_F(TorvelctlTest, WatchShowsDeliveredFramesAndAudioLevels) {
   EXPECT_EQ(Run("watch --seconds 1").exitCode, 3);
 }
 
+// `sim media` changes what the card announces; watch sees the louder tone, the missing audio device,
+// or no video at all.
+TEST_F(TorvelctlTest, SimMediaChangesWhatWatchFinds) {
+  Init();
+  std::string media = "sim media " + dir_.path() + " ";
+  ASSERT_EQ(Run(media + "--tone-amplitude 0.5", false).exitCode, 0);
+  nlohmann::json second = nlohmann::json::parse(Run("--json watch --seconds 1").out);
+  EXPECT_NEAR(second["audio_left_db"].get<double>(), -9.94, 0.5);  // 20 × log10(0.5 × 2/π)
+
+  ASSERT_EQ(Run(media + "--no-audio", false).exitCode, 0);
+  RunResult watch = Run("--json watch --seconds 1");
+  ASSERT_EQ(watch.exitCode, 0) << watch.err;
+  second = nlohmann::json::parse(watch.out);
+  EXPECT_GT(second["delivered_fps"].get<int>(), 0);
+  EXPECT_TRUE(second["audio_left_db"].is_null());
+  EXPECT_NE(Run("watch --seconds 1").out.find("no audio capture device"), std::string::npos);
+
+  ASSERT_EQ(Run(media + "--own-names --video-name \"Somebody Else's Camera\"", false).exitCode, 0);
+  watch = Run("watch --seconds 1");
+  EXPECT_EQ(watch.exitCode, 1);
+  EXPECT_NE(watch.err.find("no frame arrived"), std::string::npos);
+
+  EXPECT_EQ(Run(media + "--no-video --video-name X", false).exitCode, 2);
+  EXPECT_EQ(Run(media + "--tone-amplitude loud", false).exitCode, 2);
+  EXPECT_EQ(Run(media + "--card 2 --no-audio", false).exitCode, 3);
+}
+
 TEST_F(TorvelctlTest, SnapshotSavesADeliveredFrameAsPng) {
   Init();
   std::string picture = dir_.path() + "/shot.png";

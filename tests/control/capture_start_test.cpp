@@ -100,9 +100,7 @@ TEST_F(CaptureStartTest, NameFallbacksFindTheCardsDevicesOrLeaveTheOpenWithoutGr
     MyUVCControl control(platform());
     ASSERT_EQ(control.OpenByIds(c.model.vendorId, c.model.productId), 1);
     EXPECT_EQ(control.videoGraph.GetState() == kGraphRunning, c.videoRuns);
-    std::uint32_t rate = 0;
-    std::uint16_t channels = 0, bits = 0;
-    EXPECT_EQ(control.audioGraph.GetFormat(&rate, &channels, &bits), c.audioFound);  // only with a device
+    EXPECT_EQ(control.audioGraph.hasDevice(), c.audioFound);
     if (!c.videoRuns) {
       EXPECT_EQ(control.videoGraph.pipeline(), nullptr);  // closed again, nothing left
     }
