@@ -40,6 +40,32 @@ std::string NarrowText(std::wstring_view text, std::size_t maxBytes) {
   return narrow;
 }
 
+std::wstring WideText(std::string_view text) {
+  std::wstring wide;
+  for (std::size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    int extra = byte >= 0xF0 && byte <= 0xF4 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC2 && byte < 0xE0 ? 1 : 0;
+    char32_t c = extra == 3 ? byte & 0x07 : extra == 2 ? byte & 0x0F : byte & 0x1F;
+    bool wellFormed = extra > 0 && i + extra < text.size();
+    for (int k = 1; wellFormed && k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      wellFormed = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not well formed.
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    wellFormed = wellFormed && c >= kSmallest[extra] && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+    if (wellFormed) {
+      wide.push_back(static_cast<wchar_t>(c));
+      i += 1 + extra;
+    } else {
+      wide.push_back(static_cast<wchar_t>(byte));
+      ++i;
+    }
+  }
+  return wide;
+}
+
 void CopyToBuffer(std::string_view text, char* buffer, std::size_t bufferSize) {
   if (bufferSize == 0) return;
   std::size_t length = std::min(text.size(), bufferSize - 1);

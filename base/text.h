@@ -11,6 +11,9 @@ namespace torvel {
 // (callers with a C buffer pass its size minus one for the terminating zero).
 std::string NarrowText(std::wstring_view text, std::size_t maxBytes);
 
+// Wide form of UTF-8 text; a byte that does not begin a well-formed sequence is taken as Latin-1.
+std::wstring WideText(std::string_view text);
+
 // Copies text into a fixed C buffer, cut to fit, always zero-terminated.
 void CopyToBuffer(std::string_view text, char* buffer, std::size_t bufferSize);
 

@@ -15,26 +15,6 @@ namespace {
 
 constexpr auto kInterval = std::chrono::seconds(1);
 
-// Counts delivered frames and the ones missing between them, from the gaps in the sample times.
-struct FrameStats {
-  std::atomic<std::uint64_t> delivered{0};
-  std::atomic<std::uint64_t> dropped{0};
-  std::atomic<double> lastTime{-1.0};
-  std::atomic<double> frameInterval{0.0};  // seconds; 0 until known
-
-  static std::int32_t Callback(double sampleTime, std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, void* self) {
-    auto& stats = *static_cast<FrameStats*>(self);
-    double last = stats.lastTime.exchange(sampleTime);
-    double interval = stats.frameInterval;
-    if (last >= 0 && interval > 0) {
-      double missing = std::floor((sampleTime - last) / interval + 0.5) - 1;
-      if (missing > 0) stats.dropped += static_cast<std::uint64_t>(missing);
-    }
-    ++stats.delivered;
-    return 1;
-  }
-};
-
 // "L  -12.3 dBFS [########------------]"
 std::string Meter(const char* side, double db) {
   int filled = std::clamp(static_cast<int>(std::lround((db + 60.0) / 3.0)), 0, 20);
@@ -56,13 +36,13 @@ int RunWatch(Context& context, Args args) {
     return context.Fail(kExitBadInput, "usage: watch [--seconds N]");
   }
   context.withMedia = true;
-  FrameStats frames;
+  FrameDelivery frames;
   AudioLevels levels;
   PreviewSurface surface;
   int exitCode = kExitOk;
   auto control = OpenSelectedDeviceWith(context, exitCode, [&](MyUVCControl& c) {
     c.previewWindow = &surface;
-    c.videoSampleCallback = &FrameStats::Callback;
+    c.videoSampleCallback = &FrameDelivery::Callback;
     c.videoCallbackContext = &frames;
     c.audioSampleCallback = &AudioLevels::Callback;
     c.audioCallbackContext = &levels;

@@ -33,12 +33,6 @@ void ApplyPictureSettings(CAnalogDeviceVideoGraph& graph, Clock& clock, std::spa
   }
 }
 
-std::wstring Wide(const std::string& text) {
-  std::wstring wide;
-  for (unsigned char c : text) wide.push_back(static_cast<wchar_t>(c));  // the names are ASCII
-  return wide;
-}
-
 }  // namespace
 
 int MyUVCControl::StartCapture(int instanceIndex) {
@@ -52,9 +46,9 @@ int MyUVCControl::StartCapture(int instanceIndex) {
     Trace("USB3.0 HD VIDEO CARD => nVID : %08X, nPID : %08X", vendorId, productId);
   }
   Trace("nVID : %08X, nPID : %08X", vendorId, productId);
-  std::wstring name = Wide(videoName);
+  std::wstring name = WideText(videoName);
   if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext)) {
-    name = Wide(kVideoFallbackName);
+    name = WideText(kVideoFallbackName);
     if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext)) {
       videoGraph.Close(true);
       return 0;
@@ -77,10 +71,10 @@ int MyUVCControl::StartCapture(int instanceIndex) {
     return 0;
   }
 
-  std::wstring audioName = Wide(AudioCaptureName(vendorId, productId, NarrowText(name, kNarrowTextSize - 1)));
+  std::wstring audioName = WideText(AudioCaptureName(vendorId, productId, NarrowText(name, kNarrowTextSize - 1)));
   bool audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
   if (!audio && vendorId == ids::VID_C && productId == ids::PID_C08) {
-    audioName = Wide(kAudioRetryName);
+    audioName = WideText(kAudioRetryName);
     audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
   }
   std::uint16_t channels = 2, bits = 16;

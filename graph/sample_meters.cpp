@@ -49,4 +49,17 @@ std::int32_t AudioLevels::Callback(double, std::uint8_t* data, std::int32_t leng
   return 1;
 }
 
+std::int32_t FrameDelivery::Callback(double sampleTime, std::uint8_t*, std::int32_t, std::int32_t, std::int32_t,
+                                     void* delivery) {
+  auto& self = *static_cast<FrameDelivery*>(delivery);
+  double last = self.lastTime.exchange(sampleTime);
+  double interval = self.frameInterval;
+  if (last >= 0 && interval > 0) {
+    double missing = std::floor((sampleTime - last) / interval + 0.5) - 1;
+    if (missing > 0) self.dropped += static_cast<std::uint64_t>(missing);
+  }
+  ++self.delivered;
+  return 1;
+}
+
 }  // namespace torvel

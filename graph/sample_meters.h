@@ -39,6 +39,18 @@ class FrameCounter {
   std::atomic<std::int64_t> firstFrameMs_{0};  // clock_.Now() of the first counted frame
 };
 
+// Counts delivered frames and the ones missing between them, from the gaps in the sample times.
+struct FrameDelivery {
+  std::atomic<std::uint64_t> delivered{0};
+  std::atomic<std::uint64_t> dropped{0};
+  std::atomic<double> lastTime{-1.0};
+  std::atomic<double> frameInterval{0.0};  // seconds; 0 until known (no gaps are counted before)
+
+  // The frame callback; the parameter is the FrameDelivery. Returns 1 (never blanks).
+  static std::int32_t Callback(double sampleTime, std::uint8_t* data, std::int32_t length, std::int32_t one,
+                               std::int32_t zero, void* delivery);
+};
+
 // Level of silence: what a buffer of zeros reads (instead of minus infinity).
 inline constexpr double kSilenceLevelDb = -144.0;
 

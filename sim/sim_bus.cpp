@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/text.h"
 #include "sim/bus_directory.h"
 #include "sim/card_mode.h"
 #include "sim/card_models.h"
@@ -28,13 +29,6 @@ bool Fail(std::string* error, const std::string& text) {
   return false;
 }
 
-// The cards' strings are ASCII; any other byte is taken as Latin-1.
-std::wstring Widen(const std::string& text) {
-  std::wstring wide;
-  for (char c : text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-  return wide;
-}
-
 std::string SerialOf(int card) {
   char serial[16];
   std::snprintf(serial, sizeof(serial), "TV%06d", card);
@@ -55,15 +49,15 @@ CardState FreshCard(const InitOptions& options, int number) {
 }
 
 CardView ViewOf(const CardState& card, int number) {
-  CardView view{number, card.ids, card.serial, card.instanceId, Widen(card.product), Widen(card.manufacturer),
+  CardView view{number, card.ids, card.serial, card.instanceId, WideText(card.product), WideText(card.manufacturer),
                 HidInterfacesOnBus(card), card.presence == Presence::Present, std::string(ModeName(card.mode)),
                 BusIds(card), card.boots, card.signal, card.flashVideoName, card.flashAudioName,
                 card.videoFunction, card.audioFunction};
   if (card.mode != RunMode::Normal) {
     view.serial.clear();
     view.instanceId = MakeInstanceId(view.busIds, "", number);
-    view.productString = Widen(std::string(CypressProductString(card.mode)));
-    view.manufacturerString = Widen(std::string(kCypressManufacturer));
+    view.productString = WideText(std::string(CypressProductString(card.mode)));
+    view.manufacturerString = WideText(std::string(kCypressManufacturer));
   }
   return view;
 }
