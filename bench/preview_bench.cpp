@@ -56,7 +56,7 @@ double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + 
 // CPU seconds gst-launch-1.0 spends on `frames` frames of the source converted at full resolution;
 // negative when it could not run.
 double BaselineCpuSeconds(const PreviewCase& c, int frames) {
-  std::vector<std::string> words = {"gst-launch-1.0", "-q", "videotestsrc", "pattern=ball", "is-live=true",
+  std::vector<std::string> words = {"gst-launch-1.0", "-q", "videotestsrc", "pattern=smpte100", "is-live=true",
                                     "num-buffers=" + std::to_string(frames), "!", c.caps, "!", "videoconvert", "!",
                                     "video/x-raw,format=BGRx", "!", "fakesink"};
   std::vector<char*> argv;

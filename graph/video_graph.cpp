@@ -45,6 +45,7 @@ class Parts {
   Parts& operator=(const Parts&) = delete;
   bool ok() const { return ok_; }
   GstElement* operator[](std::size_t i) const { return elements_[i]; }
+  GstElement* back() const { return elements_.back(); }
   // Adds every element to `bin` in order and links them in a row.
   bool Into(GstElement* bin) {
     for (GstElement* element : elements_) gst_bin_add(GST_BIN(bin), element);
@@ -79,20 +80,29 @@ GstElement* MakeDecompressor() {
   return GST_ELEMENT(gst_object_ref_sink(bin));
 }
 
-// "Color Space Converter": videoconvert, with videoflip behind it for mirroring when available.
+// "Color Space Converter": scales to the size the renderer asks for while it converts colour (the
+// preview needs only the pixels the surface shows; converting the full frame would cost several
+// times as much), then mirrors with videoflip when available. videoconvertscale does both in one
+// pass; before GStreamer 1.22, videoscale then videoconvert.
 GstElement* MakeConverter(GstElement** flip) {
-  Parts convert{"videoconvert"};
+  Parts oneStep{"videoconvertscale"};
+  Parts twoSteps{"videoscale", "videoconvert"};
+  Parts& convert = oneStep.ok() ? oneStep : twoSteps;
   if (!convert.ok()) return nullptr;
   Parts mirror{"videoflip"};
   GstElement* bin = gst_bin_new(nullptr);
-  convert.Into(bin);
+  if (!convert.Into(bin)) {
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
+  }
+  GstElement* last = convert.back();
   *flip = nullptr;
   if (mirror.ok()) {
     mirror.Into(bin);
-    gst_element_link(convert[0], mirror[0]);
-    *flip = mirror[0];
+    gst_element_link(last, mirror[0]);
+    *flip = last = mirror[0];
   }
-  return GhostedBin(bin, convert[0], *flip != nullptr ? *flip : convert[0]);
+  return GhostedBin(bin, convert[0], last);
 }
 
 GstCaps* SurfaceCaps(int width, int height) {
@@ -100,22 +110,23 @@ GstCaps* SurfaceCaps(int width, int height) {
                              G_TYPE_INT, height, nullptr);
 }
 
-// "Enhanced Video Renderer": scales to the surface and hands each frame to `graph`'s OnFrame.
+// "Enhanced Video Renderer": takes frames of the surface's size and format (which the converter
+// produces) and hands each to `graph`'s OnFrame.
 GstElement* MakeRenderer(GstElement** size, GCallback onFrame, gpointer graph) {
-  Parts parts{"videoscale", "capsfilter", "fakesink"};
+  Parts parts{"capsfilter", "fakesink"};
   if (!parts.ok()) return nullptr;
   GstCaps* caps = SurfaceCaps(kPreviewWidth, kPreviewHeight);
-  g_object_set(parts[1], "caps", caps, nullptr);
+  g_object_set(parts[0], "caps", caps, nullptr);
   gst_caps_unref(caps);
-  g_object_set(parts[2], "signal-handoffs", TRUE, "sync", FALSE, "async", FALSE, nullptr);
-  g_signal_connect(parts[2], "handoff", onFrame, graph);
+  g_object_set(parts[1], "signal-handoffs", TRUE, "sync", FALSE, "async", FALSE, nullptr);
+  g_signal_connect(parts[1], "handoff", onFrame, graph);
   GstElement* bin = gst_bin_new(nullptr);
   if (!parts.Into(bin)) {
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
   }
-  *size = parts[1];
-  return GhostedBin(bin, parts[0], parts[2]);
+  *size = parts[0];
+  return GhostedBin(bin, parts[0], parts[1]);
 }
 
 // The caps the source offers (empty when it offers nothing); the caller unrefs them.

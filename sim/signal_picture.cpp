@@ -43,12 +43,18 @@ const Glyph* GlyphOf(char c) {
   return nullptr;
 }
 
-void Fill(const LumaPlane& plane, int x0, int y0, int width, int height, std::uint8_t luma) {
+// Applies `paint` to the luma of each pixel of the rectangle that lies inside the picture.
+template <typename Paint>
+void ForEachPixel(const LumaPlane& plane, int x0, int y0, int width, int height, Paint paint) {
   int x1 = std::min(plane.width, x0 + width), y1 = std::min(plane.height, y0 + height);
   for (int y = std::max(0, y0); y < y1; ++y) {
     std::uint8_t* row = plane.data + static_cast<std::ptrdiff_t>(y) * plane.stride;
-    for (int x = std::max(0, x0); x < x1; ++x) row[x * plane.step] = luma;
+    for (int x = std::max(0, x0); x < x1; ++x) paint(row[x * plane.step]);
   }
+}
+
+void Fill(const LumaPlane& plane, int x0, int y0, int width, int height, std::uint8_t luma) {
+  ForEachPixel(plane, x0, y0, width, height, [luma](std::uint8_t& pixel) { pixel = luma; });
 }
 
 }  // namespace
@@ -83,6 +89,16 @@ void DrawCaption(const LumaPlane& plane, std::string_view caption) {
       }
     }
   }
+}
+
+void DrawMovingBar(const LumaPlane& plane, std::uint64_t frame) {
+  if (plane.data == nullptr || plane.width < 8 || plane.height < 4) return;
+  int width = plane.width / 8, step = std::max(1, plane.width / 240);
+  int travel = plane.width - width;
+  int x = static_cast<int>(frame * static_cast<std::uint64_t>(step) % static_cast<std::uint64_t>(travel + 1));
+  // Inverted, so the bar shows on light and dark parts of the picture alike.
+  ForEachPixel(plane, x, plane.height * 3 / 4, width, plane.height / 4,
+               [](std::uint8_t& pixel) { pixel = static_cast<std::uint8_t>(kWhite + kBlack - pixel); });
 }
 
 }  // namespace torvel::sim

@@ -1,6 +1,6 @@
-// What a simulated card draws on its video: the input signal it sees, as a caption in the picture's
-// top-left corner ("1920x1080p60", "1920x1080i59.94 HDCP", "NO SIGNAL"), so a preview or a snapshot
-// shows which card and which signal it comes from.
+// What a simulated card draws on its video: a bar that moves with every frame (so a preview shows
+// motion, and a stalled or repeated frame shows) and the input signal it sees, as a caption in the
+// picture's top-left corner ("1920x1080p60", "1920x1080i59.94 HDCP", "NO SIGNAL").
 #pragma once
 
 #include <cstdint>
@@ -26,5 +26,9 @@ struct LumaPlane {
 // Draws `caption` white on a black box, with glyphs scaled to the picture's height. Characters
 // without a glyph are drawn as spaces; what does not fit is cut.
 void DrawCaption(const LumaPlane& plane, std::string_view caption);
+
+// Draws the moving bar of frame `frame`: the picture's luma inverted in a bar an eighth of the picture
+// wide, across the lower quarter, a step further right each frame and round again.
+void DrawMovingBar(const LumaPlane& plane, std::uint64_t frame);
 
 }  // namespace torvel::sim

@@ -127,18 +127,19 @@ GstElement* FixedFormatSource(GstElement* source, GstCaps* caps) {
   return bin;
 }
 
-// Draws the card's signal on each frame; the signal is read from the bus once a second of video.
-class Caption {
+// Draws the moving bar and the card's signal on each frame; the signal is read from the bus once a
+// second of video.
+class CardOverlay {
  public:
-  Caption(std::shared_ptr<BusConnection> bus, int card) : bus_(std::move(bus)), card_(card) {}
+  CardOverlay(std::shared_ptr<BusConnection> bus, int card) : bus_(std::move(bus)), card_(card) {}
 
   static GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
     GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    static_cast<Caption*>(self)->Draw(pad, buffer);
+    static_cast<CardOverlay*>(self)->Draw(pad, buffer);
     return GST_PAD_PROBE_OK;
   }
-  static void Destroy(gpointer self) { delete static_cast<Caption*>(self); }
+  static void Destroy(gpointer self) { delete static_cast<CardOverlay*>(self); }
 
  private:
   void Draw(GstPad* pad, GstBuffer* buffer) {
@@ -154,10 +155,11 @@ class Caption {
     if (caps != nullptr) gst_caps_unref(caps);
     GstVideoFrame frame;
     if (!known || !gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE)) return;
-    DrawCaption({GST_VIDEO_FRAME_COMP_DATA(&frame, 0), GST_VIDEO_FRAME_COMP_WIDTH(&frame, 0),
-                 GST_VIDEO_FRAME_COMP_HEIGHT(&frame, 0), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0),
-                 GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, 0)},
-                text_);
+    LumaPlane luma{GST_VIDEO_FRAME_COMP_DATA(&frame, 0), GST_VIDEO_FRAME_COMP_WIDTH(&frame, 0),
+                   GST_VIDEO_FRAME_COMP_HEIGHT(&frame, 0), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0),
+                   GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, 0)};
+    DrawMovingBar(luma, frames_++);
+    DrawCaption(luma, text_);
     gst_video_frame_unmap(&frame);
   }
 
@@ -165,20 +167,23 @@ class Caption {
   int card_;
   std::string text_;
   GstClockTime nextRead_ = 0;
+  std::uint64_t frames_ = 0;
 };
 
-// A live moving pattern in the card's formats, with its signal drawn on it.
+// A live picture in the card's formats: colour bars (which the test source paints once and keeps, so
+// the simulated card costs the host little more than a copy per frame), with the moving bar and the
+// card's signal drawn on them.
 GstElement* VideoSource(const CardView& card, const std::shared_ptr<BusConnection>& bus) {
   GstElement* pattern = gst_element_factory_make("videotestsrc", nullptr);
   if (pattern != nullptr) {
-    gst_util_set_object_arg(G_OBJECT(pattern), "pattern", "ball");
+    gst_util_set_object_arg(G_OBJECT(pattern), "pattern", "smpte100");
     g_object_set(pattern, "is-live", TRUE, nullptr);
   }
   GstElement* source = FixedFormatSource(pattern, CapsOf(CaptureModesOf(card.ids)));
   if (source == nullptr) return nullptr;
   GstPad* out = gst_element_get_static_pad(source, "src");
-  gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &Caption::OnBuffer, new Caption(bus, card.number),
-                    &Caption::Destroy);
+  gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &CardOverlay::OnBuffer, new CardOverlay(bus, card.number),
+                    &CardOverlay::Destroy);
   gst_object_unref(out);
   return source;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <vector>
+
 #include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
 
@@ -173,6 +176,36 @@ TEST_F(VideoGraphTest, CloseStopsTheStreamBeforeClearingTheCallback) {
   EXPECT_EQ(graph.format().width, 0);
   EXPECT_FALSE(graph.GetFormat(nullptr, nullptr, nullptr, nullptr, nullptr));
   graph.Close(false);  // twice is fine
+}
+
+// The 4K card's frames (NV12, luma plane first) carry its signal caption in a black box over the
+// colour bars, and a bar in the lower quarter that moves from frame to frame.
+TEST_F(VideoGraphTest, TheCardsFramesShowItsSignalAndMove) {
+  struct Frames {
+    std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> luma;  // per frame: pixel (25, 25), then row 1900
+    static std::int32_t Keep(double, std::uint8_t* data, std::int32_t length, std::int32_t, std::int32_t, void* self) {
+      auto& frames = *static_cast<Frames*>(self);
+      if (length < 3840 * 2160) return 1;
+      std::vector<std::uint8_t> kept{data[25 * 3840 + 25], data[0]};
+      kept.insert(kept.end(), data + 1900 * 3840, data + 1901 * 3840);
+      std::lock_guard<std::mutex> lock(frames.mutex);
+      if (frames.luma.size() < 2) frames.luma.push_back(std::move(kept));
+      return 1;
+    }
+  } frames;
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"Torvel";
+  ASSERT_TRUE(graph.Create(name, 0, nullptr, &Frames::Keep, &frames));
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(frames.mutex);
+    return frames.luma.size() == 2;
+  }));
+  graph.Stop();
+  EXPECT_EQ(frames.luma[0][0], 16);   // the caption's box
+  EXPECT_EQ(frames.luma[0][1], 235);  // the white bar beside it
+  EXPECT_NE(frames.luma[0], frames.luma[1]);
 }
 
 TEST_F(VideoGraphTest, CapsFormatProcAmpAndMirrorOnTheSimulatedSource) {
