@@ -38,14 +38,15 @@ std::span<const CaptureMode> CaptureModesOf(UsbIds ids) {
   return kFullHdModes;
 }
 
-GstCaps* CapsOf(std::span<const CaptureMode> modes) {
+// An interlaced input arrives as frames of interleaved fields.
+GstCaps* CapsOf(std::span<const CaptureMode> modes, bool interlaced) {
   GstCaps* caps = gst_caps_new_empty();
   for (const CaptureMode& mode : modes) {
     gst_caps_append_structure(
         caps, gst_structure_new("video/x-raw", "format", G_TYPE_STRING, mode.format, "width", G_TYPE_INT, mode.width,
                                 "height", G_TYPE_INT, mode.height, "framerate", GST_TYPE_FRACTION, mode.frameRate, 1,
                                 "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, "interlace-mode", G_TYPE_STRING,
-                                "progressive", nullptr));
+                                interlaced ? "interleaved" : "progressive", nullptr));
   }
   return caps;
 }
@@ -170,7 +171,8 @@ class CardOverlay {
   std::uint64_t frames_ = 0;
 };
 
-// A live picture in the card's formats: colour bars (which the test source paints once and keeps, so
+// A live picture in the card's formats (interlaced when its input is, as it was when the capture
+// opened): colour bars (which the test source paints once and keeps, so
 // the simulated card costs the host little more than a copy per frame), with the moving bar and the
 // card's signal drawn on them.
 GstElement* VideoSource(const CardView& card, const std::shared_ptr<BusConnection>& bus) {
@@ -179,7 +181,7 @@ GstElement* VideoSource(const CardView& card, const std::shared_ptr<BusConnectio
     gst_util_set_object_arg(G_OBJECT(pattern), "pattern", "smpte100");
     g_object_set(pattern, "is-live", TRUE, nullptr);
   }
-  GstElement* source = FixedFormatSource(pattern, CapsOf(CaptureModesOf(card.ids)));
+  GstElement* source = FixedFormatSource(pattern, CapsOf(CaptureModesOf(card.ids), card.signal.interlaced));
   if (source == nullptr) return nullptr;
   GstPad* out = gst_element_get_static_pad(source, "src");
   gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &CardOverlay::OnBuffer, new CardOverlay(bus, card.number),

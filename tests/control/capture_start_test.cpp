@@ -110,6 +110,21 @@ TEST_F(CaptureStartTest, NameFallbacksFindTheCardsDevicesOrLeaveTheOpenWithoutGr
   }
 }
 
+// The capture format tells whether the picture is interlaced: the card delivers interleaved fields
+// while its input is interlaced.
+TEST_F(CaptureStartTest, InterlaceFlagsFollowTheCardsInput) {
+  for (bool interlaced : {false, true}) {
+    StartBus(UsbIds{ids::VID_C, ids::PID_C05});
+    bus().SetSignal(1, sim::Signal{.width = 1920, .height = interlaced ? 540 : 1080, .interlaced = interlaced});
+    MyUVCControl control(platform());
+    ASSERT_EQ(control.OpenByIds(ids::VID_C, ids::PID_C05), 1);
+    int flags = -1;
+    ASSERT_EQ(control.GetVideoInterlaceFlags(flags), 1);
+    EXPECT_EQ(flags != 0, interlaced);
+    control.Close();
+  }
+}
+
 TEST_F(CaptureStartTest, WithoutCaptureDevicesTheOpenStillGivesRegisterAccess) {
   StartBus(UsbIds{ids::VID_F, ids::PID_F01});
   platform().mediaDevices.reset();
