@@ -71,6 +71,23 @@ TEST_F(AudioGraphTest, TheSimulatedAudioReachesTheCallbackAndTheLevelMeter) {
   EXPECT_EQ(graph.deviceIndex(), 0);
 }
 
+// A machine without a sound output: the renderer cannot be made, and Create fails where it connects
+// the grabber to it.
+TEST_F(AudioGraphTest, WithoutASoundOutputCreateFailsAtTheConnection) {
+  GstRegistry* registry = gst_registry_get();
+  GstPluginFeature* output = gst_registry_lookup_feature(registry, "autoaudiosink");
+  ASSERT_NE(output, nullptr);
+  gst_registry_remove_feature(registry, output);
+  CAnalogDeviceAudioGraph graph(platform().mediaDevices.get());
+  TraceCapture trace;
+  std::wstring name = L"VR2210 USB, Audio Capture 4K";
+  bool created = graph.Create(0, name, &owner, &AudioLevels::Callback, nullptr);
+  gst_registry_add_feature(registry, output);  // back for the other tests
+  gst_object_unref(output);
+  EXPECT_FALSE(created);
+  EXPECT_TRUE(trace.Contains("CAnalogDeviceAudioGraph::Create( CreateAudioRenderer ) ERROR!!"));
+}
+
 TEST_F(AudioGraphTest, KnownNamesAreSearchedInOrderWithTheSameIndex) {
   renamed.names["VR2210 USB, Audio Capture 4K, Analog WaveIn (#01)"] = "Kavren Audio Capture";
   Samples samples;
