@@ -3,16 +3,13 @@
 // USB function behind it (usb_function_names.h).
 #include <gst/gst.h>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
-#include <map>
 #include <memory>
 #include <optional>
 
-#include "base/capture_names.h"
 #include "platform/linux/linux_backends.h"
-#include "platform/linux/port_path_order.h"
+#include "platform/linux/media_list.h"
 #include "platform/linux/usb_function_names.h"
 
 namespace torvel::linux_backend {
@@ -52,68 +49,49 @@ std::optional<int> AlsaCard(const GstStructure* properties) {
   return std::nullopt;
 }
 
-// A device with the port path of its USB device, by which the lists are ordered.
-struct Described {
-  MediaDevice device;
-  std::string port;
-};
+std::string DisplayName(GstDevice* device) {
+  gchar* name = gst_device_get_display_name(device);
+  std::string text = name != nullptr ? name : "";
+  g_free(name);
+  return text;
+}
 
-// Named as the card names the function on the bus, so that every backend calls the card alike; a
-// device not on USB keeps the engine's display name.
-Described Describe(GstDevice* device) {
-  Described described;
-  PropertiesPtr properties(gst_device_get_properties(device), gst_structure_free);
-  if (properties) {
-    DeviceHints hints{FirstString(properties.get(), std::array{"sysfs.path"}),
-                      FirstString(properties.get(), std::array{"device.path", "api.v4l2.path"}),
-                      AlsaCard(properties.get())};
-    UsbFunction function = ResolveUsbFunction(hints);
-    described.device = {std::move(function.name), DevicePath(properties.get())};
-    described.port = std::move(function.port);
-  }
-  if (described.device.friendlyName.empty()) {
-    if (gchar* name = gst_device_get_display_name(device)) {
-      described.device.friendlyName = name;
-      g_free(name);
-    }
-  }
-  return described;
+// The USB function behind the device, found from what its provider tells about it.
+UsbFunction FunctionOf(const GstStructure* properties) {
+  if (properties == nullptr) return {};
+  return ResolveUsbFunction({FirstString(properties, std::array{"sysfs.path"}),
+                             FirstString(properties, std::array{"device.path", "api.v4l2.path"}),
+                             AlsaCard(properties)});
 }
 
 using DevicePtr = std::unique_ptr<GstDevice, decltype(&gst_object_unref)>;
 
 struct Listed {
-  Described described;
-  DevicePtr device;
+  MediaDevice device;
+  DevicePtr source;
 };
 
-// The devices of the category as the monitor sees them now, named and ordered as List gives them.
+// The devices of the category as the monitor sees them now, ordered and named as List gives them.
 std::vector<Listed> Collect(MediaCategory category) {
   EnsureMediaEngine();
-  std::vector<Listed> listed;
+  std::vector<AnnouncedDevice> announced;
+  std::vector<std::string> paths;
+  std::vector<DevicePtr> sources;
   GstDeviceMonitor* monitor = gst_device_monitor_new();
   gst_device_monitor_add_filter(monitor, ClassFilter(category), nullptr);
   GList* devices = gst_device_monitor_get_devices(monitor);
   for (GList* entry = devices; entry != nullptr; entry = entry->next) {
-    GstDevice* device = GST_DEVICE(gst_object_ref(entry->data));
-    listed.push_back({Describe(device), DevicePtr(device, gst_object_unref)});
+    GstDevice* device = GST_DEVICE(entry->data);
+    PropertiesPtr properties(gst_device_get_properties(device), gst_structure_free);
+    announced.push_back({DisplayName(device), FunctionOf(properties.get())});
+    paths.push_back(properties ? DevicePath(properties.get()) : std::string());
+    sources.emplace_back(GST_DEVICE(gst_object_ref(device)), gst_object_unref);
   }
   g_list_free_full(devices, gst_object_unref);
   gst_object_unref(monitor);
-  // By port path, as the HID and device-database lists are, so that position k is the same card in
-  // each; devices not on USB keep the monitor's order, after the cards.
-  std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-    return PortPathLess(a.described.port, b.described.port);
-  });
-  // A card's audio function is listed as a numbered wave-in of its name, the form the capture
-  // graphs look for.
-  if (category == MediaCategory::Audio) {
-    std::map<std::string, int> instances;
-    for (Listed& item : listed) {
-      if (item.described.port.empty()) continue;
-      std::string& name = item.described.device.friendlyName;
-      name = WaveInDeviceName(name, instances[name]++);
-    }
+  std::vector<Listed> listed;
+  for (ListEntry& entry : ArrangeMediaList(announced, category)) {
+    listed.push_back({{std::move(entry.friendlyName), paths[entry.announced]}, std::move(sources[entry.announced])});
   }
   return listed;
 }
@@ -122,16 +100,15 @@ class GstMediaDevices : public MediaDevices {
  public:
   std::vector<MediaDevice> List(MediaCategory category) override {
     std::vector<MediaDevice> devices;
-    for (Listed& item : Collect(category)) devices.push_back(std::move(item.described.device));
+    for (Listed& item : Collect(category)) devices.push_back(std::move(item.device));
     return devices;
   }
 
   GstElement* CreateSource(const MediaDevice& wanted) override {
     for (MediaCategory category : {MediaCategory::Video, MediaCategory::Audio}) {
       for (const Listed& item : Collect(category)) {
-        const MediaDevice& seen = item.described.device;
-        if (seen.friendlyName == wanted.friendlyName && seen.path == wanted.path) {
-          return gst_device_create_element(item.device.get(), nullptr);
+        if (item.device.friendlyName == wanted.friendlyName && item.device.path == wanted.path) {
+          return gst_device_create_element(item.source.get(), nullptr);
         }
       }
     }

@@ -20,6 +20,7 @@
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 #include "platform/linux/linux_backends.h"
+#include "platform/linux/media_list.h"
 #include "platform/linux/port_path_order.h"
 #include "platform/linux/usb_function_names.h"
 #include "platform/registry.h"
@@ -375,34 +376,23 @@ TEST_F(UsbFunctionNamesTest, HintsThatNameNoDeviceResolveToNothing) {
 
 TEST_F(UsbFunctionNamesTest, TwoCardsOrderByPortInTheVideoAndTheAudioList) {
   // Two cards of one model name their functions alike; only the port tells them apart. The monitor
-  // announces them in udev's (syspath) order, "1-10" before "1-2".
+  // announces them in udev's (syspath) order, "1-10" before "1-2", and a device not on USB first.
   PlugCard("1-10", 0, 0, "Card", "Card Video", "Card Audio");
   PlugCard("1-2", 2, 1, "Card", "Card Video", "Card Audio");
-  struct Listed {
-    std::string path;
-    linux_backend::UsbFunction function;
+  auto arrange = [](std::vector<linux_backend::DeviceHints> hints, MediaCategory category) {
+    std::vector<linux_backend::AnnouncedDevice> announced = {{"Built-in", {}}};
+    for (const auto& hint : hints) announced.push_back({"Display", linux_backend::ResolveUsbFunction(hint)});
+    std::vector<std::pair<std::size_t, std::string>> list;
+    for (auto& entry : linux_backend::ArrangeMediaList(announced, category)) {
+      list.emplace_back(entry.announced, entry.friendlyName);
+    }
+    return list;
   };
-  auto list = [](std::vector<std::pair<std::string, linux_backend::DeviceHints>> announced) {
-    std::vector<Listed> listed;
-    for (auto& [path, hints] : announced) listed.push_back({path, linux_backend::ResolveUsbFunction(hints)});
-    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-      return linux_backend::PortPathLess(a.function.port, b.function.port);
-    });
-    return listed;
-  };
-  std::vector<Listed> video = list({{"/dev/video0", {"", "/dev/video0", std::nullopt}},
-                                    {"/dev/video2", {"", "/dev/video2", std::nullopt}}});
-  std::vector<Listed> audio = list({{"hw:0", {"", "", 0}}, {"hw:1", {"", "", 1}}});
-  ASSERT_EQ(video.size(), 2u);
-  ASSERT_EQ(audio.size(), 2u);
-  EXPECT_EQ(video[0].path, "/dev/video2");
-  EXPECT_EQ(audio[0].path, "hw:1");
-  for (std::size_t k = 0; k < 2; ++k) {
-    EXPECT_EQ(video[k].function.port, audio[k].function.port) << k;
-    EXPECT_EQ(video[k].function.name, "Card Video") << k;
-    EXPECT_EQ(audio[k].function.name, "Card Audio") << k;
-  }
-  EXPECT_EQ(video[0].function.port, "1-2");
+  using List = std::vector<std::pair<std::size_t, std::string>>;
+  EXPECT_EQ(arrange({{"", "/dev/video0", std::nullopt}, {"", "/dev/video2", std::nullopt}}, MediaCategory::Video),
+            (List{{2, "Card Video"}, {1, "Card Video"}, {0, "Built-in"}}));
+  EXPECT_EQ(arrange({{"", "", 0}, {"", "", 1}}, MediaCategory::Audio),
+            (List{{2, "Card Audio, Analog WaveIn (#01)"}, {1, "Card Audio, Analog WaveIn (#02)"}, {0, "Built-in"}}));
 }
 
 // The order both backends sort their lists in; the cases a plain string order gets wrong included.
