@@ -110,6 +110,27 @@ TEST_F(CaptureStartTest, NameFallbacksFindTheCardsDevicesOrLeaveTheOpenWithoutGr
   }
 }
 
+// The card names its capture functions after the filter names stored in its flash (storing them
+// resets it); the audio one as a numbered wave-in.
+TEST_F(CaptureStartTest, StoredFilterNamesNameTheCardsCaptureDevices) {
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01});
+  MyUVCControl control(platform());
+  ASSERT_EQ(control.OpenByIds(ids::VID_F, ids::PID_F01), 1);
+  ASSERT_EQ(control.ReopenHid(), 1);
+  ASSERT_EQ(control.SetVideoCaptureFilterName("Studio A"), 1);
+  ASSERT_EQ(control.SetAudioCaptureFilterName("Studio A Sound"), 1);
+  ASSERT_EQ(control.UpdateCaptureFilterNameToFlash(), 1);
+  control.Close();
+  clock().Sleep(std::chrono::seconds(2));  // the card resets and returns
+  auto names = [&](MediaCategory category) {
+    std::vector<std::string> listed;
+    for (const MediaDevice& device : platform().mediaDevices->List(category)) listed.push_back(device.friendlyName);
+    return listed;
+  };
+  EXPECT_EQ(names(MediaCategory::Video), std::vector<std::string>{"Studio A"});
+  EXPECT_EQ(names(MediaCategory::Audio), std::vector<std::string>{"Studio A Sound, Analog WaveIn (#01)"});
+}
+
 // The capture format tells whether the picture is interlaced: the card delivers interleaved fields
 // while its input is interlaced.
 TEST_F(CaptureStartTest, InterlaceFlagsFollowTheCardsInput) {
