@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include "base/text.h"
 #include "base/trace.h"
@@ -85,9 +86,9 @@ GstElement* MakeDecompressor() {
 // times as much), then mirrors with videoflip when available. videoconvertscale does both in one
 // pass; before GStreamer 1.22, videoscale then videoconvert.
 GstElement* MakeConverter(GstElement** flip) {
-  Parts oneStep{"videoconvertscale"};
-  Parts twoSteps{"videoscale", "videoconvert"};
-  Parts& convert = oneStep.ok() ? oneStep : twoSteps;
+  std::optional<Parts> steps(std::in_place, std::initializer_list<const char*>{"videoconvertscale"});
+  if (!steps->ok()) steps.emplace(std::initializer_list<const char*>{"videoscale", "videoconvert"});
+  Parts& convert = *steps;
   if (!convert.ok()) return nullptr;
   Parts mirror{"videoflip"};
   GstElement* bin = gst_bin_new(nullptr);

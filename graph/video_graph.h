@@ -6,9 +6,9 @@
 //                                                              → Enhanced Video Renderer]
 //
 // The stream config is the source's caps query together with a capsfilter right behind the source;
-// the decompressor decodes MJPEG and passes raw video through; the converter scales each frame to
-// the surface's size (only then converting colour, so the full frame is never converted) and
-// mirrors; the renderer takes the surface's frames and hands them over. A chain that ends before
+// the decompressor decodes MJPEG and passes raw video through; the converter scales each frame down
+// to the surface's size as it converts colour (the full frame is never converted) and mirrors; the
+// renderer takes the surface's frames and hands them over. A chain that ends before
 // the renderer ends in a "Null Renderer" (fakesink), since GStreamer stops a source whose output
 // goes nowhere. All operations run on the owner's thread; Create leaves the graph stopped.
 #pragma once

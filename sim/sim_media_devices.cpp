@@ -1,12 +1,11 @@
 // The media-device seam on the simulated bus: every present card that runs its firmware announces a
-// video and an audio capture device (unless `sim media` took one away). Their sources are GStreamer test sources that deliver at the
-// card's pace (through the bus's clock), as a capture card does, so a graph that runs without a
-// reference clock still gets samples at the nominal rate.
+// video and an audio capture device (unless `sim media` took one away). Their sources are GStreamer
+// test sources that deliver at the card's pace (through the bus's clock), as a capture card does, so
+// a graph that runs without a reference clock still gets samples at the nominal rate.
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <span>
