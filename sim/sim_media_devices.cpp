@@ -72,27 +72,37 @@ std::string DevicePath(const CardView& card, MediaCategory category) {
 }
 
 // Holds each buffer back until its presentation time has come on the bus's clock, measured from the
-// first buffer (and again after the timestamps restart).
+// first buffer (and again after the timestamps restart). A buffer whose time passed more than three
+// buffer lengths ago is dropped, as a card drops the frames the host does not take in time; the gap
+// shows in the timestamps.
 class Pacer {
  public:
   explicit Pacer(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {}
 
   static GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo* info, gpointer self) {
-    static_cast<Pacer*>(self)->Wait(GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
-    return GST_PAD_PROBE_OK;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    bool inTime = static_cast<Pacer*>(self)->Wait(GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer));
+    return inTime ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
   }
   static void Destroy(gpointer self) { delete static_cast<Pacer*>(self); }
 
  private:
-  void Wait(GstClockTime pts) {
-    if (!GST_CLOCK_TIME_IS_VALID(pts)) return;
+  static constexpr int kBuffersHeld = 3;
+
+  bool Wait(GstClockTime pts, GstClockTime duration) {
+    if (!GST_CLOCK_TIME_IS_VALID(pts)) return true;
     std::chrono::milliseconds at(static_cast<std::int64_t>(pts / GST_MSECOND));
     Clock& clock = bus_->clock();
     if (!anchor_ || at < last_) anchor_ = clock.Now() - at;
     last_ = at;
     std::chrono::milliseconds due = *anchor_ + at;
     std::chrono::milliseconds now = clock.Now();
-    if (due > now) clock.Sleep(due - now);
+    if (due > now) {
+      clock.Sleep(due - now);
+      return true;
+    }
+    if (!GST_CLOCK_TIME_IS_VALID(duration)) return true;
+    return now - due <= kBuffersHeld * std::chrono::milliseconds(static_cast<std::int64_t>(duration / GST_MSECOND));
   }
 
   std::shared_ptr<BusConnection> bus_;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "graph/sample_meters.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
 
@@ -206,6 +207,32 @@ TEST_F(VideoGraphTest, TheCardsFramesShowItsSignalAndMove) {
   EXPECT_EQ(frames.luma[0][0], 16);   // the caption's box
   EXPECT_EQ(frames.luma[0][1], 235);  // the white bar beside it
   EXPECT_NE(frames.luma[0], frames.luma[1]);
+}
+
+// A host that holds the stream up loses frames, as with a card: the card drops what was not taken in
+// time, and the gap in the sample times counts them.
+TEST_F(VideoGraphTest, FramesTheHostDoesNotTakeInTimeAreDroppedAndCounted) {
+  struct SlowHost {
+    FrameDelivery delivery;
+    sim::VirtualClock* clock;
+    static std::int32_t Take(double time, std::uint8_t* data, std::int32_t length, std::int32_t one, std::int32_t zero,
+                             void* self) {
+      auto& host = *static_cast<SlowHost*>(self);
+      FrameDelivery::Callback(time, data, length, one, zero, &host.delivery);
+      if (host.delivery.delivered == 5) host.clock->Sleep(std::chrono::milliseconds(300));  // busy elsewhere
+      return 1;
+    }
+  } host{{}, &clock()};
+  host.delivery.frameInterval = 1.0 / 30;  // the 4K card's rate
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"Torvel";
+  ASSERT_TRUE(graph.Create(name, 0, nullptr, &SlowHost::Take, &host));
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(WaitFor([&] { return host.delivery.delivered >= 12; }));
+  graph.Stop();
+  // 300 ms late by frame 6; frames more than three frame times (100 ms) late are gone: about 6.
+  EXPECT_GE(host.delivery.dropped.load(), 4u);
+  EXPECT_LE(host.delivery.dropped.load(), 8u);
 }
 
 TEST_F(VideoGraphTest, CapsFormatProcAmpAndMirrorOnTheSimulatedSource) {

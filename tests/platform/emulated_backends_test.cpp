@@ -102,6 +102,14 @@ class EmulatedCardTest : public ::testing::Test {
     return lines;
   }
 
+  // The Linux backends without the capture devices: GStreamer's video4linux provider would probe the
+  // emulated nodes with ioctls nothing here answers. These tests reach registers, flash and USB.
+  static std::unique_ptr<Platform> LinuxPlatformWithoutCapture() {
+    std::unique_ptr<Platform> platform = CreateLinuxPlatform();
+    platform->mediaDevices.reset();
+    return platform;
+  }
+
   testing::TempDirectory directory_;
   sim::VirtualClock clock_;
   std::mutex busMutex_;
@@ -113,7 +121,7 @@ TEST_F(EmulatedCardTest, HidBackendFindsTheCardAndTheBridgeReachesItThroughHidra
   StartBus(1);
   PlugCard(1, "1-1", 0, 0);
   sim::CardView card = WithBus([](sim::SimBus& bus) { return bus.Cards().front(); });
-  std::unique_ptr<Platform> platform = CreateLinuxPlatform();
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
 
   std::vector<HidInterfaceInfo> found = platform->hid->Enumerate(ids::VID_F, ids::PID_F01);
   ASSERT_EQ(found.size(), 1u);
@@ -158,7 +166,7 @@ TEST_F(EmulatedCardTest, DeviceDatabaseListsTheCaptureNodeAsCamera) {
   StartBus(1);
   PlugCard(1, "1-1", 0, 0);
   sim::CardView card = WithBus([](sim::SimBus& bus) { return bus.Cards().front(); });
-  std::unique_ptr<Platform> platform = CreateLinuxPlatform();
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
   const std::string instanceId = "USB\\VID_2E7F&PID_0F01\\" + card.serial;
 
   std::vector<PresentDevice> present = platform->devices->PresentDevices();
@@ -214,7 +222,7 @@ TEST_F(EmulatedCardTest, TwoCardsOfOneModelAreListedInPortOrderInBothBackends) {
   PlugCard(2, "1-10", 0, 0);
   PlugCard(1, "1-2", 1, 2);
   std::vector<sim::CardView> cards = WithBus([](sim::SimBus& bus) { return bus.Cards(); });
-  std::unique_ptr<Platform> platform = CreateLinuxPlatform();
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
 
   std::vector<HidInterfaceInfo> hid = platform->hid->Enumerate(ids::VID_F, ids::PID_F01);
   std::vector<PresentDevice> present = platform->devices->PresentDevices();
