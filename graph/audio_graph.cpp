@@ -102,7 +102,8 @@ bool CAnalogDeviceAudioGraph::Create(int index, std::wstring& name, PreviewSurfa
   if (!AddFilter(matched, capture_)) return false;
   deviceIndex_ = index;
   if ((owner != nullptr || callback != nullptr) && !AddGrabberAndRenderer(owner)) return false;
-  if (!AddStreamConfig()) {
+  streamConfig_ = AddStreamConfig(capture_);
+  if (streamConfig_ == nullptr) {
     Trace("CAnalogDeviceAudioGraph::Create( IAMStreamConfig ) ERROR!!\n");
     return false;
   }
@@ -142,11 +143,6 @@ bool CAnalogDeviceAudioGraph::AddGrabberAndRenderer(PreviewSurface* owner) {
     }
   }
   return true;
-}
-
-bool CAnalogDeviceAudioGraph::AddStreamConfig() {
-  streamConfig_ = CGraph::AddStreamConfig(capture_);
-  return streamConfig_ != nullptr;
 }
 
 void CAnalogDeviceAudioGraph::Close(bool trace) {

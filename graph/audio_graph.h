@@ -53,7 +53,6 @@ class CAnalogDeviceAudioGraph : public CGraph {
 
  private:
   bool AddGrabberAndRenderer(PreviewSurface* owner);
-  bool AddStreamConfig();
   GstCaps* CurrentCaps();
 
   GstElement* capture_ = nullptr;

@@ -189,7 +189,7 @@ bool CAnalogDeviceVideoGraph::Create(std::wstring& name, int index, PreviewSurfa
   if (!AddFilter(matched, capture_)) return false;
   if (callback != nullptr && !AddGrabber(callback, param)) return false;
   if (owner != nullptr && !AddPreview()) return false;
-  AddStreamConfig();
+  streamConfig_ = AddStreamConfig(capture_);
   procAmp_ = GST_IS_COLOR_BALANCE(capture_);
   if (!GetFormat(&format_.fourcc, &format_.width, &format_.height, &format_.bitCount, &format_.frameRate)) {
     return false;
@@ -237,11 +237,6 @@ bool CAnalogDeviceVideoGraph::AddPreview() {
   flip_ = flip;
   if (flip_ != nullptr) Trace("CAnalogDeviceVideoGraph::Create( FindInterface(IID_ICustomColorConverter) )\n");
   return true;
-}
-
-bool CAnalogDeviceVideoGraph::AddStreamConfig() {
-  streamConfig_ = CGraph::AddStreamConfig(capture_);
-  return streamConfig_ != nullptr;
 }
 
 void CAnalogDeviceVideoGraph::Close(bool trace) {

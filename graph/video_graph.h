@@ -86,7 +86,6 @@ class CAnalogDeviceVideoGraph : public CGraph {
  private:
   bool AddGrabber(SampleCallback callback, void* param);
   bool AddPreview();
-  bool AddStreamConfig();
   void Disconnect();
   bool Reconnect(PreviewSurface* owner);
   GstElement* Output() const { return streamConfig_ != nullptr ? streamConfig_ : capture_; }

@@ -142,6 +142,11 @@ GstElement* FixedFormatSource(GstElement* source, GstCaps* caps) {
 class CardOverlay {
  public:
   CardOverlay(std::shared_ptr<BusConnection> bus, int card) : bus_(std::move(bus)), card_(card) {}
+  ~CardOverlay() {
+    if (caps_ != nullptr) gst_caps_unref(caps_);
+  }
+  CardOverlay(const CardOverlay&) = delete;
+  CardOverlay& operator=(const CardOverlay&) = delete;
 
   static GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
     GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
@@ -159,12 +164,9 @@ class CardOverlay {
       if (card) text_ = SignalCaption(card->signal);
       nextRead_ = GST_CLOCK_TIME_IS_VALID(pts) ? pts + GST_SECOND : 0;
     }
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    GstVideoInfo info;
-    bool known = caps != nullptr && gst_video_info_from_caps(&info, caps);
-    if (caps != nullptr) gst_caps_unref(caps);
+    if (!FollowCaps(pad)) return;
     GstVideoFrame frame;
-    if (!known || !gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE)) return;
+    if (!gst_video_frame_map(&frame, &info_, buffer, GST_MAP_WRITE)) return;
     LumaPlane luma{GST_VIDEO_FRAME_COMP_DATA(&frame, 0), GST_VIDEO_FRAME_COMP_WIDTH(&frame, 0),
                    GST_VIDEO_FRAME_COMP_HEIGHT(&frame, 0), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0),
                    GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, 0)};
@@ -173,17 +175,32 @@ class CardOverlay {
     gst_video_frame_unmap(&frame);
   }
 
+  // Parses the pad's caps only when they change (once per negotiation, not once per frame).
+  bool FollowCaps(GstPad* pad) {
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (caps != caps_) {
+      if (caps_ != nullptr) gst_caps_unref(caps_);
+      caps_ = caps;
+      known_ = caps_ != nullptr && gst_video_info_from_caps(&info_, caps_);
+    } else if (caps != nullptr) {
+      gst_caps_unref(caps);
+    }
+    return known_;
+  }
+
   std::shared_ptr<BusConnection> bus_;
   int card_;
+  GstCaps* caps_ = nullptr;  // the caps info_ was read from
+  GstVideoInfo info_{};
+  bool known_ = false;
   std::string text_;
   GstClockTime nextRead_ = 0;
   std::uint64_t frames_ = 0;
 };
 
 // A live picture in the card's formats (interlaced when its input is, as it was when the capture
-// opened): colour bars (which the test source paints once and keeps, so
-// the simulated card costs the host little more than a copy per frame), with the moving bar and the
-// card's signal drawn on them.
+// opened): colour bars, which the test source paints once and keeps, so the simulated card costs the
+// host little more than a copy per frame; the moving bar and the card's signal are drawn on them.
 GstElement* VideoSource(const CardView& card, const std::shared_ptr<BusConnection>& bus) {
   GstElement* pattern = gst_element_factory_make("videotestsrc", nullptr);
   if (pattern != nullptr) {

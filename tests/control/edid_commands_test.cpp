@@ -7,27 +7,20 @@
 #include "control/my_uvc_control.h"
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/control/open_card_fixture.h"
 
 namespace torvel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class EdidCommandsTest : public testing::SimFixture {
+class EdidCommandsTest : public testing::OpenCardTest {
  protected:
-  void Open(UsbIds model) {
-    StartBus(model);
-    control_ = std::make_unique<MyUVCControl>(platform());
-    ASSERT_EQ(control_->OpenByIds(model.vendorId, model.productId), 1);
-    MarkWire();
-  }
   // The I2C address the first request on the wire went to.
   std::string FirstRequestAddress() {
     std::vector<std::string> wire = WireSinceMark();
     return wire.empty() ? "" : wire[0].substr(7, 2);
   }
-  std::unique_ptr<MyUVCControl> control_;
 };
 
 TEST_F(EdidCommandsTest, PortsUseTheAddressesOfTheModel) {

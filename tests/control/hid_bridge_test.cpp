@@ -6,29 +6,22 @@
 
 #include "base/hex.h"
 #include "control/my_uvc_control.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/control/open_card_fixture.h"
 
 namespace torvel {
 namespace {
 
 using testing::TraceCapture;
 
-class HidBridgeTest : public testing::SimFixture {
+class HidBridgeTest : public testing::OpenCardTest {
  protected:
-  void SetUp() override {
-    StartBus(UsbIds{ids::VID_F, ids::PID_F01});
-    control_ = std::make_unique<MyUVCControl>(platform());
-    ASSERT_EQ(control_->OpenByIds(ids::VID_F, ids::PID_F01), 1);
-    MarkWire();
-  }
+  void SetUp() override { Open(UsbIds{ids::VID_F, ids::PID_F01}); }
 
   // The hex of a 37-byte report/reply: the given leading bytes, then zeros.
   static std::string Padded(std::vector<std::uint8_t> bytes) {
     bytes.resize(37, 0);
     return HexBytes(bytes);
   }
-
-  std::unique_ptr<MyUVCControl> control_;
 };
 
 TEST_F(HidBridgeTest, ReadSendsTheRequestAndReturnsReplyBytesFromByteZero) {

@@ -8,7 +8,7 @@
 #include "base/hex.h"
 #include "control/my_uvc_control.h"
 #include "control/tone_map.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/control/open_card_fixture.h"
 
 namespace torvel {
 namespace {
@@ -23,15 +23,8 @@ std::string WriteLine(std::uint8_t address, std::uint8_t reg, std::vector<std::u
   return "OUT " + HexBytes(report);
 }
 
-class VendorCommandsTest : public testing::SimFixture {
+class VendorCommandsTest : public testing::OpenCardTest {
  protected:
-  void Open(UsbIds model) {
-    StartBus(model);
-    control_ = std::make_unique<MyUVCControl>(platform());
-    ASSERT_EQ(control_->OpenByIds(model.vendorId, model.productId), 1);
-    MarkWire();
-  }
-  std::unique_ptr<MyUVCControl> control_;
 };
 
 TEST_F(VendorCommandsTest, VideoInputFollowsTheModelRules) {

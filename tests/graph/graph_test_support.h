@@ -10,6 +10,7 @@
 
 #include <gst/gst.h>
 
+#include "graph/graph.h"
 #include "platform/media_devices.h"
 
 namespace torvel::testing {
@@ -58,6 +59,18 @@ inline void LimitBuffers(GstElement* source, int buffers) {
     g_value_unset(&inner);
   }
   gst_iterator_free(sources);
+}
+
+// Runs the graph until its stream ends; false (with a test failure) when it errs or ten seconds pass.
+inline bool RunToEndOfStream(CGraph& graph) {
+  if (!graph.Run()) return false;
+  GstBus* events = gst_element_get_bus(graph.pipeline());
+  GstMessage* end = gst_bus_timed_pop_filtered(events, 10 * GST_SECOND,
+                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  gst_object_unref(events);
+  bool ended = end != nullptr && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+  if (end != nullptr) gst_message_unref(end);
+  return ended;
 }
 
 // Polls `done` until it holds or two seconds pass.

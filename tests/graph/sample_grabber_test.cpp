@@ -80,14 +80,7 @@ class SampleGrabberTest : public testing::SimFixture {
     gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, &Downstream::Probe, &downstream, nullptr);
     gst_object_unref(sinkPad);
 
-    ASSERT_TRUE(graph.Run());
-    GstBus* events = gst_element_get_bus(graph.pipeline());
-    GstMessage* end = gst_bus_timed_pop_filtered(events, 10 * GST_SECOND,
-                                                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    ASSERT_NE(end, nullptr);
-    EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS);
-    gst_message_unref(end);
-    gst_object_unref(events);
+    ASSERT_TRUE(testing::RunToEndOfStream(graph));
     EXPECT_TRUE(graph.Stop());
     grabber.Detach();
     gst_object_unref(source);
@@ -141,14 +134,7 @@ TEST_F(SampleGrabberTest, TheCardsAudioReachesTheLevelMeter) {
   ASSERT_TRUE(grabber.Attach(filter));
   grabber.SetCallback(&AudioLevels::Callback, &levels);
 
-  ASSERT_TRUE(graph.Run());
-  GstBus* events = gst_element_get_bus(graph.pipeline());
-  GstMessage* end = gst_bus_timed_pop_filtered(events, 10 * GST_SECOND,
-                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  ASSERT_NE(end, nullptr);
-  EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS);
-  gst_message_unref(end);
-  gst_object_unref(events);
+  ASSERT_TRUE(testing::RunToEndOfStream(graph));
   grabber.Detach();
   gst_object_unref(source);
   EXPECT_NEAR(levels.left, -15.96, 0.1);
