@@ -1,64 +1,9 @@
 // torvelctl as a technician runs it: a real process against a simulated bus, checked on its exit code,
 // its output and what the card received.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
-#include "sim/virtual_clock.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/cli/torvelctl_fixture.h"
 
 namespace torvel {
 namespace {
-
-std::string Repeat(const std::string& text, int times) {
-  std::string repeated;
-  for (int i = 0; i < times; ++i) repeated += text;
-  return repeated;
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-class TorvelctlTest : public ::testing::Test {
- protected:
-  // Runs torvelctl with --sim pointing at this test's directory (unless `withSim` is false).
-  RunResult Run(const std::string& arguments, bool withSim = true, const std::string& environment = "") {
-    std::string errPath = dir_.path() + "/stderr.txt";
-    std::string command = environment + " " + std::string(TORVELCTL_PATH) + (withSim ? " --sim " + dir_.path() : "") + " " +
-                          arguments + " 2>" + errPath;
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) result.out.append(buffer, n);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    result.err.assign(std::istreambuf_iterator<char>(err), {});
-    return result;
-  }
-
-  std::vector<std::string> Wire(int card = 1) {
-    std::vector<std::string> lines;
-    std::ifstream in(sim::WireLogPath(dir_.path(), card));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
-  void Init(const std::string& options = "") {
-    RunResult result = Run("sim init " + dir_.path() + " " + options, false);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-  }
-
-  testing::TempDirectory dir_;
-};
 
 TEST_F(TorvelctlTest, ListShowsEveryCardOfTheBus) {
   Init("--model VID_A:PID_A24 --cards 2");

@@ -1,0 +1,18 @@
+// Writing a whole file so that a failure is noticed and never leaves a half-written file behind.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace torvel {
+
+// Writes `bytes` as the whole content of `path`. A regular file (or a new one) is written to a
+// temporary file beside it, flushed to disk and renamed over `path`, so readers see the old file or
+// the new one, never a part. Anything else that already exists there (a device such as /dev/null, a
+// FIFO) is written in place. Every write and the close are checked: false with the reason
+// ("<path>: No space left on device") in `reason` when any step failed; then `path` is unchanged
+// (or, written in place, holds what it took).
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason);
+
+}  // namespace torvel
