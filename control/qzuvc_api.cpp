@@ -1,5 +1,4 @@
 // The flat API: enumeration, open, close and raw register access.
-#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -7,13 +6,14 @@
 #include "control/instance_id.h"
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
+#include "control/register_map.h"
 
 using namespace torvel;
 using namespace torvel::qzuvc;
 
 namespace {
 
-constexpr std::uint32_t kMaxTransfer = 32;
+constexpr ValueRange kTransferCounts{0, 32};
 
 // The process-wide enumeration pass: records handed out one per call.
 struct EnumerationPass {
@@ -123,30 +123,35 @@ QZUVC_RS QZUVC_CLOSE_DEVICE(QZUVC_HANDLE hDevice) {
 QZUVC_RS QZUVC_READ_I2C_DATA(QZUVC_HANDLE hDevice, uint8_t nAddress, uint8_t nRegister, uint32_t nCount,
                              uint8_t* pBuffer) {
   Trace("QZUVC_READ_I2C_DATA [%08X]", TraceId(hDevice));
+  if (!AcceptValue("QZUVC_READ_I2C_DATA", nCount, kTransferCounts)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
-  if (!control || pBuffer == nullptr || nCount > kMaxTransfer) return QZUVC_RS_FAILED;
+  if (!control || pBuffer == nullptr) return QZUVC_RS_FAILED;
   return ResultOf(control->ReadI2cData(pBuffer, nAddress, nRegister, static_cast<int>(nCount)));
 }
 
 QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32_t nCount, uint8_t nAddress,
                               uint8_t nRegister) {
   Trace("QZUVC_WRITE_I2C_DATA [%08X]", TraceId(hDevice));
+  if (!AcceptValue("QZUVC_WRITE_I2C_DATA", nCount, kTransferCounts)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
-  if (!control || pData == nullptr || nCount > kMaxTransfer) return QZUVC_RS_FAILED;
+  if (!control || pData == nullptr) return QZUVC_RS_FAILED;
   return ResultOf(control->WriteI2cData(pData, static_cast<int>(nCount), nAddress, nRegister));
 }
 
 QZUVC_RS QZUVC_UPDATE_EDID_DATA(QZUVC_HANDLE hDevice, const uint8_t* pEdid, uint32_t nPortType) {
   Trace("QZUVC_UPDATE_EDID_DATA [%08X]", TraceId(hDevice));
+  // Another port type would reach the default memory, the HDMI input's on most models.
+  if (!AcceptValue("QZUVC_UPDATE_EDID_DATA", nPortType, kEdidPortTypes)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || pEdid == nullptr) return QZUVC_RS_FAILED;
-  return ResultOf(control->WriteEdid(pEdid, static_cast<int>(std::min<uint32_t>(nPortType, 255))));
+  return ResultOf(control->WriteEdid(pEdid, static_cast<int>(nPortType)));
 }
 
 QZUVC_RS QZUVC_READ_EDID_DATA(QZUVC_HANDLE hDevice, uint8_t* pEdid, uint32_t nPortType) {
+  if (!AcceptValue("QZUVC_READ_EDID_DATA", nPortType, kEdidPortTypes)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || pEdid == nullptr) return QZUVC_RS_FAILED;
-  return ResultOf(control->ReadEdid(pEdid, static_cast<int>(std::min<uint32_t>(nPortType, 255))));
+  return ResultOf(control->ReadEdid(pEdid, static_cast<int>(nPortType)));
 }
 
 }  // extern "C"

@@ -6,13 +6,12 @@
 #include "base/trace.h"
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
+#include "control/register_map.h"
 
 using namespace torvel;
 using namespace torvel::qzuvc;
 
 namespace {
-
-constexpr std::uint32_t kMaxByte = 0xFF;
 
 // A call refused on its arguments still writes its trace line.
 QZUVC_RS Refuse(const char* name, QZUVC_HANDLE handle) {
@@ -29,11 +28,16 @@ QZUVC_RS Run(const char* name, QZUVC_HANDLE handle, Operation operation) {
   return ResultOf(operation(*control));
 }
 
-// For settings that travel as one register byte: a value that does not fit cannot be sent.
+// Settings with a set of values: anything outside it is refused before the card hears of it (a
+// transfer mode other than 0 or 1, for one, would still reset the card).
 template <class Operation>
-QZUVC_RS RunWithByte(const char* name, QZUVC_HANDLE handle, std::uint32_t value, Operation operation) {
-  if (value > kMaxByte) return Refuse(name, handle);
-  return Run(name, handle, [&](MyUVCControl& control) { return operation(control, static_cast<int>(value)); });
+QZUVC_RS RunWithValue(const char* name, QZUVC_HANDLE handle, std::uint32_t value, ValueRange range,
+                      Operation operation) {
+  Trace("%s [%08X]", name, TraceId(handle));
+  if (!AcceptValue(name, value, range)) return QZUVC_RS_FAILED;
+  std::shared_ptr<MyUVCControl> control = Lookup(handle);
+  if (!control) return QZUVC_RS_FAILED;
+  return ResultOf(operation(*control, static_cast<int>(value)));
 }
 
 // Getters: the out pointer must be there; it is written only on success.
@@ -63,8 +67,9 @@ QZUVC_RS GetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t* out, Col
 
 QZUVC_RS SetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t value, ColorAttribute attribute) {
   Trace("%s [%08X], Value : %d", name, TraceId(handle), static_cast<int>(value));
+  if (!AcceptValue(name, value, kByteValues)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(handle);
-  if (!control || value > kMaxByte) return QZUVC_RS_FAILED;
+  if (!control) return QZUVC_RS_FAILED;
   return ResultOf(control->SetColorAttribute(attribute, static_cast<std::uint8_t>(value)));
 }
 
@@ -81,8 +86,8 @@ QZUVC_RS SetText(const char* traceFormat, QZUVC_HANDLE handle, const char* text,
 extern "C" {
 
 QZUVC_RS QZUVC_SET_TRANSFER_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) {
-  return RunWithByte("QZUVC_SET_TRANSFER_MODE", hDevice, nMode,
-                     [](MyUVCControl& c, int mode) { return c.SetTransferMode(mode); });
+  return RunWithValue("QZUVC_SET_TRANSFER_MODE", hDevice, nMode, kTransferModes,
+                      [](MyUVCControl& c, int mode) { return c.SetTransferMode(mode); });
 }
 
 QZUVC_RS QZUVC_SET_VIDEO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput) {
@@ -104,8 +109,8 @@ QZUVC_RS QZUVC_GET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t* pnInput) {
 }
 
 QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput) {
-  return RunWithByte("QZUVC_SET_AUDIO_INPUT", hDevice, nInput,
-                     [](MyUVCControl& c, int value) { return c.SetAudioInput(value); });
+  return RunWithValue("QZUVC_SET_AUDIO_INPUT", hDevice, nInput, kAudioInputValues,
+                      [](MyUVCControl& c, int value) { return c.SetAudioInput(value); });
 }
 
 QZUVC_RS QZUVC_GET_OSD(QZUVC_HANDLE hDevice, uint32_t* pnState) {
@@ -131,8 +136,8 @@ QZUVC_RS QZUVC_SAVE_SETTING(QZUVC_HANDLE hDevice) {
 }
 
 QZUVC_RS QZUVC_SET_VIDEO_DEINTERLACE_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) {
-  return RunWithByte("QZUVC_SET_VIDEO_DEINTERLACE_MODE", hDevice, nMode,
-                     [](MyUVCControl& c, int mode) { return c.SetDeinterlaceMode(mode); });
+  return RunWithValue("QZUVC_SET_VIDEO_DEINTERLACE_MODE", hDevice, nMode, kDeinterlaceModes,
+                      [](MyUVCControl& c, int mode) { return c.SetDeinterlaceMode(mode); });
 }
 
 QZUVC_RS QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice) {
@@ -152,8 +157,9 @@ QZUVC_RS QZUVC_GET_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice, uint32_t* pnVal
 
 QZUVC_RS QZUVC_SET_COLOR_RANGE(QZUVC_HANDLE hDevice, uint32_t nRange) {
   Trace("QZUVC_SET_COLOR_RANGE [%08X] : %d", TraceId(hDevice), static_cast<int>(nRange));
+  if (!AcceptValue("QZUVC_SET_COLOR_RANGE", nRange, kColorRanges)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
-  if (!control || nRange > kMaxByte || !control->ReopenHid()) return QZUVC_RS_FAILED;
+  if (!control || !control->ReopenHid()) return QZUVC_RS_FAILED;
   return ResultOf(control->SetColorRange(static_cast<int>(nRange)));
 }
 
@@ -228,8 +234,8 @@ QZUVC_RS QZUVC_CLEAR_SERIAL_NUMBER(QZUVC_HANDLE hDevice) {
 }
 
 QZUVC_RS QZUVC_SET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) {
-  return RunWithByte("QZUVC_SET_EDID_MODE", hDevice, nMode,
-                     [](MyUVCControl& c, int mode) { return Reachable(c) && c.SetEdidMode(mode); });
+  return RunWithValue("QZUVC_SET_EDID_MODE", hDevice, nMode, kEdidModes,
+                      [](MyUVCControl& c, int mode) { return Reachable(c) && c.SetEdidMode(mode); });
 }
 
 QZUVC_RS QZUVC_GET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t* pnMode) {

@@ -1,5 +1,7 @@
 #include "control/register_map.h"
 
+#include "base/trace.h"
+
 namespace torvel {
 
 const VideoInputRow kVideoInputs[kVideoInputCount] = {
@@ -37,5 +39,11 @@ const ColorAttributeRow kColorAttributes[kColorBlockLength] = {
     {"saturation", "Set Saturation : 0x55, 0x0C, %d ", "Get Saturation : 0x55, 0x0C, %d "},
     {"sharpness", "Set Sharpness : 0x55, 0x0C, %d ", "Get Sharpness : 0x55, 0x0C, %d "},
 };
+
+bool AcceptValue(const char* who, std::int64_t value, ValueRange range) {
+  if (range.Contains(value)) return true;
+  Trace("%s : %lld is outside %d-%d", who, static_cast<long long>(value), range.low, range.high);
+  return false;
+}
 
 }  // namespace torvel

@@ -17,6 +17,7 @@ void DecodeFlags(std::uint8_t flags, SignalFormat& format) {
 }  // namespace
 
 int MyUVCControl::SetTransferMode(int mode) {
+  if (!AcceptValue("SetTransferMode", mode, kTransferModes)) return 0;  // any other value resets a card
   Trace(mode == 1 ? "SetTransferMode => ISOCHRONOUS : 0x55, 0x00, 0x01 " : "SetTransferMode => BULK : 0x55, 0x00, 0x00 ");
   if (!WriteRegisterByte(reg::kTransferMode, static_cast<std::uint8_t>(mode))) return 0;
   ResetDevice();

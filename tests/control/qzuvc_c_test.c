@@ -1,6 +1,7 @@
 /* The flat API from plain C, as a third-party program uses it: enumerate, open, a few calls, close.
  * Runs against the simulated bus that TORVEL_SIM names (two cards, made by the test setup). */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "qzuvc.h"
@@ -15,6 +16,22 @@ static int failures = 0;
     }                                                                      \
   } while (0)
 
+/* Size of the first card's wire log: it grows with every request the card receives. */
+static long wire_size(void) {
+  char path[1024];
+  const char* bus = getenv("TORVEL_SIM");
+  FILE* log;
+  long size;
+  if (bus == NULL) return -1;
+  snprintf(path, sizeof(path), "%s/card1/wire.log", bus);
+  log = fopen(path, "rb");
+  if (log == NULL) return -1;
+  fseek(log, 0, SEEK_END);
+  size = ftell(log);
+  fclose(log);
+  return size;
+}
+
 int main(void) {
   QZUVC_DEVICE_INFO* info = NULL;
   char first_id[QZUVC_TEXT_SIZE];
@@ -22,6 +39,8 @@ int main(void) {
   int32_t hid_ready = 0;
   uint32_t vendor = 0, product = 0, hue = 0, osd = 7;
   uint8_t version[4] = {0};
+  uint8_t edid[256] = {0};
+  long wire_before = 0;
 
   /* Two cards, then the end of the list with a null record. */
   CHECK(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info) == QZUVC_RS_SUCCESS && info != NULL);
@@ -44,6 +63,16 @@ int main(void) {
   CHECK(QZUVC_GET_VIDEO_HUE(device, &hue) == QZUVC_RS_SUCCESS && hue == 200);
   CHECK(QZUVC_SET_VIDEO_HUE(device, 256) == QZUVC_RS_FAILED);
   CHECK(QZUVC_ENABLE_OSD(device) == QZUVC_RS_SUCCESS);
+
+  /* Values outside a setting's set are refused before the card hears of them. */
+  wire_before = wire_size();
+  CHECK(wire_before > 0);
+  CHECK(QZUVC_SET_TRANSFER_MODE(device, 2) == QZUVC_RS_FAILED);
+  CHECK(QZUVC_SET_AUDIO_INPUT(device, 9) == QZUVC_RS_FAILED);
+  CHECK(QZUVC_SET_VIDEO_DEINTERLACE_MODE(device, 5) == QZUVC_RS_FAILED);
+  CHECK(QZUVC_SET_EDID_MODE(device, 3) == QZUVC_RS_FAILED);
+  CHECK(QZUVC_UPDATE_EDID_DATA(device, edid, 99) == QZUVC_RS_FAILED);
+  CHECK(wire_size() == wire_before);
   CHECK(QZUVC_GET_OSD(device, &osd) == QZUVC_RS_SUCCESS && osd == 1);
 
   CHECK(QZUVC_CLOSE_DEVICE(device) == QZUVC_RS_SUCCESS);

@@ -6,11 +6,20 @@
 
 #include <array>
 
+#include "base/hex.h"
 #include "control/qzuvc_handles.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {
 namespace {
+
+// The wire.log line of a register write through the bridge.
+std::string WriteLine(std::uint8_t address, std::uint8_t reg, std::vector<std::uint8_t> data) {
+  std::vector<std::uint8_t> report{0x0b, address, reg, static_cast<std::uint8_t>(data.size())};
+  report.insert(report.end(), data.begin(), data.end());
+  report.resize(37, 0);
+  return "OUT " + HexBytes(report);
+}
 
 class QzuvcTest : public testing::SimFixture {
  protected:
@@ -123,6 +132,73 @@ TEST_F(QzuvcTest, ArgumentChecksComeBeforeTheWire) {
   QZUVC_CLOSE_DEVICE(handle);
 }
 
+TEST_F(QzuvcTest, ValuesOutsideTheirSetNeverReachTheCard) {
+  QZUVC_HANDLE handle = Open();
+  struct Case {
+    const char* name;
+    QZUVC_RS (*set)(QZUVC_HANDLE, uint32_t);
+    std::uint32_t last;  // the highest value of the set; 0 is the lowest of each
+    std::uint8_t reg;
+  } cases[] = {
+      {"audio input", QZUVC_SET_AUDIO_INPUT, 4, 0x08},
+      {"deinterlace", QZUVC_SET_VIDEO_DEINTERLACE_MODE, 3, 0x0A},
+      {"colour range", QZUVC_SET_COLOR_RANGE, 2, 0x0B},
+      {"EDID mode", QZUVC_SET_EDID_MODE, 2, 0x12},
+      {"transfer mode", QZUVC_SET_TRANSFER_MODE, 1, 0x00},  // last: it resets the card
+  };
+  for (const Case& c : cases) {
+    MarkWire();
+    for (std::uint32_t refused : {c.last + 1, 9u, 0x100u, 0xFFFFFFFFu}) {
+      testing::TraceCapture trace;
+      EXPECT_EQ(c.set(handle, refused), QZUVC_RS_FAILED) << c.name << " " << refused;
+      EXPECT_TRUE(trace.Contains(" is outside 0-" + std::to_string(c.last))) << c.name << " " << refused;
+    }
+    EXPECT_TRUE(WireSinceMark().empty()) << c.name;
+    for (std::uint32_t value : {0u, c.last}) {
+      MarkWire();
+      EXPECT_EQ(c.set(handle, value), QZUVC_RS_SUCCESS) << c.name << " " << value;
+      std::vector<std::string> wire = WireSinceMark();
+      ASSERT_FALSE(wire.empty()) << c.name;
+      EXPECT_EQ(wire.front(), WriteLine(0x55, c.reg, {static_cast<std::uint8_t>(value)})) << c.name;
+      EXPECT_EQ(bus().ReadRegister(1, c.reg, 1), std::vector<std::uint8_t>{static_cast<std::uint8_t>(value)}) << c.name;
+      clock().Advance(std::chrono::seconds(5));  // back from a transfer-mode reset
+      bus().Cards();
+    }
+  }
+
+  // Video input indices past the table stay a no-op that succeeds; the last row still goes out.
+  MarkWire();
+  EXPECT_EQ(QZUVC_SET_VIDEO_INPUT(handle, 17), QZUVC_RS_SUCCESS);
+  EXPECT_TRUE(WireSinceMark().empty());
+  EXPECT_EQ(QZUVC_SET_VIDEO_INPUT(handle, 16), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(WireSinceMark(), std::vector<std::string>{WriteLine(0x55, 0x09, {0x70})});
+  QZUVC_CLOSE_DEVICE(handle);
+}
+
+TEST_F(QzuvcTest, EdidPortTypesOutsideTheFourInputsAreRefused) {
+  QZUVC_HANDLE handle = Open();
+  std::array<std::uint8_t, 256> edid{}, read{};
+  for (std::size_t i = 0; i < edid.size(); ++i) edid[i] = static_cast<std::uint8_t>(i * 3 + 1);
+  std::vector<std::uint8_t> hdmi = bus().ReadEdidMemory(1, 0x50);
+  MarkWire();
+  for (std::uint32_t port : {4u, 99u, 0xFFFFFFFFu}) {
+    testing::TraceCapture trace;
+    EXPECT_EQ(QZUVC_UPDATE_EDID_DATA(handle, edid.data(), port), QZUVC_RS_FAILED) << port;
+    EXPECT_EQ(QZUVC_READ_EDID_DATA(handle, read.data(), port), QZUVC_RS_FAILED) << port;
+    EXPECT_TRUE(trace.Contains("QZUVC_UPDATE_EDID_DATA : " + std::to_string(port) + " is outside 0-3"));
+  }
+  EXPECT_TRUE(WireSinceMark().empty());
+  EXPECT_EQ(bus().ReadEdidMemory(1, 0x50), hdmi);
+
+  // The DisplayPort input, type 3, is this model's memory at 0x51.
+  ASSERT_EQ(QZUVC_UPDATE_EDID_DATA(handle, edid.data(), 3), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(bus().ReadEdidMemory(1, 0x51), std::vector<std::uint8_t>(edid.begin(), edid.end()));
+  ASSERT_EQ(QZUVC_READ_EDID_DATA(handle, read.data(), 3), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(read, edid);
+  EXPECT_EQ(bus().ReadEdidMemory(1, 0x50), hdmi);
+  QZUVC_CLOSE_DEVICE(handle);
+}
+
 TEST_F(QzuvcTest, DeviceTableIsReadForExactly31Pairs) {
   std::array<QZUVC_DEVICE_ID_PAIR, 40> table{};
   table[31] = {ids::VID_F, ids::PID_F01};  // past the 31 pairs: never read
@@ -153,7 +229,7 @@ TEST_F(QzuvcTest, SettingsReachTheCardAndComeBack) {
   EXPECT_EQ(clock().Slept(), std::chrono::milliseconds(500));
   EXPECT_EQ(QZUVC_GET_AUDIO_INPUT(handle, &value), QZUVC_RS_SUCCESS);
   EXPECT_EQ(value, static_cast<std::uint32_t>(QZUVC_I2S_LINE_IN_MIX));
-  EXPECT_EQ(QZUVC_SET_AUDIO_INPUT(handle, 7), QZUVC_RS_FAILED);  // the card knows no input 7
+  EXPECT_EQ(QZUVC_SET_AUDIO_INPUT(handle, 7), QZUVC_RS_FAILED);  // there is no input 7
   QZUVC_CLOSE_DEVICE(handle);
 }
 

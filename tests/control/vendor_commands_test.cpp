@@ -100,7 +100,9 @@ TEST_F(VendorCommandsTest, AudioInputPausesAfterAChangeAndIgnoresUnknownAnswers)
   EXPECT_EQ(WireSinceMark(), std::vector<std::string>{WriteLine(0x55, 0x08, {3})});
   EXPECT_EQ(clock().Slept(), std::chrono::milliseconds(500));
   EXPECT_TRUE(trace.Contains("SetAudioInput => QZUVC_I2S_LINE_IN_MIX : 0x55, 0x08, 0x03 "));
-  EXPECT_EQ(control_->SetAudioInput(7), 0);  // refused by the card: no pause
+  MarkWire();
+  EXPECT_EQ(control_->SetAudioInput(7), 0);  // refused before it is sent: no pause
+  EXPECT_TRUE(WireSinceMark().empty());
   EXPECT_EQ(clock().Slept(), std::chrono::milliseconds(500));
 
   int value = -1;
@@ -210,7 +212,10 @@ TEST_F(VendorCommandsTest, SettingsPersistInTheCard) {
   ASSERT_EQ(control_->SetNativePixelFormat(1), 1);
   ASSERT_EQ(control_->SaveSetting(), 1);
   EXPECT_EQ(WireSinceMark().back(), WriteLine(0x55, 0x0f, {1}));
-  EXPECT_EQ(control_->SetColorRange(3), 0);  // the card knows ranges 0-2 only
+  MarkWire();
+  EXPECT_EQ(control_->SetColorRange(3), 0);  // ranges are 0-2 only: nothing is sent
+  EXPECT_EQ(control_->SetTransferMode(2), 0);
+  EXPECT_TRUE(WireSinceMark().empty());
 }
 
 }  // namespace
