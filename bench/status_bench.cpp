@@ -49,7 +49,7 @@ void BM_StatusRefresh_Other(benchmark::State& state) {
 BENCHMARK(BM_StatusRefresh_Other);
 
 void BM_FullStatusRead(benchmark::State& state) {
-  RunStatusBench(state, {ids::VID_F, ids::PID_F01}, [](MyUVCControl& c) { return ReadDeviceStatus(c).signal.width; });
+  RunStatusBench(state, {ids::VID_F, ids::PID_F01}, [](MyUVCControl& c) { return ReadDeviceStatus(c).failedReads.size(); });
 }
 BENCHMARK(BM_FullStatusRead);
 

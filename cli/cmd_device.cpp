@@ -14,7 +14,8 @@ namespace {
 enum class Resets { No, Yes };
 
 // Opens the selected card and runs one command on it; exit 1 with `failure` when the card refuses.
-// A command that resets the card returns once the card is back on the bus.
+// A command that resets the card (`done` then ends with the reset) returns once the card is back on
+// the bus, and says whether it came back.
 template <class Operation>
 int OnDevice(Context& context, const std::string& done, const std::string& failure, Operation operation,
              Resets resets = Resets::No) {
@@ -22,10 +23,14 @@ int OnDevice(Context& context, const std::string& done, const std::string& failu
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
   if (!operation(*control)) return context.Fail(kExitDeviceFailed, failure);
-  if (resets == Resets::Yes && !WaitForCardToReturn(context, *control)) {
-    return context.Fail(kExitDeviceFailed, done + ", but the card did not come back after its reset");
+  std::string result = done;
+  if (resets == Resets::Yes) {
+    if (!WaitForCardToReturn(context, *control)) {
+      return context.Fail(kExitDeviceFailed, done + ", but it has not come back on the bus");
+    }
+    result += " and is back on the bus";
   }
-  context.Print(done + "\n", {{"done", done}});
+  context.Print(result + "\n", {{"done", result}});
   return kExitOk;
 }
 
@@ -45,7 +50,7 @@ int RunSave(Context& context, Args args) {
 int RunReset(Context& context, Args args) {
   if (!args.empty()) return context.Fail(kExitBadInput, "reset takes no arguments");
   return OnDevice(
-      context, "the card was reset and is back", "the card is not reachable",
+      context, "the card was reset", "the card is not reachable",
       [](MyUVCControl& c) {
         if (!c.ReopenHid()) return 0;
         c.ResetDevice();

@@ -1,4 +1,5 @@
-// torvelctl status: who the card is and what it receives, as the panel's status area shows it.
+// torvelctl status: who the card is and what it receives, as the panel's status area shows it. A
+// value the card did not answer is shown as "?" (null in JSON) and the command exits 1 naming it.
 #include <cstdio>
 
 #include "base/product_ids.h"
@@ -9,61 +10,91 @@
 namespace torvel::cli {
 namespace {
 
+constexpr const char* kUnknown = "?";
+
 std::string Format(const char* format, auto... values) {
   char text[256];
   std::snprintf(text, sizeof(text), format, values...);
   return text;
 }
 
+// The text of a value, or "?" when the card did not give it.
+template <class Value, class Show>
+std::string TextOf(const std::optional<Value>& value, Show show) {
+  return value ? show(*value) : kUnknown;
+}
+
+// The JSON of a value, or null when the card did not give it.
+template <class Value, class Show>
+nlohmann::json JsonOf(const std::optional<Value>& value, Show show) {
+  return value ? nlohmann::json(show(*value)) : nlohmann::json(nullptr);
+}
+
+const auto kSame = [](const auto& value) { return value; };
+
 std::string FrameRateText(const SignalStatus& signal) {
   if (!signal.fractionalRate) return Format("%d fps", signal.frameRate);
   return Format("%d fps (%.3f)", signal.frameRate, signal.exactFrameRate());
 }
 
+std::string DateText(const FirmwareVersion& firmware, const char* format) {
+  return Format(format, firmware.year, firmware.month, firmware.day);
+}
+
 std::string StatusText(const DeviceStatus& status) {
-  const SignalStatus& signal = status.signal;
-  std::string versions = status.fpgaVersion + " / " + status.displayPortVersion;
-  if (status.xo3Version) versions += Format(" / %d", *status.xo3Version);
-  std::string transfer = !status.isochronous ? "unknown" : *status.isochronous ? "isochronous" : "bulk";
+  const std::optional<SignalStatus>& signal = status.signal;
+  auto fromSignal = [&](auto show) { return TextOf(signal, show); };
+  std::string versions = TextOf(status.firmware, [](const FirmwareVersion& f) { return f.fpga; }) + " / " +
+                         TextOf(status.displayPortVersion, kSame);
+  if (status.carriesXo3) versions += " / " + TextOf(status.xo3Version, [](int v) { return std::to_string(v); });
   std::string text;
   auto line = [&](const char* label, const std::string& value) { text += Format("%-24s: %s\n", label, value.c_str()); };
-  line("Manufacturer", status.manufacturer);
-  line("Device Name", status.deviceName);
-  line("Firmware Version", Format("%04d.%02d.%02d", status.firmwareYear, status.firmwareMonth, status.firmwareDay));
+  line("Manufacturer", TextOf(status.manufacturer, kSame));
+  line("Device Name", TextOf(status.deviceName, kSame));
+  line("Firmware Version", TextOf(status.firmware, [](const FirmwareVersion& f) { return DateText(f, "%04d.%02d.%02d"); }));
   line("FPGA / DP / XO3 Version", versions);
-  line("Signal Status", signal.locked ? "Signal Lock" : "No Signal");
-  line("Resolution", Format("%d x %d %c", signal.width, signal.height, signal.interlaced ? 'i' : 'p'));
-  line("Frame Rate", FrameRateText(signal));
-  line("HDCP Status", signal.hdcp ? "Yes" : "No");
+  line("Signal Status", fromSignal([](const SignalStatus& s) { return s.locked ? "Signal Lock" : "No Signal"; }));
+  line("Resolution", fromSignal([](const SignalStatus& s) {
+         return Format("%d x %d %c", s.width, s.height, s.interlaced ? 'i' : 'p');
+       }));
+  line("Frame Rate", fromSignal(FrameRateText));
+  line("HDCP Status", fromSignal([](const SignalStatus& s) { return s.hdcp ? "Yes" : "No"; }));
   line("Vendor & Product ID", Format("%04X, %04X  (%s)", status.vendorId, status.productId,
                                      ModelName({status.vendorId, status.productId}).c_str()));
-  line("Transfer Mode", transfer);
+  line("Transfer Mode", TextOf(status.isochronous, [](bool iso) { return iso ? "isochronous" : "bulk"; }));
   return text;
 }
 
 nlohmann::json StatusDocument(const DeviceStatus& status) {
-  const SignalStatus& signal = status.signal;
+  const std::optional<SignalStatus>& signal = status.signal;
+  auto fromSignal = [&](auto show) { return JsonOf(signal, show); };
   return {
-      {"manufacturer", status.manufacturer},
-      {"device_name", status.deviceName},
-      {"firmware_date", Format("%04d-%02d-%02d", status.firmwareYear, status.firmwareMonth, status.firmwareDay)},
-      {"fpga_version", status.fpgaVersion},
-      {"displayport_version", status.displayPortVersion},
-      {"xo3_version", status.xo3Version ? nlohmann::json(*status.xo3Version) : nlohmann::json(nullptr)},
-      {"signal_locked", signal.locked},
-      {"width", signal.width},
-      {"height", signal.height},
-      {"interlaced", signal.interlaced},
-      {"frame_rate", signal.frameRate},
-      {"fractional_rate", signal.fractionalRate},
-      {"exact_frame_rate", signal.exactFrameRate()},
-      {"hdcp", signal.hdcp},
+      {"manufacturer", JsonOf(status.manufacturer, kSame)},
+      {"device_name", JsonOf(status.deviceName, kSame)},
+      {"firmware_date", JsonOf(status.firmware, [](const FirmwareVersion& f) { return DateText(f, "%04d-%02d-%02d"); })},
+      {"fpga_version", JsonOf(status.firmware, [](const FirmwareVersion& f) { return f.fpga; })},
+      {"displayport_version", JsonOf(status.displayPortVersion, kSame)},
+      {"xo3_version", JsonOf(status.xo3Version, kSame)},
+      {"signal_locked", fromSignal([](const SignalStatus& s) { return s.locked; })},
+      {"width", fromSignal([](const SignalStatus& s) { return s.width; })},
+      {"height", fromSignal([](const SignalStatus& s) { return s.height; })},
+      {"interlaced", fromSignal([](const SignalStatus& s) { return s.interlaced; })},
+      {"frame_rate", fromSignal([](const SignalStatus& s) { return s.frameRate; })},
+      {"fractional_rate", fromSignal([](const SignalStatus& s) { return s.fractionalRate; })},
+      {"exact_frame_rate", fromSignal([](const SignalStatus& s) { return s.exactFrameRate(); })},
+      {"hdcp", fromSignal([](const SignalStatus& s) { return s.hdcp; })},
       {"vendor_id", status.vendorId},
       {"product_id", status.productId},
       {"model", ModelName({status.vendorId, status.productId})},
-      {"transfer_mode", !status.isochronous ? nlohmann::json(nullptr)
-                                            : nlohmann::json(*status.isochronous ? "iso" : "bulk")},
+      {"transfer_mode", JsonOf(status.isochronous, [](bool iso) { return iso ? "iso" : "bulk"; })},
+      {"failed_reads", status.failedReads},
   };
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
 }
 
 }  // namespace
@@ -74,8 +105,19 @@ int RunStatus(Context& context, Args args) {
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
   DeviceStatus status = ReadDeviceStatus(*control);
-  context.Print(StatusText(status), StatusDocument(status));
-  return kExitOk;
+  nlohmann::json document = StatusDocument(status);
+  if (status.failedReads.empty()) {
+    context.Print(StatusText(status), document);
+    return kExitOk;
+  }
+  // What did arrive is still shown; the reads that failed are named once, in the same document.
+  std::string reason = "the card did not answer every read (shown as " + std::string(kUnknown) +
+                       "): " + Joined(status.failedReads);
+  document["error"] = reason;
+  document["exit"] = kExitDeviceFailed;
+  context.Print(StatusText(status), document);
+  if (!context.json) context.Fail(kExitDeviceFailed, reason);
+  return kExitDeviceFailed;
 }
 
 }  // namespace torvel::cli

@@ -15,24 +15,50 @@ constexpr int kVersionBlockLength = 8;
 
 // The firmware word as the panel shows it: "%08X" byte 3 first; the FPGA version is the first digit
 // pair, and day, month and year offset are parsed back from the other pairs.
-void ApplyFirmwareWord(std::uint32_t word, DeviceStatus& status) {
+FirmwareVersion FirmwareFromWord(std::uint32_t word) {
   char text[9];
   std::snprintf(text, sizeof(text), "%08X", word);
   auto pair = [&](int at) { return static_cast<int>(std::strtol(std::string(text + at, 2).c_str(), nullptr, 16)); };
-  status.fpgaVersion = std::string(text, 2);
-  status.firmwareDay = pair(2);
-  status.firmwareMonth = pair(4);
-  status.firmwareYear = 2000 + pair(6);
+  return FirmwareVersion{.year = 2000 + pair(6), .month = pair(4), .day = pair(2), .fpga = std::string(text, 2)};
 }
 
-std::string DisplayPortVersion(MyUVCControl& control) {
+std::optional<FirmwareVersion> ReadFirmware(MyUVCControl& control) {
+  std::uint32_t word = 0;
+  if (!control.GetFirmwareVer(word)) return std::nullopt;
+  return FirmwareFromWord(word);
+}
+
+std::optional<std::string> ReadDisplayPortVersion(MyUVCControl& control) {
   std::uint8_t block[kVersionBlockLength] = {};
-  if (!control.ReadI2cData(block, kControllerAddress, reg::kVersion, kVersionBlockLength)) {
-    std::fill(std::begin(block), std::end(block), 0);
-  }
+  if (!control.ReadI2cData(block, kControllerAddress, reg::kVersion, kVersionBlockLength)) return std::nullopt;
   char text[16];
   std::snprintf(text, sizeof(text), "%03d.%03d.%03d", block[6], block[5], block[7]);
   return text;
+}
+
+std::optional<int> ReadXo3Version(MyUVCControl& control) {
+  std::uint8_t xo3 = 0;
+  if (!control.GetFirmwareVerFpgaXO3(xo3)) return std::nullopt;
+  return xo3;
+}
+
+std::optional<bool> ReadTransferMode(MyUVCControl& control) {
+  bool isochronous = false;
+  if (!control.GetTransferMode(isochronous)) return std::nullopt;
+  return isochronous;
+}
+
+std::optional<std::string> ReadString(MyUVCControl& control, int (MyUVCControl::*read)(std::string&)) {
+  std::string text;
+  if (!(control.*read)(text)) return std::nullopt;
+  return text;
+}
+
+// Stores what a read gave; a read that failed is named.
+template <class Value>
+void Keep(std::optional<Value> value, std::optional<Value>& field, const char* name, DeviceStatus& status) {
+  if (!value) status.failedReads.push_back(name);
+  field = std::move(value);
 }
 
 }  // namespace
@@ -41,13 +67,11 @@ bool UsesExtendedStatus(int vendorId, int productId) {
   return vendorId == VID_F && (productId == PID_F01 || productId == PID_F02 || productId == PID_F03);
 }
 
-SignalStatus RefreshSignal(MyUVCControl& control) {
+std::optional<SignalStatus> ReadSignal(MyUVCControl& control) {
   SignalFormat format;
-  if (UsesExtendedStatus(control.vendorId, control.productId)) {
-    control.GetExtendedVideoStatus(format);
-  } else {
-    control.GetVideoFormatPollingRead(format);
-  }
+  bool polled = UsesExtendedStatus(control.vendorId, control.productId) ? control.GetExtendedVideoStatus(format)
+                                                                        : control.GetVideoFormatPollingRead(format);
+  if (!polled) return std::nullopt;
   SignalStatus signal;
   signal.locked = format.locked;
   signal.hdcp = format.hdcp;
@@ -62,24 +86,21 @@ SignalStatus RefreshSignal(MyUVCControl& control) {
   return signal;
 }
 
+SignalStatus RefreshSignal(MyUVCControl& control) { return ReadSignal(control).value_or(SignalStatus{}); }
+
 DeviceStatus ReadDeviceStatus(MyUVCControl& control) {
   DeviceStatus status;
-  control.GetHidManufacturerString(status.manufacturer);
-  control.GetHidProductString(status.deviceName);
-  std::uint32_t word = 0;
-  control.GetFirmwareVer(word);
-  ApplyFirmwareWord(word, status);
-  status.displayPortVersion = DisplayPortVersion(control);
-  if (control.vendorId == VID_F && control.productId == PID_F01) {
-    std::uint8_t xo3 = 0;
-    control.GetFirmwareVerFpgaXO3(xo3);
-    status.xo3Version = xo3;
-  }
-  bool isochronous = false;
-  if (control.GetTransferMode(isochronous)) status.isochronous = isochronous;
+  // A card may have no strings at all: an absent one is unknown, not a failed read.
+  status.manufacturer = ReadString(control, &MyUVCControl::GetHidManufacturerString);
+  status.deviceName = ReadString(control, &MyUVCControl::GetHidProductString);
+  Keep(ReadFirmware(control), status.firmware, "firmware version", status);
+  Keep(ReadDisplayPortVersion(control), status.displayPortVersion, "DisplayPort version", status);
+  status.carriesXo3 = control.vendorId == VID_F && control.productId == PID_F01;
+  if (status.carriesXo3) Keep(ReadXo3Version(control), status.xo3Version, "XO3 version", status);
+  Keep(ReadTransferMode(control), status.isochronous, "transfer mode", status);
   status.vendorId = static_cast<std::uint16_t>(control.vendorId);
   status.productId = static_cast<std::uint16_t>(control.productId);
-  status.signal = RefreshSignal(control);
+  Keep(ReadSignal(control), status.signal, "signal status", status);
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/my_uvc_control.h"
 
@@ -21,26 +22,38 @@ struct SignalStatus {
   double exactFrameRate() const { return fractionalRate ? frameRate * 1000.0 / 1001.0 : frameRate; }
 };
 
+// The firmware word of the version block, as the panel takes it apart.
+struct FirmwareVersion {
+  int year = 2000;
+  int month = 0;
+  int day = 0;
+  std::string fpga = "00";  // two upper-case hex digits
+};
+
+// Every value the card did not answer is nullopt, and the read is named in failedReads, so that a
+// display shows it as unknown rather than as a zero the card never sent.
 struct DeviceStatus {
-  std::string manufacturer;  // empty when the card does not say
-  std::string deviceName;
-  int firmwareYear = 2000;   // firmware date, from the version block
-  int firmwareMonth = 0;
-  int firmwareDay = 0;
-  std::string fpgaVersion = "00";                  // two upper-case hex digits
-  std::string displayPortVersion = "000.000.000";  // the DisplayPort converter
-  std::optional<int> xo3Version;                   // only the model that carries the MachXO3
-  std::optional<bool> isochronous;                 // USB transfer mode; nullopt when unread
+  std::optional<std::string> manufacturer;  // nullopt when the interface does not give one
+  std::optional<std::string> deviceName;
+  std::optional<FirmwareVersion> firmware;
+  std::optional<std::string> displayPortVersion;  // "%03d.%03d.%03d", the DisplayPort converter
+  bool carriesXo3 = false;                         // only one model carries the MachXO3
+  std::optional<int> xo3Version;
+  std::optional<bool> isochronous;  // USB transfer mode
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
-  SignalStatus signal;
+  std::optional<SignalStatus> signal;
+  std::vector<std::string> failedReads;  // "firmware version", "signal status", … in reading order
 };
 
 // True for the models whose signal is polled from the extended status block.
 bool UsesExtendedStatus(int vendorId, int productId);
 
-// The once-a-second refresh: the video-format poll of the card's model and the interlace query.
-// Failed reads leave zeros, as the panel shows them.
+// The signal poll of the card's model and the interlace query; nullopt when the card did not answer
+// the poll.
+std::optional<SignalStatus> ReadSignal(MyUVCControl& control);
+
+// The once-a-second refresh: ReadSignal, with zeros for a poll that failed, as the panel shows them.
 SignalStatus RefreshSignal(MyUVCControl& control);
 
 // The full read after an open: identity, versions, transfer mode and signal.

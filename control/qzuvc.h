@@ -85,18 +85,22 @@ QZUVC_API QZUVC_RS QZUVC_READ_I2C_DATA(QZUVC_HANDLE hDevice, uint8_t nAddress, u
 QZUVC_API QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32_t nCount,
                                         uint8_t nAddress, uint8_t nRegister);
 
-/* The 256-byte EDID of an input port: 0 HDMI, 1 VGA, 2 DVI, 3 DisplayPort. A write succeeds only when
+/* The 256-byte EDID of an input port: 0 HDMI, 1 VGA, 2 DVI, 3 DisplayPort (any other port type is
+ * refused with QZUVC_RS_FAILED and nothing is sent). A write succeeds only when
  * every 8-byte chunk reads back as written; a read only when every chunk arrived (the buffer then
  * holds what did arrive). */
 QZUVC_API QZUVC_RS QZUVC_UPDATE_EDID_DATA(QZUVC_HANDLE hDevice, const uint8_t* pEdid, uint32_t nPortType);
 QZUVC_API QZUVC_RS QZUVC_READ_EDID_DATA(QZUVC_HANDLE hDevice, uint8_t* pEdid, uint32_t nPortType);
 
-/* --- device settings --- */
+/* --- device settings ---
+ * A value outside the set a setting takes (shown beside it) is refused with QZUVC_RS_FAILED before
+ * anything reaches the card; a video input index past 16 is the one exception: it succeeds and does
+ * nothing. */
 
 QZUVC_API QZUVC_RS QZUVC_SET_TRANSFER_MODE(QZUVC_HANDLE hDevice, uint32_t nMode); /* 0 bulk, 1 isochronous */
 QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput);  /* index 0-16 */
 QZUVC_API QZUVC_RS QZUVC_GET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t* pnInput);
-QZUVC_API QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput);
+QZUVC_API QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput); /* QZUVC_HDMI_ONLY-QZUVC_I2S_MIC_IN_MIX */
 QZUVC_API QZUVC_RS QZUVC_GET_OSD(QZUVC_HANDLE hDevice, uint32_t* pnState);
 QZUVC_API QZUVC_RS QZUVC_ENABLE_OSD(QZUVC_HANDLE hDevice);
 QZUVC_API QZUVC_RS QZUVC_DISABLE_OSD(QZUVC_HANDLE hDevice);
@@ -146,14 +150,17 @@ QZUVC_API QZUVC_RS QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(QZUVC_HANDLE hDevice);
  * set below into its RAM through the boot loader, opens the restarted card by VendorID/ProductID (the
  * ids its firmware gives it) and writes the image into its flash; or, when the FX3 runs its flash
  * programmer, writes the image into the SPI flash directly. Blocks until done. 0 when the card's
- * flash took the image, 5/6 for file faults, 1 otherwise. Progress goes to the process-wide update
- * progress. */
+ * flash took the image; before anything is sent, 6 for a missing file, one without the .IMG extension
+ * or one that is not a whole FX3 boot image, 5 for an empty one or one too large for the card's image
+ * area; 1 otherwise. Progress goes to the process-wide update progress. */
 QZUVC_API QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID);
 QZUVC_API QZUVC_RS QZUVC_SET_RECOVERY_IMAGE_PATH(const char* pszFileName);
-/* Called when the card has to be unplugged and plugged again before recovery can go on; returns when
- * the user has done so. Without one, recovery goes on at once. */
+/* Called when the card has to be unplugged and plugged again before recovery can go on. Recovery
+ * then waits until the card comes back on the bus, at most the replug time limit (60 s unless set
+ * below) counted from the prompt's return, and fails when it does not. */
 typedef void (*QZUVC_REPLUG_PROMPT)(void* pContext);
 QZUVC_API QZUVC_RS QZUVC_SET_REPLUG_PROMPT(QZUVC_REPLUG_PROMPT pfnPrompt, void* pContext);
+QZUVC_API QZUVC_RS QZUVC_SET_REPLUG_TIMEOUT(uint32_t nSeconds);
 /* The process-wide update progress, percent (what the recovery and DisplayPort jobs write). */
 QZUVC_API double QZUVC_GET_UPDATE_PROGRESS(void);
 

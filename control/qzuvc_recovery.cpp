@@ -1,5 +1,6 @@
 // The flat API: recovery of a card whose firmware is broken, through the FX3 boot loader or flash
 // programmer, and the card's flash written again with an ordinary firmware job.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -8,6 +9,9 @@
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
 #include "firmware/file_checks.h"
+#include "firmware/flash_download.h"
+#include "firmware/flash_layout.h"
+#include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
 
 using namespace torvel;
@@ -17,11 +21,13 @@ namespace fw = torvel::firmware;
 namespace {
 
 constexpr auto kRestartStep = std::chrono::seconds(1);
+constexpr std::uint32_t kDefaultReplugSeconds = 60;
 
 struct ReplugPrompt {
   std::mutex mutex;
   QZUVC_REPLUG_PROMPT prompt = nullptr;
   void* context = nullptr;
+  std::atomic<std::uint32_t> waitSeconds{kDefaultReplugSeconds};
 
   void Ask() {
     std::unique_lock lock(mutex);
@@ -47,6 +53,7 @@ class Recovery {
 
  private:
   bool FindDevice();
+  bool AwaitReplug();
   bool ThroughBootLoader();
   bool ThroughFlashProgrammer();
   bool WriteFlashOfRestartedCard();
@@ -68,7 +75,29 @@ class Recovery {
   std::uint32_t productId_;
 };
 
-// Opens the Cypress device; a device that must be re-plugged is asked for first.
+// A device that must be re-plugged: the user is asked, then the flow waits, up to the replug time
+// limit, for it to come back as a boot loader or flash programmer. A prompt that returns at once
+// (no user at hand, or none set) is not taken for a replug that was done.
+bool Recovery::AwaitReplug() {
+  Step(fw::RecoveryStep::WaitingForReplug);
+  fx3_.Close();  // let go of the device that is about to leave
+  UsbHotplug& hotplug = *owner_.platform().hotplug;
+  hotplug.ReadEvents();  // only arrivals from now on count
+  Prompt().Ask();        // "Please manually unplug and plug the USB device !"
+  std::uint32_t seconds = Prompt().waitSeconds;
+  bool back = fx3_.WaitForArrival(hotplug, std::chrono::seconds(seconds));
+  if (fx3_.DeviceCount() == 0) {
+    Trace("Error: Cannot found Cypress USB Device !\n");
+    return false;
+  }
+  if (!back) {
+    Trace("Error: Cypress USB Device was not plugged in again within %u s !\n", static_cast<unsigned>(seconds));
+    return false;
+  }
+  return true;
+}
+
+// Opens the Cypress device; a device that must be re-plugged is waited for first.
 bool Recovery::FindDevice() {
   Step(fw::RecoveryStep::FindingDevice);
   if (fx3_.DeviceCount() == 0) {
@@ -79,11 +108,8 @@ bool Recovery::FindDevice() {
     std::uint16_t product = fx3_.ProductId();
     if (fx3_.VendorId() != kCypressVendorId) return Fail();
     if (product == ids::PID_CY80) {
-      Prompt().Ask();  // "Please manually unplug and plug the USB device !"
-      if (fx3_.DeviceCount() == 0) {
-        Trace("Error: Cannot found Cypress USB Device !\n");
-        return Fail();
-      }
+      if (!AwaitReplug()) return Fail();
+      Step(fw::RecoveryStep::FindingDevice);
     } else if (product != kFx3BootLoaderProductId && product != kFx3FlashProgrammerProductId) {
       return Fail();
     }
@@ -101,6 +127,7 @@ bool Recovery::FindDevice() {
 bool Recovery::WriteFlashOfRestartedCard() {
   QZUVC_HANDLE restarted = nullptr;
   int32_t hidReady = 0;
+  Step(fw::RecoveryStep::OpeningRestartedCard);
   if (QZUVC_OPEN_DEVICE(vendorId_, productId_, &hidReady, &restarted) != QZUVC_RS_SUCCESS || restarted == nullptr) {
     Trace("QZUVC_OPEN_DEVICE fail ! => VendorID : %d, ProductID : %d\n", static_cast<int>(vendorId_),
           static_cast<int>(productId_));
@@ -122,11 +149,11 @@ bool Recovery::WriteFlashOfRestartedCard() {
 }
 
 bool Recovery::ThroughBootLoader() {
+  Step(fw::RecoveryStep::LoadingRam);
   if (!fx3_.IsBootLoaderRunning()) {
     Trace("Error: Bootloader is not running !\n");
     return Fail();
   }
-  Step(fw::RecoveryStep::LoadingRam);
   Progress(0.1);
   fw::Fx3Result result = fx3_.DownloadFirmware(owner_.recoveryImagePath, fw::Fx3Medium::Ram);
   if (result != fw::Fx3Result::Success) return DownloadFailed(result);
@@ -162,6 +189,25 @@ bool Recovery::Run() {
   }
 }
 
+// The recovery image as the flow will use it: present and not empty (6, 5), small enough for the
+// card's image area (5: the flash job would refuse it only after the RAM load), and a whole FX3
+// boot image (6). Nothing reaches the card before this passes.
+QZUVC_RS CheckRecoveryImage(const std::string& path) {
+  fw::FilePresence presence = fw::StatFile(path);
+  if (!fw::HasExtension(path, ".IMG") || !presence.exists) return QZUVC_RS_INVALID_FILE;
+  if (presence.size == 0) return QZUVC_RS_INCORRECT_IMAGE_LENGTH;
+  std::string reason;
+  if (!fw::FitsFlashArea(fw::kImageAreaStart, false, presence.size, &reason)) {
+    Trace("%s : %s \n", path.c_str(), reason.c_str());
+    return QZUVC_RS_INCORRECT_IMAGE_LENGTH;
+  }
+  if (!fw::Fx3Image::Load(path, &reason)) {
+    Trace("%s : %s \n", path.c_str(), reason.c_str());
+    return QZUVC_RS_INVALID_FILE;
+  }
+  return QZUVC_RS_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -174,14 +220,12 @@ QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) {
   if (owner->fx3Device) owner->fx3Device->Open(0);  // as the device object opens the first device
 
   fw::UpdateState& update = fw::GlobalUpdateState();
+  update.recoveryStep = fw::RecoveryStep::CheckingImage;
   std::string path = update.Path(fw::UpdateFile::RecoveryImage);
-  fw::FilePresence presence = fw::StatFile(path);
-  QZUVC_RS result = QZUVC_RS_FAILED;
-  if (!fw::HasExtension(path, ".IMG") || !presence.exists) {
-    result = QZUVC_RS_INVALID_FILE;
-  } else if (presence.size == 0) {
-    result = QZUVC_RS_INCORRECT_IMAGE_LENGTH;
-  } else {
+  QZUVC_RS result = CheckRecoveryImage(path);
+  if (result == QZUVC_RS_SUCCESS) {
+    result = QZUVC_RS_FAILED;
+    update.recoveryStep = fw::RecoveryStep::FindingDevice;
     fw::StoreProgress(&update.updateProgress, 0.0);
     update.recoveryProgressTarget = &update.updateProgress;
     owner->recoveryImagePath = path;
@@ -189,9 +233,9 @@ QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) {
       Trace("Error: Failed to create Cypress USB Device\n");
     } else if (Recovery(*owner, VendorID, ProductID).Run()) {
       result = QZUVC_RS_SUCCESS;
+      update.recoveryStep = fw::RecoveryStep::Done;  // a failure stays at the step that failed
     }
   }
-  update.recoveryStep = fw::RecoveryStep::Done;
   owner->Close();
   Release(handle);
   return result;
@@ -200,6 +244,11 @@ QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) {
 QZUVC_RS QZUVC_SET_RECOVERY_IMAGE_PATH(const char* pszFileName) {
   if (pszFileName == nullptr) return QZUVC_RS_FAILED;
   fw::GlobalUpdateState().SetPath(fw::UpdateFile::RecoveryImage, pszFileName);
+  return QZUVC_RS_SUCCESS;
+}
+
+QZUVC_RS QZUVC_SET_REPLUG_TIMEOUT(uint32_t nSeconds) {
+  Prompt().waitSeconds = nSeconds;
   return QZUVC_RS_SUCCESS;
 }
 

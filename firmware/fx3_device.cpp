@@ -28,6 +28,13 @@ constexpr auto kTransferTimeout = std::chrono::milliseconds(5000);
 constexpr auto kErasePollPause = std::chrono::milliseconds(10);
 constexpr int kMaxErasePolls = 1000;  // ten seconds per sector
 constexpr std::uintmax_t kMaxImageFile = 64u << 20;
+constexpr auto kArrivalPoll = std::chrono::milliseconds(250);
+
+// The identities that take an image: the boot loader and the flash programmer.
+bool TakesImages(std::uint16_t vendorId, std::uint16_t productId) {
+  return vendorId == kCypressVendorId &&
+         (productId == kFx3BootLoaderProductId || productId == kFx3FlashProgrammerProductId);
+}
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
   std::error_code status;
@@ -82,6 +89,26 @@ int Fx3Device::Transfer(std::uint8_t type, std::uint8_t request, std::uint16_t v
 bool Fx3Device::IsBootLoaderRunning() {
   std::uint8_t answer = 0;
   return Transfer(kVendorIn, kBootLoaderRequest, 0, 0, std::span(&answer, 1)) >= 0;
+}
+
+bool Fx3Device::LoaderOrProgrammerPresent() {
+  for (int index = 0, count = DeviceCount(); index < count; ++index) {
+    std::unique_ptr<UsbControlDevice> device = usb_.Open(kCypressRecoveryIds, index);
+    if (device && TakesImages(device->VendorId(), device->ProductId())) return true;
+  }
+  return false;
+}
+
+bool Fx3Device::WaitForArrival(UsbHotplug& hotplug, std::chrono::milliseconds limit) {
+  bool monitorRuns = hotplug.LastError().empty();
+  for (auto waited = std::chrono::milliseconds(0);; waited += kArrivalPoll) {
+    for (const UsbEvent& event : hotplug.ReadEvents()) {
+      if (event.kind == UsbEventKind::Arrival && TakesImages(event.vendorId, event.productId)) return true;
+    }
+    if (!monitorRuns && LoaderOrProgrammerPresent()) return true;
+    if (waited >= limit) return false;
+    clock_.Sleep(kArrivalPoll);
+  }
 }
 
 Fx3Result Fx3Device::DownloadFirmware(const std::string& path, Fx3Medium medium) {

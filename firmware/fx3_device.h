@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "firmware/fx3_image.h"
 #include "platform/clock.h"
 #include "platform/usb_control.h"
+#include "platform/usb_hotplug.h"
 
 namespace torvel::firmware {
 
@@ -49,6 +51,12 @@ class Fx3Device {
   // True when the boot loader answers its query request.
   bool IsBootLoaderRunning();
 
+  // Waits until a boot loader or flash programmer arrives on the bus, as a device that had to be
+  // unplugged and plugged again does when it comes back. Only arrivals `hotplug` reports from its
+  // next read on count, so a caller reads it empty before asking for the replug. When the monitor
+  // does not run, looks for such a device on each poll instead. False when none came within `limit`.
+  bool WaitForArrival(UsbHotplug& hotplug, std::chrono::milliseconds limit);
+
   // Loads the image file into RAM through the boot loader and starts it, or writes it into the SPI
   // flash through the flash programmer. The file is read whole and checked before anything is sent.
   Fx3Result DownloadFirmware(const std::string& path, Fx3Medium medium);
@@ -58,6 +66,7 @@ class Fx3Device {
   Fx3Result DownloadToSpiFlash(const std::vector<std::uint8_t>& bytes);
   bool WriteRamPiece(std::uint32_t address, std::span<const std::uint8_t> piece);
   bool EraseSector(std::uint16_t sector);
+  bool LoaderOrProgrammerPresent();
   int Transfer(std::uint8_t type, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                std::span<std::uint8_t> data);
 

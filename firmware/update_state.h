@@ -21,8 +21,20 @@ enum class UpdateFile : int {
 };
 inline constexpr int kUpdateFileCount = 7;
 
-// Where a recovery stands, for progress displays.
-enum class RecoveryStep : int { Idle, FindingDevice, LoadingRam, WaitingForRestart, WritingFlash, WritingSpiFlash, Done };
+// Where a recovery stands, for progress displays. A recovery that fails stays at the step that
+// failed; Done is reached only by one that succeeded.
+enum class RecoveryStep : int {
+  Idle,
+  CheckingImage,
+  FindingDevice,
+  WaitingForReplug,
+  LoadingRam,
+  WaitingForRestart,
+  OpeningRestartedCard,
+  WritingFlash,
+  WritingSpiFlash,
+  Done,
+};
 
 // How a job ended; the progress reaches 100 after failures too, so this is what says which.
 enum class JobOutcome : int { None, Running, Succeeded, Failed };

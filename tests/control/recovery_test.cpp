@@ -8,6 +8,7 @@
 #include "control/qzuvc_handles.h"
 #include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
+#include "sim/sim_platform.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {
@@ -40,6 +41,27 @@ std::vector<std::string> Kinds(const std::vector<std::string>& wire) {
   return kinds;
 }
 
+// Virtual time in which someone replugs card 1 once the code under test has slept `after`.
+class ReplugAfterClock : public sim::VirtualClock {
+ public:
+  ReplugAfterClock(std::string directory, std::chrono::milliseconds after)
+      : directory_(std::move(directory)), after_(after) {}
+
+  void Sleep(std::chrono::milliseconds duration) override {
+    sim::VirtualClock::Sleep(duration);
+    if (replugged_ || Slept() < after_) return;
+    replugged_ = true;
+    std::string error;
+    std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(directory_, *this, &error);
+    ASSERT_TRUE(bus && bus->Replug(1)) << error;
+  }
+
+ private:
+  std::string directory_;
+  std::chrono::milliseconds after_;
+  bool replugged_ = false;
+};
+
 class RecoveryTest : public testing::SimFixture {
  protected:
   void SetUp() override {
@@ -51,6 +73,7 @@ class RecoveryTest : public testing::SimFixture {
   }
   void TearDown() override {
     QZUVC_SET_REPLUG_PROMPT(nullptr, nullptr);
+    QZUVC_SET_REPLUG_TIMEOUT(60);
     qzuvc::UsePlatform(nullptr);
   }
   void UseImage(const Bytes& bytes) {
@@ -59,6 +82,7 @@ class RecoveryTest : public testing::SimFixture {
     QZUVC_SET_RECOVERY_IMAGE_PATH(path.c_str());
   }
   QZUVC_RS Recover() { return QZUVC_RECOVER_GOOD_FIRMWARE(ids::VID_F, ids::PID_F01); }
+  static fw::RecoveryStep LastStep() { return fw::GlobalUpdateState().recoveryStep; }
 
   Bytes image_;
 };
@@ -82,6 +106,7 @@ TEST_F(RecoveryTest, BootLoaderPathLoadsRamRestartsAndWritesTheFlash) {
   EXPECT_GE(clock().Slept() - slept, std::chrono::seconds(9));  // waiting for the restart from RAM
   EXPECT_TRUE(trace.Contains("Info : Programming to RAM completed\n"));
   EXPECT_EQ(QZUVC_GET_UPDATE_PROGRESS(), 100.0);
+  EXPECT_EQ(LastStep(), fw::RecoveryStep::Done);
 
   clock().Advance(std::chrono::seconds(5));  // after its reset the card starts from its flash
   EXPECT_EQ(bus().CardMode(1), "normal");
@@ -120,36 +145,90 @@ TEST_F(RecoveryTest, CardThatMustBeReplugged) {
   }
 }
 
-TEST_F(RecoveryTest, CorruptImagesAreRefusedBeforeAnythingBoots) {
+// Nobody at hand to answer the prompt (a script, or no prompt set): the flow waits for the card to
+// come back instead of failing at once.
+TEST_F(RecoveryTest, CardThatMustBeRepluggedIsWaitedFor) {
+  ASSERT_TRUE(bus().Brick(1, sim::BrickMode::NeedsReplug));
+  auto replugClock = std::make_unique<ReplugAfterClock>(directory(), std::chrono::seconds(5));
+  ReplugAfterClock& time = *replugClock;
+  std::unique_ptr<Platform> platform = sim::CreateSimulatedPlatform(directory(), std::move(replugClock));
+  platform->mediaDevices.reset();
+  qzuvc::UsePlatform(platform.get());
+  MarkWire();
+  EXPECT_EQ(Recover(), QZUVC_RS_SUCCESS);
+  qzuvc::UsePlatform(&this->platform());
+
+  std::vector<std::string> kinds = Kinds(WireSinceMark());
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds[0], "EVENT unplug");  // the replug comes before any request
+  EXPECT_EQ(kinds[1], "EVENT plug");
+  EXPECT_EQ(kinds[2], "CTRL c0 a0");
+  EXPECT_EQ(bus().ReadFlash(1, 0, image_.size()), image_);
+  EXPECT_GE(time.Slept(), std::chrono::seconds(5 + 9));  // the replug wait, then the restart
+}
+
+TEST_F(RecoveryTest, CardNotPluggedInAgainFailsAtTheTimeLimitWithNothingSent) {
+  ASSERT_TRUE(bus().Brick(1, sim::BrickMode::NeedsReplug));
+  QZUVC_SET_REPLUG_TIMEOUT(30);
+  MarkWire();
+  testing::TraceCapture trace;
+  auto slept = clock().Slept();
+  EXPECT_EQ(Recover(), QZUVC_RS_FAILED);
+  EXPECT_EQ(clock().Slept() - slept, std::chrono::seconds(30));
+  EXPECT_TRUE(trace.Contains("Error: Cypress USB Device was not plugged in again within 30 s !\n"));
+  EXPECT_EQ(LastStep(), fw::RecoveryStep::WaitingForReplug);
+  EXPECT_TRUE(WireSinceMark().empty());
+  EXPECT_EQ(bus().CardMode(1), "replug");
+}
+
+TEST_F(RecoveryTest, ImagesTheFlowCannotUseAreRefusedBeforeTheFirstRequest) {
   ASSERT_TRUE(bus().Brick(1, sim::BrickMode::BootLoader));
   Bytes badSignature = image_;
   badSignature[1] = 'X';
-  Bytes pastTheEnd(image_.begin(), image_.end() - 12);  // the section runs past the end
+  Bytes sectionPastTheEnd(image_.begin(), image_.end() - 16);  // the last data word is missing
+  Bytes noChecksum(image_.begin(), image_.end() - 4);
   struct Case {
+    const char* name;
     Bytes bytes;
-    int code;
-  } cases[] = {{badSignature, 3}, {pastTheEnd, 5}};
+    QZUVC_RS code;
+  } cases[] = {
+      {"bad signature", badSignature, QZUVC_RS_INVALID_FILE},
+      {"section past the end", sectionPastTheEnd, QZUVC_RS_INVALID_FILE},
+      {"no checksum", noChecksum, QZUVC_RS_INVALID_FILE},
+      // 262,144 bytes: a valid image, but the flash job would refuse it for the 256 KiB image area
+      // (erased with one sector to spare) only after the RAM load.
+      {"too large for the image area", RecoveryImage(65530), QZUVC_RS_INCORRECT_IMAGE_LENGTH},
+      {"empty", Bytes{}, QZUVC_RS_INCORRECT_IMAGE_LENGTH},
+  };
   for (const Case& c : cases) {
     UseImage(c.bytes);
     MarkWire();
-    testing::TraceCapture trace;
-    EXPECT_EQ(Recover(), QZUVC_RS_FAILED);
-    EXPECT_TRUE(trace.Contains("Error: Firmware download failed unexpectedly with error code: " + std::to_string(c.code)));
-    EXPECT_EQ(WireSinceMark(), std::vector<std::string>{"CTRL c0 a0 0000 0000 1"});  // only the query
-    EXPECT_EQ(bus().CardMode(1), "bootloader");
+    EXPECT_EQ(Recover(), c.code) << c.name;
+    EXPECT_TRUE(WireSinceMark().empty()) << c.name;  // not even the boot-loader query
+    EXPECT_EQ(LastStep(), fw::RecoveryStep::CheckingImage) << c.name;
+    EXPECT_EQ(bus().CardMode(1), "bootloader") << c.name;
   }
+
+  // The largest image the area takes still goes through.
+  Bytes largest = RecoveryImage(65529);
+  ASSERT_EQ(largest.size(), 262140u);
+  UseImage(largest);
+  ASSERT_EQ(Recover(), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(bus().ReadFlash(1, 0, largest.size()), largest);
 }
 
 TEST_F(RecoveryTest, RestartedCardThatRefusesFlashModeFailsTheRecovery) {
   ASSERT_TRUE(bus().Brick(1, sim::BrickMode::BootLoader));
   ASSERT_TRUE(bus().RefuseFlashMode(1));
   EXPECT_EQ(Recover(), QZUVC_RS_FAILED);  // the flash job started, but never wrote the flash
+  EXPECT_EQ(LastStep(), fw::RecoveryStep::WritingFlash);
 }
 
 TEST_F(RecoveryTest, NothingToRecoverFromFailsCleanly) {
   testing::TraceCapture trace;
   EXPECT_EQ(Recover(), QZUVC_RS_FAILED);  // the card runs normally: no Cypress device
   EXPECT_TRUE(trace.Contains("Error: Cannot found Cypress USB Device !\n"));
+  EXPECT_EQ(LastStep(), fw::RecoveryStep::FindingDevice);
   EXPECT_EQ(QZUVC_RECOVER_GOOD_FIRMWARE(0, ids::PID_F01), QZUVC_RS_FAILED);
   QZUVC_SET_RECOVERY_IMAGE_PATH((directory() + "/missing.img").c_str());
   EXPECT_EQ(Recover(), QZUVC_RS_INVALID_FILE);

@@ -1,0 +1,202 @@
+// torvelctl status and recover when the card does not cooperate: reads it stops answering, images the
+// recovery cannot use, a card that must be replugged, and failures named by the step that failed.
+#include <chrono>
+#include <thread>
+
+#include "tests/cli/torvelctl_fixture.h"
+
+namespace torvel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool Has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
+
+std::vector<std::string> Requests(const std::vector<std::string>& wire) {
+  std::vector<std::string> requests;
+  for (const std::string& line : wire) {
+    if (line.starts_with("OUT") || line.starts_with("CTRL")) requests.push_back(line);
+  }
+  return requests;
+}
+
+// An FX3 boot image of one section of `words` words at 0x40000000, entry there, with its checksum.
+Bytes BootImage(std::uint32_t words) {
+  Bytes bytes{'C', 'Y', 0x1c, 0xb0};
+  auto word = [&](std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  word(words);
+  word(0x40000000);
+  std::uint32_t sum = 0;
+  for (std::uint32_t i = 0; i < words; ++i) {
+    word(i * 7);
+    sum += i * 7;
+  }
+  word(0);
+  word(0x40000000);
+  word(sum);
+  return bytes;
+}
+
+class StatusRecoverTest : public TorvelctlTest {
+ protected:
+  std::string WriteFile(const std::string& name, const Bytes& bytes) {
+    std::string path = dir_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  std::unique_ptr<sim::SimBus> Bus() {
+    std::string error;
+    auto bus = sim::SimBus::Open(dir_.path(), clock_, &error);
+    EXPECT_TRUE(bus) << error;
+    return bus;
+  }
+
+  sim::VirtualClock clock_;
+};
+
+TEST_F(StatusRecoverTest, StatusShowsReadsTheCardDidNotAnswerAsUnknownAndExitsOne) {
+  // The reads of a status, in order, on a card of the 4K family: firmware word, version block, XO3
+  // version, signal block (transfer mode), extended signal block.
+  const std::vector<std::string> reads4k = {"OUT 09 55 02 04", "OUT 09 55 02 08", "OUT 09 55 0d 01", "OUT 09 55 00 07",
+                                            "OUT 09 55 09 20"};
+  struct Case {
+    std::string model;
+    int answered;  // reads the card answers before it leaves the bus
+    std::vector<std::string> shown;
+    std::string failed;
+  } cases[] = {
+      {"VID_F:PID_F01", 1,
+       {"Firmware Version        : 2026.11.20\n", "FPGA / DP / XO3 Version : 21 / ? / ?\n", "Signal Status           : ?\n",
+        "Resolution              : ?\n", "Frame Rate              : ?\n", "HDCP Status             : ?\n",
+        "Transfer Mode           : ?\n"},
+       "DisplayPort version, XO3 version, transfer mode, signal status"},
+      {"VID_F:PID_F01", 4,
+       {"FPGA / DP / XO3 Version : 21 / 007.085.003 / 18\n", "Transfer Mode           : isochronous\n",
+        "Resolution              : ?\n"},
+       "signal status"},
+      {"VID_A:PID_A24", 2, {"FPGA / DP / XO3 Version : 21 / 007.085.003\n", "Transfer Mode           : ?\n"},
+       "transfer mode, signal status"},
+  };
+  for (const Case& c : cases) {
+    Init("--model " + c.model);
+    ASSERT_EQ(Run("sim fault " + dir_.path() + " --card 1 unplug-after " + std::to_string(c.answered * 2), false).exitCode, 0);
+    RunResult status = Run("status");
+    EXPECT_EQ(status.exitCode, 1) << c.model << " " << c.answered;
+    for (const std::string& line : c.shown) EXPECT_TRUE(Has(status.out, line)) << line << "in\n" << status.out;
+    EXPECT_EQ(status.err, "torvelctl: the card did not answer every read (shown as ?): " + c.failed + "\n");
+    std::vector<std::string> wire = Wire(1);
+    EXPECT_EQ(wire.back(), "EVENT unplug");
+    if (c.model == "VID_F:PID_F01") {
+      EXPECT_EQ(Requests(wire), std::vector<std::string>(reads4k.begin(), reads4k.begin() + c.answered));
+    }
+  }
+
+  // JSON: one document, nulls for what is unknown, the failed reads by name.
+  Init("--model VID_F:PID_F01");
+  ASSERT_EQ(Run("sim fault " + dir_.path() + " --card 1 unplug-after 8", false).exitCode, 0);
+  RunResult json = Run("--json status");
+  EXPECT_EQ(json.exitCode, 1);
+  nlohmann::json document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["failed_reads"], nlohmann::json::array({"signal status"}));
+  EXPECT_TRUE(document["width"].is_null());
+  EXPECT_TRUE(document["signal_locked"].is_null());
+  EXPECT_EQ(document["transfer_mode"], "iso");
+  EXPECT_EQ(document["exit"], 1);
+
+  ASSERT_EQ(Run("sim fault " + dir_.path() + " --card 1 clear", false).exitCode, 0);
+  json = Run("--json status");
+  EXPECT_EQ(json.exitCode, 0) << json.out;
+  document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["failed_reads"], nlohmann::json::array());
+  EXPECT_EQ(document["width"], 1920);
+}
+
+TEST_F(StatusRecoverTest, RecoverRefusesImagesItCannotUseBeforeTheCardHearsOfThem) {
+  Init();
+  ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);
+  Bytes good = BootImage(25700);
+  Bytes badSignature = good;
+  badSignature[1] = 'X';
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::string reason;  // follows the file's path in the message
+  } cases[] = {
+      {"bad-signature.img", badSignature, ": not an FX3 boot image: no \"CY\" signature"},
+      {"section-past-end.img", Bytes(good.begin(), good.end() - 16),
+       ": the section at offset 4 (25700 words) runs past the end of the image"},
+      {"no-checksum.img", Bytes(good.begin(), good.end() - 4), ": the image ends before the checksum"},
+      // A valid image of 262,144 bytes: the card's image area ends at 0x03FFFF.
+      {"too-large.img", BootImage(65530),
+       " is too large for the card's image area: file of 262144 bytes does not fit the flash area 0x000000-0x03FFFF"},
+      {"too-small.img", BootImage(25000), " is 100024 bytes: a recovery image has at least 102400"},
+  };
+  std::size_t wireBefore = Wire(1).size();
+  for (const Case& c : cases) {
+    RunResult result = Run("recover " + WriteFile(c.name, c.bytes) + " --vid VID_F --pid PID_F01 --yes");
+    EXPECT_EQ(result.exitCode, 2) << c.name;
+    EXPECT_TRUE(Has(result.err, c.name + c.reason)) << result.err;
+  }
+  EXPECT_EQ(Wire(1).size(), wireBefore);
+  EXPECT_EQ(Bus()->CardMode(1), "bootloader");
+}
+
+TEST_F(StatusRecoverTest, RecoverWaitsForACardThatMustBeRepluggedEvenWithoutATerminal) {
+  Init();
+  ASSERT_EQ(Run("sim brick " + dir_.path() + " --replug", false).exitCode, 0);
+  std::string image = WriteFile("good.img", BootImage(25700));
+  std::string errPath = dir_.path() + "/recover-stderr.txt";
+  FILE* recover = popen((std::string(TORVELCTL_PATH) + " --sim " + dir_.path() + " recover " + image +
+                         " --vid VID_F --pid PID_F01 --yes 2>" + errPath + " </dev/null")
+                            .c_str(),
+                        "r");
+  ASSERT_NE(recover, nullptr);
+
+  // The user reads the message, then replugs the card.
+  std::string err;
+  for (int i = 0; i < 400 && !Has(err, "Waiting up to"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(errPath);
+    err.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_TRUE(Has(err, "The card must be unplugged and plugged in again: unplug it now and plug it back in. "
+                       "Waiting up to 60 s for it to come back."))
+      << err;
+  ASSERT_TRUE(Bus()->Replug(1));
+
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), recover)) > 0;) out.append(buffer, n);
+  int status = pclose(recover);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_TRUE(Has(out, "the card is back: its flash holds " + image + "\n")) << out;
+  EXPECT_EQ(Bus()->ReadFlash(1, 0, 4), (Bytes{'C', 'Y', 0x1c, 0xb0}));
+}
+
+TEST_F(StatusRecoverTest, RecoverFailureNamesTheStepThatFailed) {
+  Init();
+  std::string image = WriteFile("good.img", BootImage(25700));
+  RunResult normalCard = Run("recover " + image + " --vid VID_F --pid PID_F01");
+  EXPECT_EQ(normalCard.exitCode, 1);
+  EXPECT_TRUE(Has(normalCard.err, "recovery failed while finding the card's Cypress FX3 device")) << normalCard.err;
+
+  // Nobody replugs the card: the wait ends at its limit and nothing reaches the card.
+  ASSERT_EQ(Run("sim brick " + dir_.path() + " --replug", false).exitCode, 0);
+  std::size_t wireBefore = Wire(1).size();
+  RunResult notReplugged = Run("recover " + image + " --vid VID_F --pid PID_F01 --yes --replug-wait 1");
+  EXPECT_EQ(notReplugged.exitCode, 1);
+  EXPECT_TRUE(Has(notReplugged.err, "Waiting up to 1 s for it to come back.")) << notReplugged.err;
+  EXPECT_TRUE(Has(notReplugged.err, "recovery failed while waiting for the card to be unplugged and plugged in again "
+                                    "(it did not come back within 1 s)"))
+      << notReplugged.err;
+  EXPECT_FALSE(Has(notReplugged.err, "finishing"));
+  EXPECT_EQ(Wire(1).size(), wireBefore);
+  EXPECT_EQ(Bus()->CardMode(1), "replug");
+  EXPECT_EQ(Run("recover " + image + " --vid VID_F --pid PID_F01 --replug-wait soon").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace torvel
