@@ -76,10 +76,23 @@ int StartJob(MyUVCControl& control, const FlashJob& job, double& progress) {
   return 0;
 }
 
-ProgressSample Sample(const MyUVCControl& control, const double& progress, std::chrono::milliseconds elapsed) {
+ProgressSample Sample(const MyUVCControl& control, const double& progress, std::chrono::milliseconds now,
+                      std::chrono::milliseconds started) {
   const fw::DownloadStatus& status = control.jobStatus;
-  return {status.phase, status.sector, status.sectorCount, fw::LoadProgress(&progress),
-          status.bytesWritten, status.bytesTotal, elapsed, {}};
+  ProgressSample sample;
+  sample.phase = status.phase;
+  sample.sector = status.sector;
+  sample.sectorCount = status.sectorCount;
+  sample.eraseBusyPolls = status.eraseBusyPolls;
+  sample.percent = fw::LoadProgress(&progress);
+  sample.bytesWritten = status.bytesWritten;
+  sample.bytesTotal = status.bytesTotal;
+  sample.elapsed = now - started;
+  if (std::int64_t writingStarted = status.writingStartedMs; writingStarted >= 0) {
+    sample.writingTime = now - std::chrono::milliseconds(writingStarted);
+  }
+  sample.failed = sample.phase == fw::DownloadPhase::Done && !status.succeeded;
+  return sample;
 }
 
 ProgressStyle StyleFor(const Context& context) {
@@ -106,18 +119,21 @@ int RunFlash(Context& context, Args args) {
   ProgressPrinter printer(StyleFor(context));
   auto started = clock.Now();
   while (control->firmwareJobActive) {
-    printer.Show(Sample(*control, progress, clock.Now() - started));
+    printer.Show(Sample(*control, progress, clock.Now(), started));
     clock.Sleep(kPollInterval);
   }
   control->WaitForFirmwareJob();
-  printer.Show(Sample(*control, progress, clock.Now() - started));
-  printer.Finish();
+  printer.Show(Sample(*control, progress, clock.Now(), started));
+  printer.Finish();  // the progress line is ended before any message follows it
 
   if (control->jobOutcome != fw::JobOutcome::Succeeded) {
     const char* step = control->jobStatus.failedStep.load();
     std::string what = job->kind == FlashKind::Xo3 ? "the card refused the MachXO3 update command"
                                                    : std::string("the transfer failed at: ") + (step ? step : "unknown step");
-    return context.Fail(kExitDeviceFailed, what);
+    if (!context.json) return context.Fail(kExitDeviceFailed, what);
+    // One object a line, like the progress before it.
+    std::cout << nlohmann::json{{"result", "failed"}, {"error", what}, {"exit", kExitDeviceFailed}}.dump() << "\n";
+    return kExitDeviceFailed;
   }
   std::string done = job->kind == FlashKind::Xo3 ? "MachXO3 update started in the card" : "firmware written; the card was reset";
   if (job->kind != FlashKind::Xo3 && !WaitForCardToReturn(context, *control)) {

@@ -88,14 +88,31 @@ int ParsePageIndex(const std::string& text) {
   return value && *value <= 0xFFFF ? static_cast<int>(*value) : -1;
 }
 
+// The faults that take no value, by name.
+struct SwitchedFault {
+  std::string_view name;
+  bool (sim::SimBus::*apply)(int card);
+};
+
+constexpr SwitchedFault kSwitchedFaults[] = {
+    {"unplug", &sim::SimBus::Unplug},
+    {"clear", &sim::SimBus::ClearFaults},
+    {"refuse-flash-mode", &sim::SimBus::RefuseFlashMode},
+    {"refuse-leave-flash-mode", &sim::SimBus::RefuseLeaveFlashMode},
+    {"refuse-size-record", &sim::SimBus::RefuseSizeRecord},
+    {"refuse-reset", &sim::SimBus::RefuseReset},
+    {"erase-never-finishes", &sim::SimBus::EraseNeverFinishes},
+};
+
+constexpr const char* kFaultNames =
+    "unplug | unplug-after N | refuse-flash-mode | refuse-leave-flash-mode | refuse-size-record | refuse-reset | "
+    "erase-never-finishes | refuse-page K | clear";
+
 int RunFault(Context& context, Args args) {
   Options options = SplitOptions(args, {"--card"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
   const auto& words = options.positional;
-  if (words.size() < 2) {
-    return context.Fail(kExitBadInput, "usage: sim fault DIR [--card N] unplug | unplug-after N | refuse-flash-mode | "
-                                       "erase-never-finishes | refuse-page K | clear");
-  }
+  if (words.size() < 2) return context.Fail(kExitBadInput, std::string("usage: sim fault DIR [--card N] ") + kFaultNames);
   int card = 0;  // every card unless one is named
   for (const auto& [name, value] : options.named) {
     std::optional<int> number = PositiveNumber(value, 64);
@@ -111,15 +128,11 @@ int RunFault(Context& context, Args args) {
   }
 
   const std::string& fault = words[1];
+  const SwitchedFault* switched = std::find_if(std::begin(kSwitchedFaults), std::end(kSwitchedFaults),
+                                               [&](const SwitchedFault& known) { return known.name == fault; });
   bool done = false;
-  if (words.size() == 2 && fault == "unplug") {
-    done = bus->Unplug(card);
-  } else if (words.size() == 2 && fault == "clear") {
-    done = bus->ClearFaults(card);
-  } else if (words.size() == 2 && fault == "refuse-flash-mode") {
-    done = bus->RefuseFlashMode(card);
-  } else if (words.size() == 2 && fault == "erase-never-finishes") {
-    done = bus->EraseNeverFinishes(card);
+  if (words.size() == 2 && switched != std::end(kSwitchedFaults)) {
+    done = ((*bus).*(switched->apply))(card);
   } else if (words.size() == 3 && fault == "unplug-after") {
     std::optional<int> transfers = ParseDecimal(words[2]);
     if (!transfers || *transfers < 0) return context.Fail(kExitBadInput, "unplug-after needs a count >= 0");
@@ -129,9 +142,7 @@ int RunFault(Context& context, Args args) {
     if (page < 0) return context.Fail(kExitBadInput, "refuse-page needs a page index 0-65535 (or 0x0000-0xffff)");
     done = bus->RefusePage(card, page);
   } else {
-    return context.Fail(kExitBadInput, "unknown fault: " + fault +
-                                           " (unplug | unplug-after N | refuse-flash-mode | erase-never-finishes | "
-                                           "refuse-page K | clear)");
+    return context.Fail(kExitBadInput, "unknown fault: " + fault + " (" + kFaultNames + ")");
   }
   if (!done) return context.Fail(kExitDeviceFailed, "the simulator could not apply " + fault);
   context.Print(fault + " applied\n", {{"fault", fault}, {"card", card}});

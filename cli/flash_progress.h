@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iostream>
 #include <string>
 
 #include "firmware/flash_download.h"
@@ -14,32 +15,44 @@ struct ProgressSample {
   firmware::DownloadPhase phase = firmware::DownloadPhase::Idle;
   int sector = 0;
   int sectorCount = 0;
+  int eraseBusyPolls = 0;  // busy answers of the current sector's erase so far
   double percent = 0;
   std::uint64_t bytesWritten = 0;
   std::uint64_t bytesTotal = 0;
-  std::chrono::milliseconds elapsed{0};  // since the transfer started
-  std::string label;                      // names the phase instead of `phase` when set
+  std::chrono::milliseconds elapsed{0};       // since the transfer started
+  std::chrono::milliseconds writingTime{-1};  // since the first page went out; -1 before (or unknown)
+  bool failed = false;                        // with Done: the job did not succeed
+  std::string label;                          // names the phase instead of `phase` when set
 };
 
 enum class ProgressStyle { Terminal, Lines, Json };
 
 class ProgressPrinter {
  public:
-  explicit ProgressPrinter(ProgressStyle style) : style_(style) {}
+  explicit ProgressPrinter(ProgressStyle style, std::ostream& out = std::cout) : style_(style), out_(out) {}
   void Show(const ProgressSample& sample);
   void Finish();  // ends an updating line
 
  private:
-  std::string Describe(const ProgressSample& sample) const;
+  void ShowLines(const ProgressSample& sample);
+  void Line(const ProgressSample& sample);
 
   ProgressStyle style_;
-  int lastDecile_ = -1;
+  std::ostream& out_;
+  int lastDecile_ = 0;       // 10 % steps already printed
+  std::string lastPhase_;    // phase of the last line printed (Lines)
+  std::string progressText_ = "writing";  // the phase the 10 % steps belong to
+  int erasingSector_ = 0;    // sector whose slow erase was last reported, and after how many polls
+  int reportedPolls_ = 0;
   std::string lastJson_;
   bool lineOpen_ = false;
-  std::chrono::milliseconds writingStarted_{-1};
 };
 
-// "erasing sector 2 of 5", "writing", …
+// "erasing sector 2 of 5", "writing", "failed", …
 std::string PhaseText(const ProgressSample& sample);
+
+// The percentage to show: a failed job shows the share of the file the card took, never the 100 its
+// progress ends at.
+double ShownPercent(const ProgressSample& sample);
 
 }  // namespace torvel::cli

@@ -55,11 +55,18 @@ int MyUVCControl::StartXo3Update() {
 // job counts as done when it took the command.
 bool MyUVCControl::RunXo3Sequence() {
   Trace("MARLO FPGA XO3");
+  jobStatus.phase = firmware::DownloadPhase::Xo3Command;
   std::uint8_t command = kXo3UpdateCommand;
   bool commandTaken = WriteI2cData(&command, 1, kControllerAddress, reg::kXo3Version) == 1;
+  if (!commandTaken) jobStatus.failedStep = "MachXO3 update command";
+  jobStatus.phase = firmware::DownloadPhase::Xo3Update;
   for (int step = 1; step <= kXo3Steps; ++step) {
     platform_.clock->Sleep(kXo3StepTime);
-    if (step == kXo3Steps) PublishOutcome(commandTaken);  // before the progress says "done"
+    if (step == kXo3Steps) {  // before the progress says "done"
+      jobStatus.succeeded = commandTaken;
+      jobStatus.phase = firmware::DownloadPhase::Done;
+      PublishOutcome(commandTaken);
+    }
     firmware::StoreProgress(progressTarget, firmware::LoadProgress(progressTarget) + 10.0);
   }
   firmware::StoreProgress(progressTarget, 100.0);

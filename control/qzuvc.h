@@ -136,8 +136,9 @@ QZUVC_API QZUVC_RS QZUVC_GET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t* pnMode);
 /* Starts writing a device image (.IMG, to flash 0x000000) or FPGA bitstream (a path containing ".BIT",
  * to 0x040000) on a download thread. *pProgress (may be null) climbs to at most 99 and ends at 100,
  * also after a failure: QZUVC_GET_FIRMWARE_JOB_RESULT tells which. Returns 0 when the job started,
- * 5 for an empty file or one too large for its flash area, 6 for a wrong extension or a missing file,
- * 1 otherwise (also while a job of this handle runs). */
+ * 5 for an empty file or one too large for its flash area, 6 for a wrong extension, a missing file or
+ * a bitstream without its header (FF 00, comments, FF FF FF BD B3), 1 otherwise (also while a job of
+ * this handle runs). */
 QZUVC_API QZUVC_RS QZUVC_DOWNLOAD_OUR_FIRMWARE(QZUVC_HANDLE hDevice, const char* pszFileName, double* pProgress);
 /* The same for the DisplayPort converter firmware (.BIN, to 0x100000), from the path set below; its
  * progress goes to the process-wide update progress. */

@@ -34,6 +34,14 @@ QZUVC_RS CheckFile(const std::string& path, std::uint32_t area, bool bitstream) 
   return QZUVC_RS_SUCCESS;
 }
 
+// A bitstream must carry its header, which gives the size its size record tells the card.
+QZUVC_RS CheckBitstream(const std::string& path) {
+  fw::BitstreamHeaderResult header = fw::CheckBitstreamHeader(path);
+  if (header.passed && header.sizeSet && header.size != 0) return QZUVC_RS_SUCCESS;
+  Trace("Parse FPGA FileHeader fail !");
+  return QZUVC_RS_INVALID_FILE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -48,6 +56,7 @@ QZUVC_RS QZUVC_DOWNLOAD_OUR_FIRMWARE(QZUVC_HANDLE hDevice, const char* pszFileNa
   control->bitstreamFile = 0;
   bool bitstream = fw::IsBitstreamPath(path);
   QZUVC_RS fileCheck = CheckFile(path, bitstream ? fw::kBitstreamAreaStart : fw::kImageAreaStart, bitstream);
+  if (fileCheck == QZUVC_RS_SUCCESS && bitstream) fileCheck = CheckBitstream(path);
   if (fileCheck != QZUVC_RS_SUCCESS) return fileCheck;
   control->bitstreamFile = bitstream ? 1 : 0;
   control->progressTarget = pProgress;

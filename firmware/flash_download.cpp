@@ -91,6 +91,7 @@ bool Transfer::EraseSector(std::uint8_t sector) {
     std::array<std::uint8_t, 2> status{kEraseStatusReport, 0};
     // A status request that fails counts as a finished erase.
     if (!device_.GetInputReport(status) || status[0] == 0) return true;
+    if (request_.status) request_.status->eraseBusyPolls = busyPolls + 1;
     clock_.Sleep(kErasePause);
     if (++busyPolls == kMaxBusyPolls) return false;
   }
@@ -103,7 +104,10 @@ bool Transfer::EraseSectors(std::uint32_t count) {
   std::uint32_t firstSector = request_.startAddress / kSectorSize;
   bool erased = true;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (request_.status) request_.status->sector = static_cast<int>(i + 1);
+    if (request_.status) {
+      request_.status->eraseBusyPolls = 0;
+      request_.status->sector = static_cast<int>(i + 1);
+    }
     if (!EraseSector(static_cast<std::uint8_t>(firstSector + i))) {
       erased = false;
       Trace("downloadFileToHidDevice : Flash sector erase failed.");
@@ -131,21 +135,23 @@ bool Transfer::SendSizeRecord(std::uint16_t page, std::uint32_t size) {
   return SendPage(page, kSizeRecordLength);
 }
 
-// Streams the file in pages. A refused page is not retried: the next page goes to its own index and
-// the transfer is a failure.
+// Streams the file in pages. A refused page (the size record too) is not retried: the next page goes
+// to its own index, so the data stays where the card's firmware looks for it, and the transfer is a
+// failure.
 std::uint64_t Transfer::WritePages(std::FILE* file, std::uint64_t fileLength, std::uint64_t total,
                                    bool& everyPageTaken) {
   Phase(DownloadPhase::Writing);
+  if (request_.status) request_.status->writingStartedMs = clock_.Now().count();
   std::uint16_t page = static_cast<std::uint16_t>(request_.startAddress / kPageSize);
   if (request_.bitstream) {
-    if (SendSizeRecord(page, static_cast<std::uint32_t>(total))) {
-      ++page;
-    } else {
+    if (!SendSizeRecord(page, static_cast<std::uint32_t>(total))) {
       Trace("downloadFileToHidDevice : Writing BIT size to device failed.");
+      everyPageTaken = false;
+      FailStep("size record");
     }
+    ++page;
   }
-  // A bitstream whose header gave no size is measured against its length instead of dividing by 0.
-  double denominator = static_cast<double>(static_cast<std::uint32_t>(total != 0 ? total : fileLength));
+  double denominator = static_cast<double>(static_cast<std::uint32_t>(total));
   std::uint64_t written = 0;
   std::uint64_t accepted = 0;
   for (std::uint64_t offset = 0; offset < fileLength; offset += kPageSize, ++page) {
@@ -210,11 +216,17 @@ bool Transfer::Run() {
     FailStep("file too large for its flash area");
     return false;
   }
+  // A bitstream the card could not start from (no header, or no size for its size record) is not
+  // sent at all: writing it would leave the FPGA without a configuration.
   std::uint64_t total = 0;
   if (request_.bitstream) {
     BitstreamHeaderResult header = CheckBitstreamHeader(request_.path);
-    if (!header.passed) Trace("Parse FPGA FileHeader fail !");
-    if (header.sizeSet) total = header.size;
+    if (!header.passed || !header.sizeSet || header.size == 0) {
+      Trace("Parse FPGA FileHeader fail !");
+      FailStep("bitstream header check");
+      return false;
+    }
+    total = header.size;
   }
 
   Phase(DownloadPhase::FlashMode);
@@ -260,8 +272,10 @@ void DownloadStatus::Reset() {
   phase = DownloadPhase::Idle;
   sector = 0;
   sectorCount = 0;
+  eraseBusyPolls = 0;
   bytesWritten = 0;
   bytesTotal = 0;
+  writingStartedMs = -1;
   succeeded = false;
   failedStep = nullptr;
 }

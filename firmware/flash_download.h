@@ -12,16 +12,24 @@
 
 namespace torvel::firmware {
 
-// What a running transfer is doing, for progress displays. Written by the transfer's thread, read by
-// anyone; every field is atomic.
-enum class DownloadPhase : int { Idle, FlashMode, Erasing, Writing, Leaving, Resetting, Done };
+// What a running transfer (or MachXO3 update) is doing, for progress displays. Written by the job's
+// thread, read by anyone; every field is atomic.
+enum class DownloadPhase : int {
+  Idle, FlashMode, Erasing, Writing, Leaving, Resetting,
+  Xo3Command,  // the MachXO3 update command goes to the card
+  Xo3Update,   // the ten seconds the MachXO3 update is given
+  Done,
+};
 
 struct DownloadStatus {
   std::atomic<DownloadPhase> phase{DownloadPhase::Idle};
   std::atomic<int> sector{0};  // 1-based sector being erased
   std::atomic<int> sectorCount{0};
+  std::atomic<int> eraseBusyPolls{0};  // status requests the current sector's erase answered busy so far
   std::atomic<std::uint64_t> bytesWritten{0};  // bytes the card accepted
   std::atomic<std::uint64_t> bytesTotal{0};
+  // Clock::Now() in milliseconds when the first page went out; -1 before. Gives the write rate.
+  std::atomic<std::int64_t> writingStartedMs{-1};
   std::atomic<bool> succeeded{false};            // meaningful once phase is Done
   std::atomic<const char*> failedStep{nullptr};  // the first step that failed (a fixed text)
 
@@ -40,7 +48,9 @@ bool FitsFlashArea(std::uint32_t startAddress, bool bitstream, std::uint64_t fil
 struct DownloadRequest {
   std::uint32_t startAddress = 0;  // one of the flash area starts
   std::string path;
-  bool bitstream = false;       // a size record precedes the data, the size from the bitstream header
+  // A size record precedes the data, the size from the bitstream header; a file whose header check
+  // fails (or gives no size) is refused before anything is sent.
+  bool bitstream = false;
   double* progress = nullptr;   // percent: at most 99 until the end, then 100; may be null
   DownloadStatus* status = nullptr;  // may be null
   // Told the outcome just before the progress is set to its final 100, so whoever watches the
@@ -48,8 +58,9 @@ struct DownloadRequest {
   std::function<void(bool succeeded)> onOutcome;
 };
 
-// Runs the whole transfer on an open interface; true when the card took the whole file, left flash
-// writing mode and accepted the reset. Waits go through `clock`. Never throws.
+// Runs the whole transfer on an open interface; true when the card took the whole file (every page,
+// the size record too), left flash writing mode and accepted the reset. Waits go through `clock`.
+// Never throws.
 bool downloadFileToHidDevice(const DownloadRequest& request, HidDevice& device, Clock& clock);
 
 }  // namespace torvel::firmware

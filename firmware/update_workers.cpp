@@ -20,24 +20,32 @@ UpdateWorkers::~UpdateWorkers() {
   Collect(displayPortWorker_);
 }
 
-void UpdateWorkers::Collect(std::thread& worker) {
-  if (worker.joinable()) worker.join();
+void UpdateWorkers::Collect(Worker& worker) {
+  if (worker.thread.joinable()) worker.thread.join();
+}
+
+// A worker that ended is forgotten, whether or not a completion step collected it: the DisplayPort
+// worker's never is.
+template <typename Body>
+bool UpdateWorkers::Launch(Worker& worker, Body body) {
+  if (worker.running) return false;
+  Collect(worker);
+  StoreProgress(&state_.updateProgress, 0.0);
+  state_.outcome = JobOutcome::None;
+  worker.running = true;
+  worker.thread = std::thread([&worker, body] {
+    body();
+    worker.running = false;
+  });
+  return true;
 }
 
 bool UpdateWorkers::LaunchFpgaJob(QZUVC_HANDLE device, bool xo3) {
-  if (fpgaWorker_.joinable()) return false;
-  StoreProgress(&state_.updateProgress, 0.0);
-  state_.outcome = JobOutcome::None;
-  fpgaWorker_ = std::thread(&UpdateWorkers::RunFpgaWorker, this, device, xo3);
-  return true;
+  return Launch(fpgaWorker_, [this, device, xo3] { RunFpgaWorker(device, xo3); });
 }
 
 bool UpdateWorkers::LaunchDisplayPortJob(QZUVC_HANDLE device) {
-  if (displayPortWorker_.joinable()) return false;
-  StoreProgress(&state_.updateProgress, 0.0);
-  state_.outcome = JobOutcome::None;
-  displayPortWorker_ = std::thread(&UpdateWorkers::RunDisplayPortWorker, this, device);
-  return true;
+  return Launch(displayPortWorker_, [this, device] { RunDisplayPortWorker(device); });
 }
 
 // "Success" here means the download thread started; how the transfer ended comes with completion.

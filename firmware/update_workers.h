@@ -35,7 +35,8 @@ class UpdateWorkers {
   ~UpdateWorkers();  // joins every worker
 
   // Start a job's worker: the device image or bitstream chosen in the update state (or, with `xo3`,
-  // the MachXO3 update), or the DisplayPort firmware. False when that worker is still recorded.
+  // the MachXO3 update), or the DisplayPort firmware. False while that kind's worker still runs; a
+  // worker that has ended is forgotten first.
   bool LaunchFpgaJob(QZUVC_HANDLE device, bool xo3);
   bool LaunchDisplayPortJob(QZUVC_HANDLE device);
 
@@ -45,16 +46,24 @@ class UpdateWorkers {
   ProgressTick OnTimer();
 
  private:
+  // One worker slot; `running` is cleared by the worker as its last step.
+  struct Worker {
+    std::thread thread;
+    std::atomic<bool> running{false};
+  };
+
+  template <typename Body>
+  bool Launch(Worker& worker, Body body);
   void RunFpgaWorker(QZUVC_HANDLE device, bool xo3);
   void RunDisplayPortWorker(QZUVC_HANDLE device);
-  static void Collect(std::thread& worker);
+  static void Collect(Worker& worker);
   ProgressTick EndedShort(ProgressTick tick);
 
   std::atomic<bool> startFailed_{false};
   UpdateState& state_;
   Clock& clock_;
-  std::thread fpgaWorker_;
-  std::thread displayPortWorker_;
+  Worker fpgaWorker_;
+  Worker displayPortWorker_;
 };
 
 }  // namespace torvel::firmware

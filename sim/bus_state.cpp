@@ -75,6 +75,9 @@ json FaultsToJson(const CardFaults& faults) {
   return {{"unplug_after", faults.unplugAfter},
           {"transfers", faults.transfers},
           {"refuse_flash_mode", faults.refuseFlashMode},
+          {"refuse_leave_flash_mode", faults.refuseLeaveFlashMode},
+          {"refuse_size_record", faults.refuseSizeRecord},
+          {"refuse_reset", faults.refuseReset},
           {"erase_never_finishes", faults.eraseNeverFinishes},
           {"refused_pages", faults.refusedPages},
           {"boot_loader_silent", faults.bootLoaderSilent},
@@ -87,6 +90,9 @@ CardFaults FaultsFromJson(const json& object) {
   faults.unplugAfter = object.value("unplug_after", 0);
   faults.transfers = object.value("transfers", 0);
   faults.refuseFlashMode = object.value("refuse_flash_mode", false);
+  faults.refuseLeaveFlashMode = object.value("refuse_leave_flash_mode", false);
+  faults.refuseSizeRecord = object.value("refuse_size_record", false);
+  faults.refuseReset = object.value("refuse_reset", false);
   faults.eraseNeverFinishes = object.value("erase_never_finishes", false);
   if (object.contains("refused_pages")) faults.refusedPages = object.at("refused_pages").get<std::set<int>>();
   faults.bootLoaderSilent = object.value("boot_loader_silent", false);
@@ -103,6 +109,7 @@ CardFaults FaultsFromJson(const json& object) {
 json FlashToJson(const FlashState& flash) {
   return {{"writing_mode", flash.writingMode},
           {"erase_polls_left", flash.erasePollsLeft},
+          {"erase_ends_at_ms", flash.eraseEndsAtMs},
           {"erase_hung", flash.eraseHung},
           {"dp_end_markers", flash.displayPortEndMarkers}};
 }
@@ -111,6 +118,7 @@ FlashState FlashFromJson(const json& object) {
   FlashState flash;
   flash.writingMode = object.value("writing_mode", false);
   flash.erasePollsLeft = object.value("erase_polls_left", 0);
+  flash.eraseEndsAtMs = object.value("erase_ends_at_ms", std::int64_t{0});
   flash.eraseHung = object.value("erase_hung", false);
   flash.displayPortEndMarkers = object.value("dp_end_markers", 0);
   if (flash.erasePollsLeft < 0) throw std::runtime_error("bad erase_polls_left");

@@ -9,11 +9,13 @@
 //                  "mode": "normal" | "bootloader" | "programmer" | "replug", "ram_boot": false,
 //                  "factory_image": true,
 //                  "faults": { "unplug_after": 0, "transfers": 0, "refuse_flash_mode": false,
+//                              "refuse_leave_flash_mode": false, "refuse_size_record": false,
+//                              "refuse_reset": false,
 //                              "erase_never_finishes": false, "refused_pages": [ 4097, … ],
 //                              "boot_loader_silent": false, "edid_absent": [ 84, … ],
 //                              "refused_edid_chunks": [ [ 84, 8 ], … ] },
-//                  "flash": { "writing_mode": false, "erase_polls_left": 0, "erase_hung": false,
-//                             "dp_end_markers": 0 },
+//                  "flash": { "writing_mode": false, "erase_polls_left": 0, "erase_ends_at_ms": 0,
+//                             "erase_hung": false, "dp_end_markers": 0 },
 //                  "signal": { "width": 1920, "height": 1080, "frame_rate": 60, "interlaced": false,
 //                              "fractional": false, "locked": true, "hdcp": false },
 //                  "registers": { "0x07": "01", … },        last value written, hex bytes
@@ -57,6 +59,11 @@ struct CardFaults {
   int unplugAfter = 0;  // 0: not armed; else the card unplugs after this many requests
   int transfers = 0;    // requests counted since the fault was armed
   bool refuseFlashMode = false;     // the request to enter flash writing mode is refused
+  bool refuseLeaveFlashMode = false;  // the request to leave flash writing mode is refused
+  // The bitstream's size record is refused: a page write of length 8 to page 0x0400, the first page
+  // of the bitstream area. Data writes to that page are still taken.
+  bool refuseSizeRecord = false;
+  bool refuseReset = false;         // the reset report [0x12, 0x00] is refused
   bool eraseNeverFinishes = false;  // a sector erase hangs: nothing is erased, the status stays busy
   std::set<int> refusedPages;       // page indexes whose page writes are refused
   bool bootLoaderSilent = false;    // the boot loader answers no request
@@ -67,17 +74,26 @@ struct CardFaults {
 
 // The flash programming side of the card's firmware. Lost when the card loses power (reset, unplug);
 // kept across host processes.
+//
+// A sector erase runs until the card has answered erase_busy_polls status requests busy, or until
+// its time is up, whichever comes first: the card finishes it whether or not anyone asks.
 struct FlashState {
   bool writingMode = false;
   int erasePollsLeft = 0;         // erase status requests that still answer busy
+  std::int64_t eraseEndsAtMs = 0;  // epoch milliseconds the running erase is over by itself
   bool eraseHung = false;         // an erase started under the erase-never-finishes fault: busy for good
   int displayPortEndMarkers = 0;  // DisplayPort end markers received, ever
 
   bool EraseBusy() const { return eraseHung || erasePollsLeft > 0; }
+  // The erase is over (a hung one stays hung until its fault is cleared or the card loses power).
+  void EndErase() {
+    erasePollsLeft = 0;
+    eraseEndsAtMs = 0;
+  }
   // The card lost power: its firmware starts again outside flash writing mode, no erase running.
   void PowerCycle() {
     writingMode = false;
-    erasePollsLeft = 0;
+    EndErase();
     eraseHung = false;
   }
 };
@@ -130,7 +146,9 @@ inline constexpr int kDefaultEraseBusyPolls = 2;
 
 struct BusState {
   std::int64_t resetDelayMs = kDefaultResetDelayMs;
-  int eraseBusyPolls = kDefaultEraseBusyPolls;  // status requests a sector erase answers busy for
+  // Status requests a sector erase answers busy for; it ends by itself after (N + 1) × 100 ms, as
+  // long as a host that waits 100 ms before each request sees it busy N times.
+  int eraseBusyPolls = kDefaultEraseBusyPolls;
   std::vector<CardState> cards;  // cards[0] is card 1
   BusJournal journal;
 };

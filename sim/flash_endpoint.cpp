@@ -16,6 +16,11 @@ constexpr std::size_t kStatusLength = 2;
 constexpr std::size_t kPageHeader = 5;  // id, page hi, page lo, length hi, length lo
 constexpr std::size_t kPageWriteLength = kPageHeader + kFlashPageSize;
 constexpr std::uint8_t kEndMarker[] = {kPageWriteReport, 0x10, 0x00, 0x00, 0x00};
+// The bitstream's size record: a page write of 8 bytes to the first page of the bitstream area.
+constexpr std::uint32_t kSizeRecordPage = 0x0400;
+constexpr std::uint32_t kSizeRecordLength = 8;
+// How far apart a host paces its erase status requests; an erase of N busy polls lasts N + 1 of them.
+constexpr std::int64_t kHostPollPacingMs = 100;
 
 bool Refuse(std::string* error, std::string reason) {
   if (error) *error = std::move(reason);
@@ -49,16 +54,27 @@ bool StartSectorErase(Session& session, int card, std::uint32_t sector, std::str
   if (NoteFlashChange(state, sector * kFlashSectorSize, kFlashSectorSize)) session.dirty = true;
   if (session.state.eraseBusyPolls > 0) {
     state.flash.erasePollsLeft = session.state.eraseBusyPolls;
+    state.flash.eraseEndsAtMs = session.nowMs + (session.state.eraseBusyPolls + 1) * kHostPollPacingMs;
     session.dirty = true;
   }
   return true;
+}
+
+void FinishDueErases(Session& session) {
+  for (int card = 1; session.HasCard(card); ++card) {
+    FlashState& flash = session.Card(card).flash;
+    if (flash.erasePollsLeft > 0 && session.nowMs >= flash.eraseEndsAtMs) {
+      flash.EndErase();
+      session.dirty = true;
+    }
+  }
 }
 
 bool PollEraseBusy(Session& session, int card) {
   FlashState& flash = session.Card(card).flash;
   bool busy = flash.EraseBusy();
   if (!flash.eraseHung && flash.erasePollsLeft > 0) {
-    --flash.erasePollsLeft;
+    if (--flash.erasePollsLeft == 0) flash.EndErase();
     session.dirty = true;
   }
   return busy;
@@ -77,8 +93,14 @@ bool FlashEndpoint::SetMode(Session& session, int card, Data report, std::string
   CardState& state = session.Card(card);
   bool enter = report[1] == 1;
   if (enter && state.faults.refuseFlashMode) return Refuse(error, "flash writing mode refused");
+  if (!enter && state.faults.refuseLeaveFlashMode) return Refuse(error, "leaving flash writing mode refused");
   if (state.flash.writingMode != enter) {
     state.flash.writingMode = enter;
+    session.dirty = true;
+  }
+  // The firmware starts its flash writing afresh: an erase a host left running is over.
+  if (enter && state.flash.erasePollsLeft > 0) {
+    state.flash.EndErase();
     session.dirty = true;
   }
   return true;
@@ -120,6 +142,9 @@ bool FlashEndpoint::WritePage(Session& session, int card, Data report, std::stri
   if (length > kFlashPageSize) return Refuse(error, "page write of " + std::to_string(length) + " bytes, at most 256");
   if (state.faults.refusedPages.contains(static_cast<int>(page))) {
     return Refuse(error, "page " + std::to_string(page) + " refused");
+  }
+  if (state.faults.refuseSizeRecord && !endMarker && page == kSizeRecordPage && length == kSizeRecordLength) {
+    return Refuse(error, "bitstream size record refused");
   }
   if (endMarker) {
     ++state.flash.displayPortEndMarkers;

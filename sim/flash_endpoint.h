@@ -3,7 +3,8 @@
 //
 //   feature 0x01, 2 bytes    [0x01, m]: m = 1 enters flash writing mode, m = 0 leaves it
 //   output  0x05, 2 bytes    [0x05, sector]: erases the 64 KiB sector; the card then answers busy to
-//                            the bus's erase_busy_polls status requests, and refuses another erase
+//                            the bus's erase_busy_polls status requests (the erase also ends by
+//                            itself after their time, see FlashState), and refuses another erase
 //   input   0x06, 2 bytes    erase status: [1, 0] while an erase runs, [0, 0] when idle
 //   output  0x04, 261 bytes  [0x04, page hi, page lo, length hi, length lo, 256 data bytes]: programs
 //                            the first `length` (0-256) data bytes at page × 256; the rest are ignored
@@ -11,7 +12,7 @@
 //                            marker; counted, nothing is written
 //
 // Everything but the mode report is refused outside flash writing mode, and page writes while an
-// erase runs. The state lives in the card's FlashState; the bytes in card<N>/flash.bin of the session's directory.
+// erase runs. Entering flash writing mode ends a running erase. The state lives in the card's FlashState; the bytes in card<N>/flash.bin of the session's directory.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +33,12 @@ inline constexpr std::uint8_t kEraseStatusReport = 0x06;
 
 // Starts erasing 64 KiB sector `sector`: under the erase-never-finishes fault the erase hangs and
 // erases nothing; otherwise the sector is set to 0xFF and the engine stays busy for the bus's
-// erase_busy_polls status requests. False with the reason when an erase is running already or the
-// flash cannot be written.
+// erase_busy_polls status requests, or until (erase_busy_polls + 1) × 100 ms have passed. False with
+// the reason when an erase is running already or the flash cannot be written.
 bool StartSectorErase(Session& session, int card, std::uint32_t sector, std::string* error);
+
+// Ends the erases whose time is up, on every card; called at the start of each bus call.
+void FinishDueErases(Session& session);
 
 // One erase status request: true while an erase runs. Each request counts toward the busy polls.
 bool PollEraseBusy(Session& session, int card);

@@ -178,6 +178,7 @@ bool HidEndpoints::Write(Session& session, int card, Data report, std::string* e
 
 bool HidEndpoints::Reset(Session& session, int card, Data report, std::string* error) {
   if (report.size() != 2 || report[1] != 0) return Refuse(error, "malformed reset report");
+  if (session.Card(card).faults.refuseReset) return Refuse(error, "reset refused");
   for (auto it = pending_.begin(); it != pending_.end();) {
     it = it->first.first == card ? pending_.erase(it) : std::next(it);
   }

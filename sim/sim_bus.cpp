@@ -12,6 +12,7 @@
 #include "sim/card_presence.h"
 #include "sim/controller_registers.h"
 #include "sim/edid_memory.h"
+#include "sim/flash_endpoint.h"
 #include "sim/flash_memory.h"
 #include "sim/fx3_device.h"
 #include "sim/hid_endpoint.h"
@@ -102,6 +103,7 @@ struct SimBus::Impl {
       WireBatch wire;
       Session session{*state, wire, clock.EpochMilliseconds(), directory};
       ReturnDueCards(session);
+      FinishDueErases(session);
       result = fn(session);
       if (session.dirty && !store.Save(*state, error)) {
         store.Forget();
@@ -230,29 +232,27 @@ bool SimBus::ClearFaults(int card) {
     return ForCards(session, card, [&](int number) {
       session.Card(number).faults = {};
       session.Card(number).flash.eraseHung = false;
+      session.Card(number).flash.EndErase();
       session.dirty = true;
       if (session.Card(number).presence == Presence::Unplugged) PutOnBus(session, number);
     });
   });
 }
 
-bool SimBus::RefuseFlashMode(int card) {
+bool SimBus::SetFault(int card, bool CardFaults::*fault) {
   return impl_->Run(nullptr, [&](Session& session) {
     return ForCards(session, card, [&](int number) {
-      session.Card(number).faults.refuseFlashMode = true;
+      session.Card(number).faults.*fault = true;
       session.dirty = true;
     });
   });
 }
 
-bool SimBus::EraseNeverFinishes(int card) {
-  return impl_->Run(nullptr, [&](Session& session) {
-    return ForCards(session, card, [&](int number) {
-      session.Card(number).faults.eraseNeverFinishes = true;
-      session.dirty = true;
-    });
-  });
-}
+bool SimBus::RefuseFlashMode(int card) { return SetFault(card, &CardFaults::refuseFlashMode); }
+bool SimBus::RefuseLeaveFlashMode(int card) { return SetFault(card, &CardFaults::refuseLeaveFlashMode); }
+bool SimBus::RefuseSizeRecord(int card) { return SetFault(card, &CardFaults::refuseSizeRecord); }
+bool SimBus::RefuseReset(int card) { return SetFault(card, &CardFaults::refuseReset); }
+bool SimBus::EraseNeverFinishes(int card) { return SetFault(card, &CardFaults::eraseNeverFinishes); }
 
 bool SimBus::RefusePage(int card, int pageIndex) {
   if (pageIndex < 0 || pageIndex > 0xFFFF) return false;

@@ -94,6 +94,8 @@ struct BusEvent {
   UsbIds ids;
 };
 
+struct CardFaults;
+
 class SimBus {
  public:
   // Creates (or replaces) a state directory holding fresh cards. False with a reason on failure.
@@ -124,9 +126,16 @@ class SimBus {
   bool SetCaptureFunction(int card, CaptureKind kind, const CaptureFunction& function);
   bool SetInstanceId(int card, const std::string& instanceId);  // tests: odd instance ids
 
-  // Flash faults, kept until ClearFaults (which also ends an erase hung by EraseNeverFinishes).
+  // Flash faults, kept until ClearFaults (which also ends a running erase, hung or not).
   // Requests to enter flash writing mode are refused.
   bool RefuseFlashMode(int card);
+  // Requests to leave flash writing mode are refused: the card stays in it.
+  bool RefuseLeaveFlashMode(int card);
+  // The bitstream's size record (a page write of length 8 to page 0x0400) is refused; other page
+  // writes to that page are taken.
+  bool RefuseSizeRecord(int card);
+  // The reset report [0x12, 0x00] is refused: the card stays on the bus as it is.
+  bool RefuseReset(int card);
   // Sector erases are taken but erase nothing, and the erase status answers busy for good; while
   // hung, each further erase is taken the same way.
   bool EraseNeverFinishes(int card);
@@ -185,6 +194,7 @@ class SimBus {
 
  private:
   struct Impl;
+  bool SetFault(int card, bool CardFaults::*fault);
   explicit SimBus(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

@@ -83,6 +83,14 @@ class FirmwareJobsTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
     return path;
   }
+  // A bitstream with its header: FF 00, a comment, FF FF FF BD B3, then configuration data.
+  std::string WriteBitstream(const std::string& name, std::size_t size) {
+    std::string path = WriteFile(name, size, 0xFF, 0x00);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(2);
+    file.write("fw\0\xFF\xFF\xFF\xBD\xB3", 8);
+    return path;
+  }
   void WaitForJob() { qzuvc::Lookup(handle_)->WaitForFirmwareJob(); }
   int32_t JobResult() {
     int32_t result = -1;
@@ -121,6 +129,21 @@ TEST_F(FirmwareJobsTest, EntryPointChecksTheFileBeforeStartingAnything) {
   EXPECT_EQ(JobResult(), QZUVC_JOB_NONE);
 }
 
+// A bitstream the card could not start from is refused before the card hears of it: without its
+// header it would have no size record, and its data would go over flash that was never erased.
+TEST_F(FirmwareJobsTest, BitstreamWithoutItsHeaderIsRefusedAsAnInvalidFile) {
+  for (const std::string& path : {WriteFile("no-preamble.bit", 3000, 0xFF, 0x00), WriteFile("image.bit", 3000),
+                                  WriteFile("short.bit", 8, 0xFF, 0x00)}) {
+    testing::TraceCapture trace;
+    double progress = -1;
+    EXPECT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_INVALID_FILE) << path;
+    EXPECT_TRUE(trace.Contains("Parse FPGA FileHeader fail !")) << path;
+  }
+  EXPECT_TRUE(Wire().empty());
+  EXPECT_EQ(JobResult(), QZUVC_JOB_NONE);
+  EXPECT_EQ(bus_->ReadFlash(1, 0x040000, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
 TEST_F(FirmwareJobsTest, ImageJobWritesTheFlashAndReportsItsOutcome) {
   double progress = -1;
   std::string path = WriteFile("fw.img", 3000);
@@ -137,9 +160,10 @@ TEST_F(FirmwareJobsTest, ImageJobWritesTheFlashAndReportsItsOutcome) {
 
 TEST_F(FirmwareJobsTest, BitstreamPathGoesToTheBitstreamArea) {
   double progress = 0;
-  std::string path = WriteFile("fpga.bit", 3000, 0xFF, 0x00);
+  std::string path = WriteBitstream("fpga.bit", 3000);
   ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
   WaitForJob();
+  EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
   std::vector<std::string> wire = Wire();
   EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 05 04"), wire.end());
   EXPECT_EQ(bus_->ReadFlash(1, 0x040100, 2), (Bytes{0xFF, 0x00}));
@@ -165,8 +189,15 @@ TEST_F(FirmwareJobsTest, SecondJobIsRefusedWhileOneRunsAndCloseWaitsForIt) {
 TEST_F(FirmwareJobsTest, Xo3JobSendsTheCommandThenCountsTenSeconds) {
   UpdateState& update = GlobalUpdateState();
   auto before = clock_->Slept();
+  clock_->Hold();
   ASSERT_EQ(QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(handle_), QZUVC_RS_SUCCESS);
+  clock_->WaitForSleeper();  // in its first second
+  const DownloadStatus& status = qzuvc::Lookup(handle_)->jobStatus;
+  EXPECT_EQ(status.phase, DownloadPhase::Xo3Update);
+  clock_->Release();
   WaitForJob();
+  EXPECT_EQ(status.phase, DownloadPhase::Done);
+  EXPECT_TRUE(status.succeeded);
   std::vector<std::string> wire = Wire();
   ASSERT_EQ(wire.size(), 1u);
   EXPECT_TRUE(wire[0].starts_with("OUT 0b 55 0d 01 a2 00"));
@@ -221,6 +252,24 @@ TEST_F(FirmwareJobsTest, WorkersCompleteAndSayWhetherTheCardTookTheUpdate) {
     WaitForJob();
     ASSERT_TRUE(bus_->ClearFaults(1));
   }
+}
+
+TEST_F(FirmwareJobsTest, DisplayPortJobsRunOneAfterAnother) {
+  UpdateState& update = GlobalUpdateState();
+  UpdateWorkers workers(update, *clock_);
+  for (std::uint8_t first : {0x11, 0x33}) {
+    update.SetPath(UpdateFile::DisplayPortImage, WriteFile("dp.bin", 700, first, 0x22));
+    ASSERT_TRUE(workers.LaunchDisplayPortJob(handle_)) << "job " << int(first);
+    ProgressTick done = RunUntilEnded(workers);
+    EXPECT_EQ(done.end, JobEnd::Completed);
+    EXPECT_TRUE(done.succeeded);
+    WaitForJob();
+    clock_->Advance(std::chrono::seconds(5));  // the card is back from its reset
+  }
+  EXPECT_EQ(bus_->DisplayPortEndMarkers(1), 2);
+  EXPECT_EQ(bus_->ReadFlash(1, 0x100000, 2), (Bytes{0x33, 0x22}));
+  std::vector<std::string> wire = Wire();
+  EXPECT_EQ(std::count(wire.begin(), wire.end(), "OUT 12 00"), 2);
 }
 
 TEST_F(FirmwareJobsTest, DisplayPortJobTakesTheChosenFile) {

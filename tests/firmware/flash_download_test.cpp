@@ -136,6 +136,89 @@ TEST_F(FlashDownloadTest, BitstreamCarriesItsSizeRecordBeforeTheData) {
   EXPECT_EQ(bus().ReadFlash(1, 0x040100, bitstream.size()), bitstream);
 }
 
+TEST_F(FlashDownloadTest, BitstreamWithoutItsHeaderIsRefusedBeforeFlashMode) {
+  Bytes noPreamble = Pattern(3000, 1);
+  noPreamble[0] = 0xFF;
+  noPreamble[1] = 0x00;
+  Bytes image = Pattern(3000, 1);
+  image[0] = 'C';
+  image[1] = 'Y';
+  for (const Bytes& file : {noPreamble, image, Bytes{0xFF, 0x00, 1, 2, 3, 4, 5, 6}}) {
+    testing::TraceCapture trace;
+    EXPECT_FALSE(Download(kBitstreamAreaStart, WriteFile("fpga.bit", file), true));
+    EXPECT_TRUE(WireSinceMark().empty());
+    EXPECT_TRUE(trace.Contains("Parse FPGA FileHeader fail !"));
+    EXPECT_STREQ(status_.failedStep.load(), "bitstream header check");
+  }
+  EXPECT_EQ(bus().ReadFlash(1, 0x040000, 0x20000), Bytes(0x20000, 0xFF));
+}
+
+// A refused size record fails the transfer like any refused page; the data still goes to the pages
+// after it, where the card's firmware reads it.
+TEST_F(FlashDownloadTest, RefusedSizeRecordFailsTheTransfer) {
+  ASSERT_TRUE(bus().RefuseSizeRecord(1));
+  Bytes bitstream = Bitstream(70000);
+  EXPECT_FALSE(Download(kBitstreamAreaStart, WriteFile("fpga.bit", bitstream), true));
+
+  std::vector<std::string> wire = WireSinceMark();
+  std::vector<std::string> pages = Matching(wire, "OUT 04");
+  ASSERT_EQ(pages.size(), 1u + (70000 + 255) / 256);
+  EXPECT_TRUE(pages[0].starts_with("OUT 04 04 00 00 08 70 11 01 00 8f ee fe ff"));  // the refused record
+  EXPECT_TRUE(pages[1].starts_with("OUT 04 04 01 01 00 ff 00"));
+  EXPECT_TRUE(Matching(wire, "OUT 12").empty());
+  EXPECT_EQ(wire.back(), "FEAT 01 00");
+  EXPECT_EQ(bus().ReadFlash(1, 0x040000, 8), Bytes(8, 0xFF));
+  EXPECT_EQ(bus().ReadFlash(1, 0x040100, bitstream.size()), bitstream);
+  EXPECT_STREQ(status_.failedStep.load(), "size record");
+  EXPECT_EQ(progress_, 100.0);
+}
+
+// The card took every page, then refused to leave flash writing mode or to reset.
+TEST_F(FlashDownloadTest, RefusedLeaveOrResetFailsTheTransfer) {
+  struct Case {
+    bool (sim::SimBus::*fault)(int);
+    std::vector<std::string> end;  // the last lines the card received
+    bool inFlashMode;
+    const char* step;
+  } cases[] = {
+      {&sim::SimBus::RefuseLeaveFlashMode, {"OUT 04 00 03 00 e8", "FEAT 01 00"}, true, "leaving flash mode"},
+      {&sim::SimBus::RefuseReset, {"FEAT 01 00", "OUT 12 00"}, false, "reset"},
+  };
+  Bytes image = Pattern(1000, 6);
+  image[0] = 'C';
+  image[1] = 'Y';
+  std::string path = WriteFile("fw.img", image);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(bus().ClearFaults(1));
+    ASSERT_TRUE(((bus()).*c.fault)(1));
+    EXPECT_FALSE(Download(kImageAreaStart, path)) << c.step;
+    std::vector<std::string> wire = WireSinceMark();
+    ASSERT_GE(wire.size(), 2u);
+    EXPECT_TRUE(wire[wire.size() - 2].starts_with(c.end[0])) << c.step;
+    EXPECT_EQ(wire.back(), c.end[1]) << c.step;
+    EXPECT_EQ(bus().InFlashMode(1), c.inFlashMode) << c.step;
+    EXPECT_EQ(bus().Cards().size(), 1u) << "the card did not reset";
+    EXPECT_EQ(bus().ReadFlash(1, 0, image.size()), image) << c.step;
+    EXPECT_STREQ(status_.failedStep.load(), c.step);
+    EXPECT_EQ(progress_, 100.0);
+  }
+}
+
+// A host that ended in the middle of an erase left it running; the next transfer goes through.
+TEST_F(FlashDownloadTest, EraseLeftRunningByAnEndedHostDoesNotStopTheNextTransfer) {
+  ASSERT_TRUE(bus().HidFeature(1, 0, Bytes{0x01, 0x01}, nullptr));
+  ASSERT_TRUE(bus().HidOutput(1, 0, Bytes{0x05, 0x00}, nullptr));
+  Bytes image = Pattern(1000, 8);
+  image[0] = 'C';
+  image[1] = 'Y';
+  ASSERT_TRUE(Download(kImageAreaStart, WriteFile("fw.img", image)));
+  std::vector<std::string> wire = WireSinceMark();
+  EXPECT_EQ((std::vector<std::string>(wire.begin(), wire.begin() + 5)),
+            (std::vector<std::string>{"FEAT 01 01", "OUT 05 00", "IN 06 2 -> 01 00", "IN 06 2 -> 01 00",
+                                      "IN 06 2 -> 00 00"}));
+  EXPECT_EQ(bus().ReadFlash(1, 0, image.size()), image);
+}
+
 TEST_F(FlashDownloadTest, ShortDisplayPortFileEndsWithTheMarker) {
   Bytes firmware = Pattern(300, 9);
   ASSERT_TRUE(Download(kDisplayPortAreaStart, WriteFile("dp.bin", firmware)));
@@ -176,6 +259,8 @@ TEST_F(FlashDownloadTest, EraseThatNeverFinishesWritesNoPageAndSkipsTheReset) {
   EXPECT_TRUE(Matching(wire, "OUT 12").empty());
   EXPECT_EQ(wire.back(), "FEAT 01 00");
   EXPECT_EQ(Matching(wire, "IN 06").size(), 100u);  // 50 busy polls a sector
+  EXPECT_EQ(status_.sector, 2);
+  EXPECT_EQ(status_.eraseBusyPolls, 50);  // what a progress display shows of it
   EXPECT_EQ(clock().Slept() - before, std::chrono::milliseconds(2 * 5100));
   EXPECT_EQ(progress_, 100.0);
   EXPECT_FALSE(bus().InFlashMode(1));

@@ -276,6 +276,82 @@ TEST_F(FlashEndpointTest, EraseNeverFinishesFault) {
   EXPECT_EQ(Page(0x0100), Filled(0xFF));
 }
 
+// The faults that refuse one step of the transfer's end: each refuses exactly its request, is kept in
+// bus.json and goes with "clear".
+TEST_F(FlashEndpointTest, SizeRecordLeaveAndResetFaults) {
+  struct Case {
+    bool (SimBus::*apply)(int);
+    const char* key;
+    Kind kind;
+    Bytes refused;
+    Bytes stillTaken;  // the nearest request that is not refused
+  } cases[] = {
+      {&SimBus::RefuseSizeRecord, "refuse_size_record", Kind::Output, PageReport(0x0400, 8, Filled(0xF0)),
+       PageReport(0x0400, 256, Filled(0xF0))},
+      {&SimBus::RefuseLeaveFlashMode, "refuse_leave_flash_mode", Kind::Feature, {0x01, 0x00}, {0x01, 0x01}},
+      {&SimBus::RefuseReset, "refuse_reset", Kind::Output, {0x12, 0x00}, {0x05, 0x20}},
+  };
+  auto send = [&](Kind kind, const Bytes& report) {
+    return kind == Kind::Feature ? bus_->HidFeature(1, 0, report, &error_) : bus_->HidOutput(1, 0, report, &error_);
+  };
+  auto fault = [&](const char* key) {
+    std::ifstream file(directory_ + "/bus.json");
+    return nlohmann::json::parse(file)["cards"][0]["faults"][key];
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Mode(1));
+    ASSERT_TRUE(((*bus_).*c.apply)(1));
+    EXPECT_EQ(fault(c.key), true);
+    error_.clear();
+    Bytes page = Page(0x0400);
+    EXPECT_FALSE(send(c.kind, c.refused)) << c.key;
+    EXPECT_FALSE(error_.empty());
+    EXPECT_EQ(WireLines().back(), (c.kind == Kind::Feature ? "FEAT " : "OUT ") + HexBytes(c.refused));
+    EXPECT_EQ(Page(0x0400), page) << c.key;
+    EXPECT_TRUE(bus_->InFlashMode(1)) << c.key;
+    EXPECT_EQ(bus_->Cards().size(), 2u) << c.key;
+    EXPECT_TRUE(send(c.kind, c.stillTaken)) << c.key << ": " << error_;
+
+    ASSERT_TRUE(bus_->ClearFaults(1));
+    EXPECT_EQ(fault(c.key), false);
+    ASSERT_TRUE(Mode(1));
+    EXPECT_TRUE(send(c.kind, c.refused)) << c.key << ": " << error_;
+  }
+  EXPECT_EQ(Page(0x0400), Filled(0xF0)) << "the data write and, after clear, the size record were taken";
+  EXPECT_EQ(WireLines().back(), "EVENT reset");
+}
+
+// A real card finishes an erase whether or not anyone asks: a host that ended in the middle of one
+// does not leave the card erasing for good.
+TEST_F(FlashEndpointTest, EraseEndsByItselfWhenItsTimeIsUp) {
+  ASSERT_TRUE(Mode(1));
+  ASSERT_TRUE(Write(0x0100, Filled(0x00)));
+  ASSERT_TRUE(Erase(0x01));
+  bus_ = OpenBus();  // the host that started it is gone
+  clock_.Advance(std::chrono::milliseconds(299));  // two busy polls' worth: 3 × 100 ms
+  EXPECT_FALSE(Write(0x0100, Filled(0x0F))) << "still erasing";
+  clock_.Advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(Write(0x0100, Filled(0x0F))) << error_;
+  EXPECT_EQ(Page(0x0100), Filled(0x0F));
+  EXPECT_EQ(Status(), 0);
+  EXPECT_TRUE(bus_->InFlashMode(1));
+
+  ASSERT_TRUE(Erase(0x02));
+  EXPECT_TRUE(Mode(1));
+  EXPECT_EQ(Status(), 0) << "entering flash writing mode ends a running erase";
+  ASSERT_TRUE(Erase(0x03));
+  ASSERT_TRUE(bus_->ClearFaults(1));
+  EXPECT_EQ(Status(), 0) << "clear ends a running erase";
+
+  ASSERT_TRUE(bus_->EraseNeverFinishes(1));
+  ASSERT_TRUE(Erase(0x04));
+  clock_.Advance(std::chrono::hours(1));
+  EXPECT_TRUE(Mode(1));
+  EXPECT_EQ(Status(), 1) << "a hung erase stays hung until its fault is cleared";
+  ASSERT_TRUE(bus_->ClearFaults(1));
+  EXPECT_EQ(Status(), 0);
+}
+
 TEST_F(FlashEndpointTest, RefusePageFault) {
   EXPECT_FALSE(bus_->RefusePage(1, -1));
   EXPECT_FALSE(bus_->RefusePage(1, 0x10000));
