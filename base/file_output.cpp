@@ -48,12 +48,13 @@ std::string TemporaryName(const std::string& path) {
   return path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }
 
-bool WriteReplacing(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason) {
+bool WriteReplacing(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,
+                    Durability durability) {
   std::string temporary = TemporaryName(path);
   // Created as any new file is (0666 less the umask); O_EXCL never follows a planted link.
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(reason, path, errno);
-  bool wrote = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool wrote = WriteAll(fd, bytes) && (durability == Durability::System || ::fsync(fd) == 0);
   int error = errno;
   if (::close(fd) != 0 && wrote) {
     wrote = false;
@@ -67,13 +68,14 @@ bool WriteReplacing(const std::string& path, std::span<const std::uint8_t> bytes
 
 }  // namespace
 
-bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason) {
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,
+                    Durability durability) {
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return Fail(reason, path, EISDIR);
     if (!S_ISREG(existing.st_mode)) return WriteInPlace(path, bytes, reason);
   }
-  return WriteReplacing(path, bytes, reason);
+  return WriteReplacing(path, bytes, reason, durability);
 }
 
 }  // namespace torvel

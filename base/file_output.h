@@ -7,12 +7,19 @@
 
 namespace torvel {
 
+// How far WriteWholeFile takes the bytes before it returns: to the disk (fsync: the file survives a
+// power cut), or to the system (it survives the writing process, not a power cut). The second is for
+// scratch state rewritten many times a second, such as the simulator's, where a flush per write costs
+// far more than it protects.
+enum class Durability { Disk, System };
+
 // Writes `bytes` as the whole content of `path`. A regular file (or a new one) is written to a
-// temporary file beside it, flushed to disk and renamed over `path`, so readers see the old file or
-// the new one, never a part. Anything else that already exists there (a device such as /dev/null, a
+// temporary file beside it, flushed as `durability` says and renamed over `path`, so readers see the
+// old file or the new one, never a part. Anything else that already exists there (a device such as /dev/null, a
 // FIFO) is written in place. Every write and the close are checked: false with the reason
 // ("<path>: No space left on device") in `reason` when any step failed; then `path` is unchanged
 // (or, written in place, holds what it took).
-bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason);
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,
+                    Durability durability = Durability::Disk);
 
 }  // namespace torvel

@@ -18,9 +18,20 @@ Platform& Context::platform() {
   return *platform_;
 }
 
+namespace {
+
+// With --json every document is one line, so a reader can take the output line by line (progress
+// lines, results and errors alike). A name that is not UTF-8 (a file path) is printed with
+// replacement characters rather than failing.
+std::string OneLine(const nlohmann::json& document) {
+  return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
 int Context::Fail(int code, const std::string& reason) {
   if (json) {
-    std::cout << nlohmann::json{{"error", reason}, {"exit", code}}.dump(2) << "\n";
+    std::cout << OneLine({{"error", reason}, {"exit", code}}) << "\n";
   } else {
     std::cerr << "torvelctl: " << reason << "\n";
   }
@@ -29,7 +40,7 @@ int Context::Fail(int code, const std::string& reason) {
 
 void Context::Print(const std::string& text, const nlohmann::json& document) {
   if (json) {
-    std::cout << document.dump(2) << "\n";
+    std::cout << OneLine(document) << "\n";
   } else {
     std::cout << text;
   }

@@ -34,10 +34,10 @@ struct Context {
   // The platform, created on first use.
   Platform& platform();
 
-  // Reports a failure: one line on stderr, or a JSON document with the reason. Returns `code`.
+  // Reports a failure: one line on stderr, or a one-line JSON document with the reason. Returns `code`.
   int Fail(int code, const std::string& reason);
 
-  // Prints the command's result: `text` in text mode (as given), `document` with --json.
+  // Prints the command's result: `text` in text mode (as given), `document` on one line with --json.
   void Print(const std::string& text, const nlohmann::json& document);
 
  private:

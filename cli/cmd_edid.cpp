@@ -4,6 +4,7 @@
 #include <iostream>
 #include <vector>
 
+#include "base/file_output.h"
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "firmware/edid.h"
@@ -70,10 +71,9 @@ int RunRead(Context& context, Args args) {
   context.Print(fw::EdidDumpText(bytes), {{"port", args[0]}, {"complete", complete},
                                          {"bytes", std::vector<int>(bytes.begin(), bytes.end())}});
   if (!complete) return context.Fail(kExitDeviceFailed, "the " + args[0] + " EDID memory did not answer in full");
-  if (args.size() == 3) {
-    std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) return context.Fail(kExitBadInput, "cannot write " + args[2]);
+  std::string reason;
+  if (args.size() == 3 && !WriteWholeFile(args[2], bytes, &reason)) {
+    return context.Fail(kExitBadInput, "the EDID was not saved: " + reason);
   }
   return kExitOk;
 }
@@ -94,6 +94,7 @@ int RunWrite(Context& context, Args args) {
     return context.Fail(kExitBadInput, "usage: edid write PORT FILE [--fix-checksums | --force]");
   }
   const std::string& path = words[1];
+  if (std::string problem = fw::FileProblem(path); !problem.empty()) return context.Fail(kExitBadInput, problem);
   if (!fw::CheckBinFile(path)) {
     return context.Fail(kExitBadInput, "not an EDID file (.bin of at least 8 bytes, not starting 00 00): " + path);
   }

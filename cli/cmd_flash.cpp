@@ -8,6 +8,7 @@
 #include "cli/device_session.h"
 #include "cli/flash_progress.h"
 #include "firmware/file_checks.h"
+#include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 #include "firmware/update_state.h"
 
@@ -26,22 +27,25 @@ struct FlashJob {
   bool bitstream = false;
 };
 
-// The checks made before anything is sent; an empty text when the file may go.
-std::string RefusalOf(const FlashJob& job) {
-  if (job.kind == FlashKind::Xo3) return {};
-  if (job.kind == FlashKind::DisplayPort ? !fw::HasExtension(job.path, ".BIN") : !fw::CheckImageFile(job.path)) {
-    return job.kind == FlashKind::DisplayPort
-               ? "DisplayPort firmware must be a .bin file"
-               : "not a device image (.img starting with CY) or FPGA bitstream (.bit starting with FF 00): " + job.path;
-  }
-  fw::FilePresence presence = fw::StatFile(job.path);
-  if (!presence.exists) return "no such file: " + job.path;
-  if (presence.size == 0) return "the file is empty: " + job.path;
-  std::uint32_t area = job.kind == FlashKind::DisplayPort ? fw::kDisplayPortAreaStart
-                       : job.bitstream                    ? fw::kBitstreamAreaStart
-                                                          : fw::kImageAreaStart;
+// The DisplayPort converter's firmware is raw: only its name, presence and size are checked.
+std::string DisplayPortRefusal(const std::string& path) {
+  if (std::string problem = fw::FileProblem(path); !problem.empty()) return problem;
+  if (!fw::HasExtension(path, ".BIN")) return "DisplayPort firmware must be a .bin file: " + path;
+  fw::FilePresence presence = fw::StatFile(path);
+  if (presence.size == 0) return "the file is empty: " + path;
   std::string reason;
-  if (!fw::FitsFlashArea(area, job.bitstream, presence.size, &reason)) return reason;
+  if (!fw::FitsFlashArea(fw::kDisplayPortAreaStart, false, presence.size, &reason)) return path + ": " + reason;
+  return {};
+}
+
+// The checks made before anything is sent; an empty text when the file may go. A device image or
+// bitstream is judged as `image info` judges it.
+std::string RefusalOf(const FlashJob& job) {
+  switch (job.kind) {
+    case FlashKind::Xo3: return {};
+    case FlashKind::DisplayPort: return DisplayPortRefusal(job.path);
+    case FlashKind::File: return fw::FlashFileProblem(job.path);
+  }
   return {};
 }
 

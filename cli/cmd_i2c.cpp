@@ -59,13 +59,21 @@ int RunRead(Context& context, Args args) {
   return kExitOk;
 }
 
+// A write without data bytes is sent only when asked for by name: a forgotten BYTE must not reach
+// the card as a zero-length write.
+constexpr std::string_view kEmptyWrite = "--empty";
+
 int RunWrite(Context& context, Args args) {
-  if (args.size() < 2) return context.Fail(kExitBadInput, "usage: i2c write ADDR REG BYTE...");
+  if (args.size() < 2) return context.Fail(kExitBadInput, "usage: i2c write ADDR REG BYTE... | i2c write ADDR REG --empty");
+  if (args.size() == 2) {
+    return context.Fail(kExitBadInput, "i2c write needs a BYTE (a write of no bytes is 'i2c write ADDR REG --empty')");
+  }
+  bool empty = args.size() == 3 && args[2] == kEmptyWrite;
   std::optional<Target> target = ParseTarget(args);
   if (!target) return context.Fail(kExitBadInput, "ADDR (7-bit) and REG must be hex bytes");
   if (args.size() - 2 > kMaxTransfer) return context.Fail(kExitBadInput, "at most 32 bytes per write");
   std::vector<std::uint8_t> bytes;
-  for (const std::string& word : args.subspan(2)) {
+  for (const std::string& word : args.subspan(empty ? 3 : 2)) {
     std::optional<std::uint8_t> byte = ParseByte(word);
     if (!byte) return context.Fail(kExitBadInput, "not a hex byte: " + word);
     bytes.push_back(*byte);

@@ -23,49 +23,64 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
+// The sections, entry and checksum of a device image that passed the judgement.
+std::string DescribeImage(const std::string& path, nlohmann::json& document) {
+  std::optional<fw::Fx3Image> image = fw::Fx3Image::Load(path);
+  if (!image) return {};
+  nlohmann::json sections = nlohmann::json::array();
+  std::string text = "sections:  " + std::to_string(image->sections.size()) + "\n";
+  for (const fw::Fx3Section& section : image->sections) {
+    text += "           " + std::to_string(section.words.size() * 4) + " bytes at " + Hex32(section.loadAddress) + "\n";
+    sections.push_back({{"load_address", section.loadAddress}, {"bytes", section.words.size() * 4}});
+  }
+  text += "entry:     " + Hex32(image->entryAddress) + "\n";
+  text += "checksum:  " + Hex32(image->storedChecksum) +
+          (image->ChecksumMatches() ? " (matches)" : " (DOES NOT MATCH, computed " + Hex32(image->ComputedChecksum()) + ")") + "\n";
+  document["sections"] = sections;
+  document["entry"] = image->entryAddress;
+  document["checksum_matches"] = image->ChecksumMatches();
+  return text;
+}
+
+std::string DescribeBitstreamHeader(const std::string& path, nlohmann::json& document) {
+  fw::BitstreamHeaderResult header = fw::CheckBitstreamHeader(path);
+  bool headed = fw::CheckImageFile(path);
+  document["bitstream_header"] = headed && header.passed;
+  return std::string("header:    ") +
+         (headed ? (header.passed ? "bitstream preamble found" : "FF 00 but no preamble") : "no bitstream header") + "\n";
+}
+
 }  // namespace
 
 int RunImage(Context& context, Args args) {
   if (args.size() != 2 || args[0] != "info") return context.Fail(kExitBadInput, "usage: image info FILE");
   const std::string& path = args[1];
+  if (std::string problem = fw::FileProblem(path); !problem.empty()) return context.Fail(kExitBadInput, problem);
   fw::FilePresence presence = fw::StatFile(path);
-  if (!presence.exists) return context.Fail(kExitBadInput, "no such file: " + path);
 
   std::string kind = KindOf(path);
   nlohmann::json document{{"file", path}, {"kind", kind}, {"size", presence.size}};
   std::string text = "kind:      " + kind + "\nsize:      " + std::to_string(presence.size) + " bytes\n";
-  if (fw::IsBitstreamPath(path)) {
-    fw::BitstreamHeaderResult header = fw::CheckBitstreamHeader(path);
-    bool headed = fw::CheckImageFile(path);
-    text += std::string("header:    ") + (headed ? (header.passed ? "bitstream preamble found" : "FF 00 but no preamble")
-                                                 : "no bitstream header") + "\n";
-    document["bitstream_header"] = headed && header.passed;
-  } else if (fw::HasExtension(path, ".BIN")) {
+  if (fw::HasExtension(path, ".BIN")) {
     document["bin_check"] = fw::CheckBinFile(path);
     text += std::string("bin check: ") + (fw::CheckBinFile(path) ? "passes" : "fails") + "\n";
-  } else {
-    std::string reason;
-    std::optional<fw::Fx3Image> image = fw::Fx3Image::Load(path, &reason);
-    if (!image) {
-      document["valid"] = false;
-      document["reason"] = reason;
-      context.Print(text + "image:     not a valid FX3 boot image: " + reason + "\n", document);
-      return kExitBadInput;
-    }
-    nlohmann::json sections = nlohmann::json::array();
-    text += "sections:  " + std::to_string(image->sections.size()) + "\n";
-    for (const fw::Fx3Section& section : image->sections) {
-      text += "           " + std::to_string(section.words.size() * 4) + " bytes at " + Hex32(section.loadAddress) + "\n";
-      sections.push_back({{"load_address", section.loadAddress}, {"bytes", section.words.size() * 4}});
-    }
-    text += "entry:     " + Hex32(image->entryAddress) + "\n";
-    text += "checksum:  " + Hex32(image->storedChecksum) + (image->ChecksumMatches() ? " (matches)" : " (DOES NOT MATCH, computed " + Hex32(image->ComputedChecksum()) + ")") + "\n";
-    document["valid"] = true;
-    document["sections"] = sections;
-    document["entry"] = image->entryAddress;
-    document["checksum_matches"] = image->ChecksumMatches();
+    context.Print(text, document);
+    return kExitOk;
   }
-  context.Print(text, document);
+  // Valid means what `flash` takes: both ask the same judgement.
+  std::string problem = fw::FlashFileProblem(path);
+  document["valid"] = problem.empty();
+  if (fw::IsBitstreamPath(path)) {
+    text += DescribeBitstreamHeader(path, document);
+  } else if (problem.empty()) {
+    text += DescribeImage(path, document);
+  }
+  if (!problem.empty()) {
+    document["reason"] = problem;
+    context.Print(text + "valid:     no: " + problem + "\n", document);
+    return kExitBadInput;
+  }
+  context.Print(text + "valid:     yes, it can be flashed\n", document);
   return kExitOk;
 }
 

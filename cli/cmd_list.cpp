@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "firmware/fx3_device.h"
+#include "platform/registry.h"
 
 namespace torvel::cli {
 
@@ -47,6 +48,10 @@ std::string WaitingForRecovery(Context& context, nlohmann::json& waiting) {
 
 int RunList(Context& context, Args args) {
   if (!args.empty()) return context.Fail(kExitBadInput, "list takes no arguments");
+  // An unusable simulator directory is no empty bus: the list would be a wrong answer.
+  if (std::string problem = SimulatorProblem(context.platform()); !problem.empty()) {
+    return context.Fail(kExitNoDevice, problem);
+  }
   std::string text;
   nlohmann::json document = nlohmann::json::array();
   for (const ListedDevice& device : ListDevices(context.platform())) {

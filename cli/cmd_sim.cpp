@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "platform/registry.h"
 #include "sim/sim_bus.h"
+#include "sim/state_store.h"
 
 namespace torvel::cli {
 namespace {
@@ -46,12 +47,20 @@ std::optional<int> PositiveNumber(const std::string& text, int maximum) {
 }
 
 int RunInit(Context& context, Args args) {
-  Options options = SplitOptions(args, {"--model", "--cards", "--hid-interfaces", "--erase-polls"});
-  if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
-  if (options.positional.size() != 1) {
-    return context.Fail(kExitBadInput,
-                        "usage: sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N]");
+  constexpr const char* kUsage =
+      "usage: sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] [--force]";
+  std::vector<std::string> rest;
+  bool force = false;
+  for (const std::string& word : args) {
+    if (word == "--force") {
+      force = true;
+    } else {
+      rest.push_back(word);
+    }
   }
+  Options options = SplitOptions(rest, {"--model", "--cards", "--hid-interfaces", "--erase-polls"});
+  if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
+  if (options.positional.size() != 1) return context.Fail(kExitBadInput, kUsage);
   sim::InitOptions init;
   init.model = {ids::VID_F, ids::PID_F01};
   for (const auto& [name, value] : options.named) {
@@ -64,16 +73,21 @@ int RunInit(Context& context, Args args) {
       if (!polls || *polls < 0 || *polls > 1000) return context.Fail(kExitBadInput, "--erase-polls must be 0 to 1000");
       init.eraseBusyPolls = *polls;
     } else {
-      std::optional<int> number = PositiveNumber(value, 16);
-      if (!number) return context.Fail(kExitBadInput, name + " must be 1 to 16");
+      int maximum = name == "--cards" ? 16 : sim::kMaxHidInterfaces;
+      std::optional<int> number = PositiveNumber(value, maximum);
+      if (!number) return context.Fail(kExitBadInput, name + " must be 1 to " + std::to_string(maximum));
       (name == "--cards" ? init.cards : init.hidInterfaces) = *number;
     }
   }
+  const std::string& directory = options.positional[0];
+  // The cards of a bus hold what was written to them; only a deliberate --force throws that away.
+  if (!force && sim::MissingBusReason(directory).empty()) {
+    return context.Fail(kExitBadInput, directory + " already holds a simulated bus (--force replaces it)");
+  }
   std::string error;
-  if (!sim::SimBus::Init(options.positional[0], init, &error)) return context.Fail(kExitDeviceFailed, error);
-  context.Print("simulated bus in " + options.positional[0] + ": " + std::to_string(init.cards) + " x " +
-                    ModelName(init.model) + "\n",
-                {{"directory", options.positional[0]}, {"model", ModelName(init.model)}, {"cards", init.cards}});
+  if (!sim::SimBus::Init(directory, init, &error)) return context.Fail(kExitDeviceFailed, error);
+  context.Print("simulated bus in " + directory + ": " + std::to_string(init.cards) + " x " + ModelName(init.model) + "\n",
+                {{"directory", directory}, {"model", ModelName(init.model)}, {"cards", init.cards}});
   return kExitOk;
 }
 

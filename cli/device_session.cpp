@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/text.h"
+#include "platform/registry.h"
 
 namespace torvel::cli {
 
@@ -53,7 +54,9 @@ std::unique_ptr<MyUVCControl> OpenSelectedDeviceWith(Context& context, int& exit
                                                     const std::function<void(MyUVCControl&)>& prepare) {
   std::optional<std::string> deviceId = ResolveSelector(context);
   if (!deviceId) {
-    exitCode = context.Fail(kExitNoDevice, "no such device: " + context.deviceSelector);
+    // A simulator directory that cannot serve as a bus holds no card: say why rather than which.
+    std::string problem = SimulatorProblem(context.platform());
+    exitCode = context.Fail(kExitNoDevice, problem.empty() ? "no such device: " + context.deviceSelector : problem);
     return nullptr;
   }
   auto control = std::make_unique<MyUVCControl>(context.platform());

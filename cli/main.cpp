@@ -19,7 +19,7 @@ constexpr Command kCommands[] = {
     {"serial", "serial set TEXT | serial clear", RunSerial},
     {"filter-name", "filter-name video|audio set TEXT | filter-name video|audio clear | filter-name commit",
      RunFilterName},
-    {"i2c", "i2c read ADDR REG COUNT | i2c write ADDR REG BYTE... | i2c dump ADDR [FIRST-LAST]", RunI2c},
+    {"i2c", "i2c read ADDR REG COUNT | i2c write ADDR REG BYTE...|--empty | i2c dump ADDR [FIRST-LAST]", RunI2c},
     {"flash", "flash FILE.img|FILE.bit | flash --displayport FILE.bin | flash --xo3", RunFlash},
     {"edid", "edid read PORT [-o FILE] | edid write PORT FILE [--fix-checksums|--force] | edid decode FILE|PORT | "
              "edid diff A B",
@@ -28,7 +28,7 @@ constexpr Command kCommands[] = {
     {"image", "image info FILE", RunImage},
     {"watch", "watch [--seconds N]", RunWatch},
     {"snapshot", "snapshot FILE.png", RunSnapshot},
-    {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] | "
+    {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] [--force] | "
             "sim fault DIR [--card N] unplug|unplug-after N|refuse-flash-mode|refuse-leave-flash-mode|refuse-size-record|"
             "refuse-reset|erase-never-finishes|refuse-page K|clear | "
             "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp] | "

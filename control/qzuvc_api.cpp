@@ -41,7 +41,7 @@ QZUVC_RS FinishOpen(MyUVCControl& control, std::uint32_t productId, int32_t* pbH
 
 extern "C" {
 
-QZUVC_RS QZUVC_ENUM_ALL_UVC(const QZUVC_DEVICE_ID_PAIR* pDeviceTable, uint32_t* pnCount) {
+QZUVC_RS QZUVC_ENUM_ALL_UVC(const QZUVC_DEVICE_ID_PAIR* pDeviceTable, uint32_t* pnCount) try {
   Trace("QZUVC_ENUM_ALL_UVC : pDeviceTable : [%08X], nDeviceTableSize : %d \n", TraceId(pDeviceTable),
         QZUVC_DEVICE_TABLE_SIZE);
   if (pDeviceTable == nullptr || pnCount == nullptr) return QZUVC_RS_FAILED;
@@ -51,9 +51,11 @@ QZUVC_RS QZUVC_ENUM_ALL_UVC(const QZUVC_DEVICE_ID_PAIR* pDeviceTable, uint32_t* 
                                                      pDeviceTable, QZUVC_DEVICE_TABLE_SIZE));
   *pnCount = static_cast<uint32_t>(count);
   return QZUVC_RS_SUCCESS;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_ENUM_AVAILABLE_DEVICE_INFO(QZUVC_DEVICE_INFO** ppDeviceInfo) {
+QZUVC_RS QZUVC_ENUM_AVAILABLE_DEVICE_INFO(QZUVC_DEVICE_INFO** ppDeviceInfo) try {
   Trace("QZUVC_ENUM_AVAILABLE_DEVICE_INFO()\n");
   if (ppDeviceInfo == nullptr) return QZUVC_RS_FAILED;
   EnumerationPass& pass = Pass();
@@ -70,9 +72,11 @@ QZUVC_RS QZUVC_ENUM_AVAILABLE_DEVICE_INFO(QZUVC_DEVICE_INFO** ppDeviceInfo) {
   }
   *ppDeviceInfo = &pass.records[pass.cursor - 1];
   return QZUVC_RS_SUCCESS;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_OPEN_DEVICE(uint32_t VendorID, uint32_t ProductID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice) {
+QZUVC_RS QZUVC_OPEN_DEVICE(uint32_t VendorID, uint32_t ProductID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice) try {
   Trace("QZUVC_OPEN_DEVICE VendorID : [%08X], ProductID : [%08X] \n", VendorID, ProductID);
   if (VendorID == 0 || ProductID == 0 || pbHidReady == nullptr || phDevice == nullptr) return QZUVC_RS_FAILED;
   *phDevice = CreateHandle();
@@ -82,12 +86,14 @@ QZUVC_RS QZUVC_OPEN_DEVICE(uint32_t VendorID, uint32_t ProductID, int32_t* pbHid
     return QZUVC_RS_DEVICE_CREATE_FAILED;
   }
   return FinishOpen(*control, ProductID, pbHidReady, "QZUVC_RS_DEVICE_CREATE_FAILED 2");
+} catch (...) {
+  return EscapedException(__func__);
 }
 
 QZUVC_RS QZUVC_OPEN_DEVICE_EX(const char* DeviceID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice,
                               void* hPreviewWindow, SampleCallback pVideoCallback, void* pVideoContext,
                               SampleCallback pAudioCallback, void* pAudioContext, uint32_t* pVendorID,
-                              uint32_t* pProductID) {
+                              uint32_t* pProductID) try {
   Trace("QZUVC_OPEN_DEVICE_EX : DeviceID : %s \n", DeviceID != nullptr ? DeviceID : "(null)");
   if (DeviceID == nullptr || pbHidReady == nullptr || phDevice == nullptr) return QZUVC_RS_FAILED;
   *phDevice = CreateHandle();
@@ -109,49 +115,61 @@ QZUVC_RS QZUVC_OPEN_DEVICE_EX(const char* DeviceID, int32_t* pbHidReady, QZUVC_H
   if (pVendorID != nullptr) *pVendorID = ids->vendorId;
   if (pProductID != nullptr) *pProductID = ids->productId;
   return FinishOpen(*control, ids->productId, pbHidReady, nullptr);
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_CLOSE_DEVICE(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_CLOSE_DEVICE(QZUVC_HANDLE hDevice) try {
   Trace("QZUVC_CLOSE_DEVICE [%08X] \n", TraceId(hDevice));
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control) return QZUVC_RS_FAILED;
   control->Close();
   Release(hDevice);  // the object goes when the last in-flight call on it returns
   return QZUVC_RS_SUCCESS;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
 QZUVC_RS QZUVC_READ_I2C_DATA(QZUVC_HANDLE hDevice, uint8_t nAddress, uint8_t nRegister, uint32_t nCount,
-                             uint8_t* pBuffer) {
+                             uint8_t* pBuffer) try {
   Trace("QZUVC_READ_I2C_DATA [%08X]", TraceId(hDevice));
   if (!AcceptValue("QZUVC_READ_I2C_DATA", nCount, kTransferCounts)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || pBuffer == nullptr) return QZUVC_RS_FAILED;
   return ResultOf(control->ReadI2cData(pBuffer, nAddress, nRegister, static_cast<int>(nCount)));
+} catch (...) {
+  return EscapedException(__func__);
 }
 
 QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32_t nCount, uint8_t nAddress,
-                              uint8_t nRegister) {
+                              uint8_t nRegister) try {
   Trace("QZUVC_WRITE_I2C_DATA [%08X]", TraceId(hDevice));
   if (!AcceptValue("QZUVC_WRITE_I2C_DATA", nCount, kTransferCounts)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || pData == nullptr) return QZUVC_RS_FAILED;
   return ResultOf(control->WriteI2cData(pData, static_cast<int>(nCount), nAddress, nRegister));
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_UPDATE_EDID_DATA(QZUVC_HANDLE hDevice, const uint8_t* pEdid, uint32_t nPortType) {
+QZUVC_RS QZUVC_UPDATE_EDID_DATA(QZUVC_HANDLE hDevice, const uint8_t* pEdid, uint32_t nPortType) try {
   Trace("QZUVC_UPDATE_EDID_DATA [%08X]", TraceId(hDevice));
   // Another port type would reach the default memory, the HDMI input's on most models.
   if (!AcceptValue("QZUVC_UPDATE_EDID_DATA", nPortType, kEdidPortTypes)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || pEdid == nullptr) return QZUVC_RS_FAILED;
   return ResultOf(control->WriteEdid(pEdid, static_cast<int>(nPortType)));
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_READ_EDID_DATA(QZUVC_HANDLE hDevice, uint8_t* pEdid, uint32_t nPortType) {
+QZUVC_RS QZUVC_READ_EDID_DATA(QZUVC_HANDLE hDevice, uint8_t* pEdid, uint32_t nPortType) try {
   if (!AcceptValue("QZUVC_READ_EDID_DATA", nPortType, kEdidPortTypes)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || pEdid == nullptr) return QZUVC_RS_FAILED;
   return ResultOf(control->ReadEdid(pEdid, static_cast<int>(nPortType)));
+} catch (...) {
+  return EscapedException(__func__);
 }
 
 }  // extern "C"

@@ -46,7 +46,7 @@ QZUVC_RS CheckBitstream(const std::string& path) {
 
 extern "C" {
 
-QZUVC_RS QZUVC_DOWNLOAD_OUR_FIRMWARE(QZUVC_HANDLE hDevice, const char* pszFileName, double* pProgress) {
+QZUVC_RS QZUVC_DOWNLOAD_OUR_FIRMWARE(QZUVC_HANDLE hDevice, const char* pszFileName, double* pProgress) try {
   Trace("QZUVC_DOWNLOAD_OUR_FIRMWARE [%08X] , pszFileName : %s \n", TraceId(hDevice),
         pszFileName != nullptr ? pszFileName : "(null)");
   std::shared_ptr<MyUVCControl> control = IdleDevice(hDevice);
@@ -62,9 +62,11 @@ QZUVC_RS QZUVC_DOWNLOAD_OUR_FIRMWARE(QZUVC_HANDLE hDevice, const char* pszFileNa
   control->progressTarget = pProgress;
   fw::StoreProgress(pProgress, 0.0);
   return control->StartFirmwareDownload(path) ? QZUVC_RS_SUCCESS : QZUVC_RS_FAILED;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(QZUVC_HANDLE hDevice) try {
   fw::UpdateState& update = fw::GlobalUpdateState();
   std::string path = update.Path(fw::UpdateFile::DisplayPortImage);
   Trace("QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE [%08X] , pszFileName : %s \n", TraceId(hDevice), path.c_str());
@@ -77,15 +79,19 @@ QZUVC_RS QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(QZUVC_HANDLE hDevice) {
   control->progressTarget = &update.updateProgress;
   fw::StoreProgress(&update.updateProgress, 0.0);
   return control->StartDisplayPortDownload() ? QZUVC_RS_SUCCESS : QZUVC_RS_FAILED;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_DISPLAYPORT_FIRMWARE_PATH(const char* pszFileName) {
+QZUVC_RS QZUVC_SET_DISPLAYPORT_FIRMWARE_PATH(const char* pszFileName) try {
   if (pszFileName == nullptr) return QZUVC_RS_FAILED;
   fw::GlobalUpdateState().SetPath(fw::UpdateFile::DisplayPortImage, pszFileName);
   return QZUVC_RS_SUCCESS;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(QZUVC_HANDLE hDevice) try {
   Trace("QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE [%08X] \n", TraceId(hDevice));
   std::shared_ptr<MyUVCControl> control = IdleDevice(hDevice);
   if (!control) return QZUVC_RS_FAILED;
@@ -93,14 +99,18 @@ QZUVC_RS QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(QZUVC_HANDLE hDevice) {
   fw::StoreProgress(&update.updateProgress, 0.0);
   control->progressTarget = &update.updateProgress;
   return control->StartXo3Update() ? QZUVC_RS_SUCCESS : QZUVC_RS_FAILED;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_GET_FIRMWARE_JOB_RESULT(QZUVC_HANDLE hDevice, int32_t* pnResult) {
+QZUVC_RS QZUVC_GET_FIRMWARE_JOB_RESULT(QZUVC_HANDLE hDevice, int32_t* pnResult) try {
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || pnResult == nullptr) return QZUVC_RS_FAILED;
   static_assert(static_cast<int>(fw::JobOutcome::Failed) == QZUVC_JOB_FAILED);
   *pnResult = static_cast<int32_t>(control->jobOutcome.load());
   return QZUVC_RS_SUCCESS;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
 }  // extern "C"

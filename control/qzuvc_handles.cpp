@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <mutex>
 
+#include "base/trace.h"
 #include "platform/registry.h"
 
 namespace torvel::qzuvc {
@@ -57,6 +59,17 @@ bool Release(QZUVC_HANDLE handle) {
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
   return table.live.erase(handle) == 1;
+}
+
+QZUVC_RS EscapedException(const char* entryPoint) noexcept {
+  try {
+    throw;
+  } catch (const std::exception& failure) {
+    Trace("%s : failed: %s\n", entryPoint, failure.what());
+  } catch (...) {
+    Trace("%s : failed: unknown exception\n", entryPoint);
+  }
+  return QZUVC_RS_FAILED;
 }
 
 unsigned TraceId(const void* pointer) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer)); }

@@ -1,5 +1,6 @@
 // Handles of the flat API: the live set behind QZUVC_HANDLE, the platform the API runs on, and the
-// helpers every QZUVC_ function uses to check its handle and turn 1/0 into result codes.
+// helpers every QZUVC_ function uses to check its handle, turn 1/0 into result codes and stop
+// exceptions at its edge.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,11 @@ bool Release(QZUVC_HANDLE handle);
 
 // The handle as traces print it ("%08X").
 unsigned TraceId(const void* pointer);
+
+// The handler of every QZUVC_ entry point (`QZUVC_RS QZUVC_X(...) try { ... } catch (...) { return
+// EscapedException(__func__); }`): no exception may leave the flat API into a C caller. Traces what
+// escaped under the entry point's name and returns QZUVC_RS_FAILED. Only call from a catch handler.
+QZUVC_RS EscapedException(const char* entryPoint) noexcept;
 
 inline QZUVC_RS ResultOf(int deviceResult) { return deviceResult ? QZUVC_RS_SUCCESS : QZUVC_RS_FAILED; }
 

@@ -212,7 +212,7 @@ QZUVC_RS CheckRecoveryImage(const std::string& path) {
 
 extern "C" {
 
-QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) {
+QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) try {
   Trace("QZUVC_RECOVER_GOOD_FIRMWARE VendorID : [%08X], ProductID : [%08X] \n", VendorID, ProductID);
   if (VendorID == 0 || ProductID == 0) return QZUVC_RS_FAILED;
   QZUVC_HANDLE handle = CreateHandle();
@@ -239,27 +239,40 @@ QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) {
   owner->Close();
   Release(handle);
   return result;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_RECOVERY_IMAGE_PATH(const char* pszFileName) {
+QZUVC_RS QZUVC_SET_RECOVERY_IMAGE_PATH(const char* pszFileName) try {
   if (pszFileName == nullptr) return QZUVC_RS_FAILED;
   fw::GlobalUpdateState().SetPath(fw::UpdateFile::RecoveryImage, pszFileName);
   return QZUVC_RS_SUCCESS;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_REPLUG_TIMEOUT(uint32_t nSeconds) {
+QZUVC_RS QZUVC_SET_REPLUG_TIMEOUT(uint32_t nSeconds) try {
   Prompt().waitSeconds = nSeconds;
   return QZUVC_RS_SUCCESS;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_REPLUG_PROMPT(QZUVC_REPLUG_PROMPT pfnPrompt, void* pContext) {
+QZUVC_RS QZUVC_SET_REPLUG_PROMPT(QZUVC_REPLUG_PROMPT pfnPrompt, void* pContext) try {
   ReplugPrompt& prompt = Prompt();
   std::lock_guard lock(prompt.mutex);
   prompt.prompt = pfnPrompt;
   prompt.context = pContext;
   return QZUVC_RS_SUCCESS;
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-double QZUVC_GET_UPDATE_PROGRESS(void) { return fw::LoadProgress(&fw::GlobalUpdateState().updateProgress); }
+double QZUVC_GET_UPDATE_PROGRESS(void) try {
+  return fw::LoadProgress(&fw::GlobalUpdateState().updateProgress);
+} catch (...) {
+  EscapedException(__func__);
+  return 0.0;
+}
 
 }  // extern "C"

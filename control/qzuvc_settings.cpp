@@ -85,18 +85,22 @@ QZUVC_RS SetText(const char* traceFormat, QZUVC_HANDLE handle, const char* text,
 
 extern "C" {
 
-QZUVC_RS QZUVC_SET_TRANSFER_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) {
+QZUVC_RS QZUVC_SET_TRANSFER_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) try {
   return RunWithValue("QZUVC_SET_TRANSFER_MODE", hDevice, nMode, kTransferModes,
                       [](MyUVCControl& c, int mode) { return c.SetTransferMode(mode); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_VIDEO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput) {
+QZUVC_RS QZUVC_SET_VIDEO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput) try {
   // Any index outside the input table is a no-op, as the control object defines it.
   int index = nInput > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? -1 : static_cast<int>(nInput);
   return Run("QZUVC_SET_VIDEO_INPUT", hDevice, [&](MyUVCControl& c) { return c.SetVideoInput(index); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_GET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t* pnInput) {
+QZUVC_RS QZUVC_GET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t* pnInput) try {
   // The control object leaves the value alone when the card answers outside 0-4, so start from the
   // caller's own value.
   if (pnInput == nullptr) return Refuse("QZUVC_GET_AUDIO_INPUT", hDevice);
@@ -106,14 +110,18 @@ QZUVC_RS QZUVC_GET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t* pnInput) {
     *pnInput = static_cast<std::uint32_t>(value);
     return 1;
   });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput) {
+QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput) try {
   return RunWithValue("QZUVC_SET_AUDIO_INPUT", hDevice, nInput, kAudioInputValues,
                       [](MyUVCControl& c, int value) { return c.SetAudioInput(value); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_GET_OSD(QZUVC_HANDLE hDevice, uint32_t* pnState) {
+QZUVC_RS QZUVC_GET_OSD(QZUVC_HANDLE hDevice, uint32_t* pnState) try {
   if (pnState == nullptr) return Refuse("QZUVC_GET_OSD", hDevice);
   return Run("QZUVC_GET_OSD", hDevice, [&](MyUVCControl& c) {
     int state = static_cast<int>(*pnState);
@@ -121,126 +129,184 @@ QZUVC_RS QZUVC_GET_OSD(QZUVC_HANDLE hDevice, uint32_t* pnState) {
     *pnState = static_cast<std::uint32_t>(state);
     return 1;
   });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_ENABLE_OSD(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_ENABLE_OSD(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_ENABLE_OSD", hDevice, [](MyUVCControl& c) { return c.EnableOsd(); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_DISABLE_OSD(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_DISABLE_OSD(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_DISABLE_OSD", hDevice, [](MyUVCControl& c) { return c.DisableOsd(); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SAVE_SETTING(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_SAVE_SETTING(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_SAVE_SETTING", hDevice, [](MyUVCControl& c) { return c.SaveSetting(); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_VIDEO_DEINTERLACE_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) {
+QZUVC_RS QZUVC_SET_VIDEO_DEINTERLACE_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) try {
   return RunWithValue("QZUVC_SET_VIDEO_DEINTERLACE_MODE", hDevice, nMode, kDeinterlaceModes,
                       [](MyUVCControl& c, int mode) { return c.SetDeinterlaceMode(mode); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING", hDevice,
              [](MyUVCControl& c) { return Reachable(c) && c.SetHdrToSdrToneMapping(true); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_DISABLE_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_DISABLE_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_DISABLE_HDR_TO_SDR_TONE_MAPPING", hDevice,
              [](MyUVCControl& c) { return Reachable(c) && c.SetHdrToSdrToneMapping(false); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_GET_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice, uint32_t* pnValue) {
+QZUVC_RS QZUVC_GET_HDR_TO_SDR_TONE_MAPPING(QZUVC_HANDLE hDevice, uint32_t* pnValue) try {
   return RunGetter<std::uint8_t>("QZUVC_GET_HDR_TO_SDR_TONE_MAPPING", hDevice, pnValue,
                                  [](MyUVCControl& c, std::uint8_t& v) { return c.GetHdrToSdrToneMapping(v); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_COLOR_RANGE(QZUVC_HANDLE hDevice, uint32_t nRange) {
+QZUVC_RS QZUVC_SET_COLOR_RANGE(QZUVC_HANDLE hDevice, uint32_t nRange) try {
   Trace("QZUVC_SET_COLOR_RANGE [%08X] : %d", TraceId(hDevice), static_cast<int>(nRange));
   if (!AcceptValue("QZUVC_SET_COLOR_RANGE", nRange, kColorRanges)) return QZUVC_RS_FAILED;
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
   if (!control || !control->ReopenHid()) return QZUVC_RS_FAILED;
   return ResultOf(control->SetColorRange(static_cast<int>(nRange)));
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_GET_COLOR_RANGE(QZUVC_HANDLE hDevice, uint32_t* pnRange) {
+QZUVC_RS QZUVC_GET_COLOR_RANGE(QZUVC_HANDLE hDevice, uint32_t* pnRange) try {
   return RunGetter<std::uint8_t>("QZUVC_GET_COLOR_RANGE", hDevice, pnRange,
                                  [](MyUVCControl& c, std::uint8_t& v) { return c.GetColorRange(v); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_GET_VIDEO_BRIGHTNESS(QZUVC_HANDLE h, uint32_t* p) {
+QZUVC_RS QZUVC_GET_VIDEO_BRIGHTNESS(QZUVC_HANDLE h, uint32_t* p) try {
   return GetColor("QZUVC_GET_VIDEO_BRIGHTNESS", h, p, ColorAttribute::Brightness);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_GET_VIDEO_CONTRAST(QZUVC_HANDLE h, uint32_t* p) {
+QZUVC_RS QZUVC_GET_VIDEO_CONTRAST(QZUVC_HANDLE h, uint32_t* p) try {
   return GetColor("QZUVC_GET_VIDEO_CONTRAST", h, p, ColorAttribute::Contrast);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_GET_VIDEO_HUE(QZUVC_HANDLE h, uint32_t* p) {
+QZUVC_RS QZUVC_GET_VIDEO_HUE(QZUVC_HANDLE h, uint32_t* p) try {
   return GetColor("QZUVC_GET_VIDEO_HUE", h, p, ColorAttribute::Hue);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_GET_VIDEO_SATURATION(QZUVC_HANDLE h, uint32_t* p) {
+QZUVC_RS QZUVC_GET_VIDEO_SATURATION(QZUVC_HANDLE h, uint32_t* p) try {
   return GetColor("QZUVC_GET_VIDEO_SATURATION", h, p, ColorAttribute::Saturation);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_GET_VIDEO_SHARPNESS(QZUVC_HANDLE h, uint32_t* p) {
+QZUVC_RS QZUVC_GET_VIDEO_SHARPNESS(QZUVC_HANDLE h, uint32_t* p) try {
   return GetColor("QZUVC_GET_VIDEO_SHARPNESS", h, p, ColorAttribute::Sharpness);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_SET_VIDEO_BRIGHTNESS(QZUVC_HANDLE h, uint32_t v) {
+QZUVC_RS QZUVC_SET_VIDEO_BRIGHTNESS(QZUVC_HANDLE h, uint32_t v) try {
   return SetColor("QZUVC_SET_VIDEO_BRIGHTNESS", h, v, ColorAttribute::Brightness);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_SET_VIDEO_CONTRAST(QZUVC_HANDLE h, uint32_t v) {
+QZUVC_RS QZUVC_SET_VIDEO_CONTRAST(QZUVC_HANDLE h, uint32_t v) try {
   return SetColor("QZUVC_SET_VIDEO_CONTRAST", h, v, ColorAttribute::Contrast);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_SET_VIDEO_HUE(QZUVC_HANDLE h, uint32_t v) {
+QZUVC_RS QZUVC_SET_VIDEO_HUE(QZUVC_HANDLE h, uint32_t v) try {
   return SetColor("QZUVC_SET_VIDEO_HUE", h, v, ColorAttribute::Hue);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_SET_VIDEO_SATURATION(QZUVC_HANDLE h, uint32_t v) {
+QZUVC_RS QZUVC_SET_VIDEO_SATURATION(QZUVC_HANDLE h, uint32_t v) try {
   return SetColor("QZUVC_SET_VIDEO_SATURATION", h, v, ColorAttribute::Saturation);
+} catch (...) {
+  return EscapedException(__func__);
 }
-QZUVC_RS QZUVC_SET_VIDEO_SHARPNESS(QZUVC_HANDLE h, uint32_t v) {
+QZUVC_RS QZUVC_SET_VIDEO_SHARPNESS(QZUVC_HANDLE h, uint32_t v) try {
   return SetColor("QZUVC_SET_VIDEO_SHARPNESS", h, v, ColorAttribute::Sharpness);
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName) {
+QZUVC_RS QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName) try {
   return SetText("QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice,
                  pszCaptureFilterName, &MyUVCControl::SetVideoCaptureFilterName);
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME", hDevice,
              [](MyUVCControl& c) { return c.ClearVideoCaptureFilterName(); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName) {
+QZUVC_RS QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName) try {
   return SetText("QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice,
                  pszCaptureFilterName, &MyUVCControl::SetAudioCaptureFilterName);
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_CLEAR_AUDIO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_CLEAR_AUDIO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_CLEAR_AUDIO_CAPTURE_FILTER_NAME", hDevice,
              [](MyUVCControl& c) { return c.ClearAudioCaptureFilterName(); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH", hDevice,
              [](MyUVCControl& c) { return c.UpdateCaptureFilterNameToFlash(); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_SERIAL_NUMBER(QZUVC_HANDLE hDevice, const char* pszSerialNumer) {
+QZUVC_RS QZUVC_SET_SERIAL_NUMBER(QZUVC_HANDLE hDevice, const char* pszSerialNumer) try {
   return SetText("QZUVC_SET_SERIAL_NUMBER [%08X], pszSerialNumer : %s", hDevice, pszSerialNumer,
                  &MyUVCControl::SetSerialNumber);
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_CLEAR_SERIAL_NUMBER(QZUVC_HANDLE hDevice) {
+QZUVC_RS QZUVC_CLEAR_SERIAL_NUMBER(QZUVC_HANDLE hDevice) try {
   return Run("QZUVC_CLEAR_SERIAL_NUMBER", hDevice, [](MyUVCControl& c) { return c.ClearSerialNumber(); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_SET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) {
+QZUVC_RS QZUVC_SET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t nMode) try {
   return RunWithValue("QZUVC_SET_EDID_MODE", hDevice, nMode, kEdidModes,
                       [](MyUVCControl& c, int mode) { return Reachable(c) && c.SetEdidMode(mode); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_GET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t* pnMode) {
+QZUVC_RS QZUVC_GET_EDID_MODE(QZUVC_HANDLE hDevice, uint32_t* pnMode) try {
   return RunGetter<std::uint8_t>("QZUVC_GET_EDID_MODE", hDevice, pnMode,
                                  [](MyUVCControl& c, std::uint8_t& v) { return c.GetEdidMode(v); });
+} catch (...) {
+  return EscapedException(__func__);
 }
 
 }  // extern "C"

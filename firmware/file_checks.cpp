@@ -1,11 +1,20 @@
 #include "firmware/file_checks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "firmware/flash_download.h"
+#include "firmware/fx3_image.h"
 
 namespace torvel::firmware {
 namespace {
@@ -87,10 +96,12 @@ BitstreamHeaderResult CheckBitstreamHeader(const std::string& path) {
   // download that follows opens the file itself and fails there.
   if (!OpenForReading(path, file, length) || length < kMinimumCheckedLength) return {};
 
-  std::vector<std::uint8_t> bytes(length);
+  std::vector<std::uint8_t> bytes(std::min(length, kBitstreamHeaderReadLimit));
   file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(file.gcount()));  // a file cut short meanwhile: what was there
-  return CheckBitstreamHeaderBytes(bytes);
+  BitstreamHeaderResult result = CheckBitstreamHeaderBytes(bytes);
+  if (result.sizeSet) result.size = length;
+  return result;
 }
 
 bool CheckImageFile(const std::string& path) {
@@ -103,6 +114,55 @@ bool CheckBinFile(const std::string& path) {
   if (!HasExtension(path, ".BIN")) return false;
   const std::vector<std::uint8_t> start = ReadFirstBytes(path);
   return !start.empty() && !(start[0] == 0x00 && start[1] == 0x00);
+}
+
+std::string FileProblem(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return "no such file: " + path;
+    return path + ": " + std::strerror(errno);
+  }
+  if (S_ISDIR(info.st_mode)) return "is a directory: " + path;
+  if (!S_ISREG(info.st_mode)) return "not a regular file: " + path;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+namespace {
+
+std::string BitstreamProblem(const std::string& path) {
+  // Only the name makes a file a bitstream; say so when its extension would suggest otherwise.
+  const std::string named = HasExtension(path, ".BIT") ? "" : " (its path contains \".bit\", so it is taken for one)";
+  if (!CheckImageFile(path)) return "not an FPGA bitstream" + named + ": it does not start with FF 00: " + path;
+  if (!CheckBitstreamHeader(path).passed) {
+    return "not an FPGA bitstream" + named + ": no preamble FF FF BD B3 after its header: " + path;
+  }
+  return {};
+}
+
+std::string DeviceImageProblem(const std::string& path) {
+  std::string reason;
+  if (!Fx3Image::Load(path, &reason)) return "not a valid FX3 boot image: " + reason;
+  return {};
+}
+
+}  // namespace
+
+std::string FlashFileProblem(const std::string& path) {
+  if (std::string problem = FileProblem(path); !problem.empty()) return problem;
+  if (!HasExtension(path, ".IMG") && !HasExtension(path, ".BIT")) {
+    return "neither a device image (.img) nor an FPGA bitstream (.bit): " + path;
+  }
+  const bool bitstream = IsBitstreamPath(path);
+  const FilePresence presence = StatFile(path);
+  if (presence.size == 0) return "the file is empty: " + path;
+  std::string reason;
+  if (!FitsFlashArea(bitstream ? kBitstreamAreaStart : kImageAreaStart, bitstream, presence.size, &reason)) {
+    return path + ": " + reason;
+  }
+  return bitstream ? BitstreamProblem(path) : DeviceImageProblem(path);
 }
 
 FilePresence StatFile(const std::string& path) {

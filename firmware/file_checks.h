@@ -1,12 +1,20 @@
 // Firmware file kinds and the checks made before a file is sent anywhere. Nothing here writes a file;
-// every check answers with a flag (and a size) and never reports by itself.
+// the checks answer with a flag (and a size), or with the reason a person reads, and never report by
+// themselves. Every read is bounded by what the file can be, whatever its length on disk.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "firmware/flash_layout.h"
+
 namespace torvel::firmware {
+
+// Why `path` cannot be read as a file, said before anything judges its kind: "no such file: P",
+// "is a directory: P", "not a regular file: P" (a device, a FIFO), or the system's reason
+// ("P: Permission denied"). Empty for a regular file that can be opened for reading.
+std::string FileProblem(const std::string& path);
 
 // The extension rule: the last four characters of the upper-cased path equal `extension`
 // (".IMG", ".BIT", ".BIN"). A path shorter than four characters has no extension.
@@ -21,8 +29,15 @@ struct BitstreamHeaderResult {
   std::uint64_t size = 0;
 };
 
+// The most of a file the bitstream header check reads. The header (FF 00, comment strings, preamble)
+// comes before the configuration data, and a bitstream the card can take is at most its flash area
+// (0x040000-0x0FFFFF): within such a file the check sees everything a whole-file read would, and a
+// larger file (refused for its size anyway) is never read further, however large it is.
+inline constexpr std::uint64_t kBitstreamHeaderReadLimit = AreaEnd(kBitstreamAreaStart) - kBitstreamAreaStart;
+
 // The bitstream header check: FF 00, comment strings, then FF FF FF BD B3 starting no later than seven
-// bytes before the end. A file without the FF 00 start passes without a size.
+// bytes before the end (of the file, or of its first kBitstreamHeaderReadLimit bytes). A file
+// without the FF 00 start passes without a size; the size is always the file's length.
 BitstreamHeaderResult CheckBitstreamHeader(const std::string& path);
 
 // The same check on the bytes of a whole file.
@@ -34,6 +49,13 @@ bool CheckImageFile(const std::string& path);
 
 // The .BIN file check: ".BIN" extension, at least 8 bytes, and not 00 00 at the start.
 bool CheckBinFile(const std::string& path);
+
+// The one judgement of a device image or FPGA bitstream for the flash job, shared by every front end
+// that shows or flashes one: empty when the file may be flashed, else why not. In order: FileProblem;
+// an ".IMG" or ".BIT" name; not empty; it fits its flash area (a bitstream, any path containing
+// ".BIT", goes to 0x040000, a device image to 0x000000); then its content: a bitstream starts FF 00
+// and its preamble follows the comment strings, a device image is a whole FX3 boot image.
+std::string FlashFileProblem(const std::string& path);
 
 struct FilePresence {
   bool exists = false;

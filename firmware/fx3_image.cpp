@@ -3,12 +3,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "firmware/flash_layout.h"
+
 namespace torvel::firmware {
 namespace {
 
 constexpr std::uint8_t kSignature[2] = {0x43, 0x59};  // "CY"
 constexpr std::size_t kHeaderSize = 4;                // signature, control byte, image type
-constexpr std::uintmax_t kMaxFileSize = 64u << 20;    // far above any FX3 RAM image
+// Every device image ends up in the card's flash, in the area before the bitstream's (a recovery
+// loads it into the controller's RAM first, then writes it there too): a larger file is none.
+constexpr std::uintmax_t kMaxFileSize = kBitstreamAreaStart - kImageAreaStart;
 
 void SetError(std::string* error, std::string reason) {
   if (error) *error = std::move(reason);
@@ -123,7 +127,8 @@ std::optional<Fx3Image> Fx3Image::Load(const std::string& path, std::string* err
     return std::nullopt;
   }
   if (size > kMaxFileSize) {
-    SetError(error, path + ": " + std::to_string(size) + " bytes is too large for an FX3 boot image");
+    SetError(error, path + ": " + std::to_string(size) + " bytes is too large for an FX3 boot image (its flash area holds " +
+                        std::to_string(kMaxFileSize) + ")");
     return std::nullopt;
   }
   std::ifstream file(path, std::ios::binary);

@@ -34,7 +34,8 @@ class Fx3Image {
   static std::optional<Fx3Image> Parse(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                                        Fx3ParseFailure* failure = nullptr);
 
-  // The same, from a file; nullopt when it cannot be read or is larger than 64 MiB.
+  // The same, from a file; nullopt when it cannot be read or is larger than the device image's flash
+  // area (256 KiB, 0x000000-0x03FFFF), where every image ends up.
   static std::optional<Fx3Image> Load(const std::string& path, std::string* error = nullptr);
 
   // The bytes of the image: Parse(Write()) gives the same image. A section without words has no form

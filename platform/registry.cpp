@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "sim/sim_bus.h"
 #include "sim/sim_platform.h"
 
 namespace torvel {
@@ -14,6 +15,12 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory) 
     return sim::CreateSimulatedPlatform(fromEnvironment);
   }
   return CreateLinuxPlatform();
+}
+
+std::string SimulatorProblem(const Platform& platform) {
+  std::string problem;
+  if (platform.IsSimulated()) sim::SimBus::Check(platform.simulatorDirectory, &problem);
+  return problem;
 }
 
 Platform& ProcessPlatform() {

@@ -16,6 +16,11 @@ std::unique_ptr<Platform> CreateLinuxPlatform();
 // Chooses by the state directory given (a --sim option), else by TORVEL_SIM, else Linux.
 std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory = {});
 
+// Why the simulator's state directory cannot serve as a bus now (missing, not a directory, no
+// readable or valid bus.json, its lock not obtainable), as one line that names it; empty when it can,
+// and always on the Linux backends. Changes nothing in the directory.
+std::string SimulatorProblem(const Platform& platform);
+
 // The process-wide platform of programs that only link the flat C API: made on first use with
 // CreatePlatform() and kept until the process ends.
 Platform& ProcessPlatform();

@@ -1,10 +1,20 @@
 #include "sim/bus_connection.h"
 
+#include "base/trace.h"
+
 namespace torvel::sim {
 
 SimBus* BusConnection::Bus(std::string* error) {
   std::lock_guard lock(mutex_);
-  if (!bus_) bus_ = SimBus::Open(directory_, *clock_, error);
+  if (bus_) return bus_.get();
+  std::string reason;
+  bus_ = SimBus::Open(directory_, *clock_, &reason);
+  if (!bus_) {
+    // Every enumeration asks again; the reason is traced when it first appears or changes.
+    if (reason != tracedReason_) Trace("simulated bus unusable: %s\n", reason.c_str());
+    tracedReason_ = reason;
+    if (error) *error = reason;
+  }
   return bus_.get();
 }
 

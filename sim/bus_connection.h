@@ -18,7 +18,8 @@ class BusConnection {
   BusConnection(std::string directory, std::shared_ptr<Clock> clock)
       : directory_(std::move(directory)), clock_(std::move(clock)) {}
 
-  // The bus, or null with the reason while the directory holds none.
+  // The bus, or null with the reason while the directory holds no usable one (the reason is also
+  // traced, once for each new reason).
   SimBus* Bus(std::string* error);
 
   // The card as the host sees it; nullopt when it is not on the bus (or there is no bus).
@@ -35,6 +36,7 @@ class BusConnection {
   std::shared_ptr<Clock> clock_;
   std::mutex mutex_;
   std::unique_ptr<SimBus> bus_;
+  std::string tracedReason_;  // the last reason the bus could not be opened, as traced
 };
 
 // A Clock that shares another, so the bus's clock outlives whichever owner goes first.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/file_output.h"
+#include "sim/flash_memory.h"
 #include "sim/sim_bus.h"
 #include "sim/wire_log.h"
 
@@ -18,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kErasedChunk = 1u << 20;
+
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
@@ -25,27 +29,45 @@ bool Fail(std::string* error, const std::string& text) {
 
 bool IsCardDirectory(const fs::directory_entry& entry) {
   std::string name = entry.path().filename().string();
-  return entry.is_directory() && name.size() > 4 && name.starts_with("card") &&
-         std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  std::error_code ignored;  // an entry that cannot be looked at is no card directory
+  return name.size() > 4 && name.starts_with("card") &&
+         std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         entry.is_directory(ignored);
 }
 
-bool WriteErasedFlash(const std::string& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(error, path + ": " + std::strerror(errno));
-  const std::vector<std::uint8_t> erased(1u << 20, 0xFF);
-  std::size_t written = 0;
-  while (written < kFlashSize) {
-    ssize_t done = ::write(fd, erased.data(), std::min(erased.size(), kFlashSize - written));
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) {
-      std::string reason = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return Fail(error, reason);
+// Writes `count` erased chunks to `fd`; errno is set when it returns false.
+bool WriteErased(int fd, std::size_t count) {
+  const std::vector<std::uint8_t> erased(kErasedChunk, 0xFF);
+  for (std::size_t chunk = 0; chunk < count; ++chunk) {
+    for (std::size_t done = 0; done < erased.size();) {
+      ssize_t wrote = ::write(fd, erased.data() + done, erased.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        if (wrote == 0) errno = EIO;
+        return false;
+      }
+      done += static_cast<std::size_t>(wrote);
     }
-    written += static_cast<std::size_t>(done);
   }
-  if (::close(fd) != 0) return Fail(error, path + ": " + std::strerror(errno));
   return true;
+}
+
+// The erased image is written under a temporary name and renamed into place, so flash.bin is whole
+// or absent. Written a chunk at a time: a 16 MiB buffer per card would cost more than the writing.
+bool CreateErasedFlash(const std::string& path, std::string* error) {
+  std::string temporary = path + ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(error, path + ": " + std::strerror(errno));
+  bool wrote = WriteErased(fd, kFlashSize / kErasedChunk);
+  int reason = errno;
+  if (::close(fd) != 0 && wrote) {
+    wrote = false;
+    reason = errno;
+  }
+  if (wrote && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (wrote) reason = errno;
+  ::unlink(temporary.c_str());
+  return Fail(error, path + ": " + std::strerror(reason));
 }
 
 }  // namespace
@@ -55,18 +77,16 @@ bool CreateCardFiles(const std::string& directory, int card, std::string* error)
   std::error_code code;
   fs::create_directories(folder, code);
   if (code) return Fail(error, folder + ": " + code.message());
-  std::string log = WireLogPath(directory, card);
-  int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(error, log + ": " + std::strerror(errno));
-  ::close(fd);
-  return WriteErasedFlash(folder + "/flash.bin", error);
+  return WriteWholeFile(WireLogPath(directory, card), {}, error, Durability::System) &&
+         CreateErasedFlash(FlashPath(directory, card), error);
 }
 
 bool RemoveCardDirectories(const std::string& directory, std::string* error) {
   std::error_code code;
   std::vector<fs::path> doomed;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory, code)) {
-    if (IsCardDirectory(entry)) doomed.push_back(entry.path());
+  fs::directory_iterator entry(directory, code);
+  for (; !code && entry != fs::directory_iterator(); entry.increment(code)) {
+    if (IsCardDirectory(*entry)) doomed.push_back(entry->path());
   }
   if (code) return Fail(error, directory + ": " + code.message());
   for (const fs::path& path : doomed) {

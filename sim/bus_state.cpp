@@ -203,6 +203,7 @@ CardState CardFromJson(const json& object) {
   card.product = object.value("product", "");
   card.manufacturer = object.value("manufacturer", "");
   card.hidInterfaces = object.value("hid_interfaces", 1);
+  if (card.hidInterfaces < 1 || card.hidInterfaces > kMaxHidInterfaces) throw std::runtime_error("bad hid_interfaces");
   card.presence = PresenceFrom(object.value("presence", "present"));
   card.returnAtMs = object.value("returns_at_ms", std::int64_t{0});
   card.boots = object.value("boots", std::uint64_t{0});
@@ -278,6 +279,7 @@ bool FromJson(const json& document, BusState& state, std::string* error) {
     parsed.resetDelayMs = document.value("reset_delay_ms", kDefaultResetDelayMs);
     parsed.eraseBusyPolls = document.value("erase_busy_polls", kDefaultEraseBusyPolls);
     if (parsed.eraseBusyPolls < 0) throw std::runtime_error("bad erase_busy_polls");
+    if (document.at("cards").size() > kMaxCards) throw std::runtime_error("more cards than a bus holds");
     for (const json& card : document.at("cards")) parsed.cards.push_back(CardFromJson(card));
     if (document.contains("journal")) {
       const json& journal = document.at("journal");

@@ -22,12 +22,20 @@
 namespace torvel::sim {
 namespace {
 
-constexpr int kMaxCards = 127;  // devices one USB bus can hold
-constexpr int kMaxHidInterfaces = 8;
-
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
+}
+
+// What an exception escaping a bus call becomes: a failure with its text.
+bool Escaped(std::string* error) {
+  try {
+    throw;
+  } catch (const std::exception& failure) {
+    return Fail(error, std::string("simulator: ") + failure.what());
+  } catch (...) {
+    return Fail(error, "simulator: unknown failure");
+  }
 }
 
 std::string SerialOf(int card) {
@@ -94,24 +102,36 @@ struct SimBus::Impl {
       : directory(std::move(dir)), clock(clockIn), lock(directory), store(directory) {}
 
   // One bus call: under both locks, with returning cards back, saving and logging what it changed.
+  // Nothing it meets escapes as an exception; the cache is then dropped, as it may be half-changed.
   template <typename Fn>
   bool Run(std::string* error, Fn&& fn) {
     std::lock_guard guard(mutex);
     if (!lock.Lock(error)) return false;
     bool result = false;
-    if (BusState* state = store.Load(error)) {
-      WireBatch wire;
-      Session session{*state, wire, clock.EpochMilliseconds(), directory};
-      ReturnDueCards(session);
-      FinishDueErases(session);
-      result = fn(session);
-      if (session.dirty && !store.Save(*state, error)) {
-        store.Forget();
-        result = false;
-      }
-      wire.Flush(directory);
+    try {
+      result = RunLocked(error, fn);
+    } catch (...) {
+      store.Forget();
+      result = Escaped(error);
     }
     lock.Unlock();
+    return result;
+  }
+
+  template <typename Fn>
+  bool RunLocked(std::string* error, Fn& fn) {
+    BusState* state = store.Load(error);
+    if (!state) return false;
+    WireBatch wire;
+    Session session{*state, wire, clock.EpochMilliseconds(), directory};
+    ReturnDueCards(session);
+    FinishDueErases(session);
+    bool result = fn(session);
+    if (session.dirty && !store.Save(*state, error)) {
+      store.Forget();
+      result = false;
+    }
+    wire.Flush(directory);
     return result;
   }
 
@@ -127,40 +147,91 @@ struct SimBus::Impl {
 SimBus::SimBus(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SimBus::~SimBus() = default;
 
-bool SimBus::Init(const std::string& directory, const InitOptions& options, std::string* error) {
-  if (options.cards < 0 || options.cards > kMaxCards) return Fail(error, "card count out of range 0..127");
-  if (options.hidInterfaces < 1 || options.hidInterfaces > kMaxHidInterfaces) {
-    return Fail(error, "HID interface count out of range 1..8");
-  }
-  if (options.eraseBusyPolls < 0) return Fail(error, "erase busy polls must not be negative");
+namespace {
+
+// Removes the bus.json of a previous bus, so that an init that fails leaves no bus behind.
+bool ForgetPreviousBus(const std::string& directory, std::string* error) {
   std::error_code code;
-  std::filesystem::create_directories(directory, code);
-  if (code) return Fail(error, directory + ": " + code.message());
-  FileLock lock(directory);
-  if (!lock.Lock(error)) return false;
+  std::filesystem::remove(BusJsonPath(directory), code);
+  return !code || Fail(error, BusJsonPath(directory) + ": " + code.message());
+}
+
+bool MakeDirectory(const std::string& directory, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code code;
+  fs::file_status status = fs::status(directory, code);
+  if (status.type() == fs::file_type::not_found) {
+    code.clear();
+    fs::create_directories(directory, code);
+  } else if (!code && !fs::is_directory(status)) {
+    return Fail(error, "simulator directory " + directory + " is not a directory");
+  }
+  return !code || Fail(error, "simulator directory " + directory + ": " + code.message());
+}
+
+bool InitLocked(const std::string& directory, const InitOptions& options, std::string* error) {
   StateStore store(directory);
   BusState state;
   state.eraseBusyPolls = options.eraseBusyPolls;
   // Sequence numbers carry on, so a hotplug watcher of the old bus does not miss the new one's events.
   if (const BusState* previous = store.Load(nullptr)) state.journal.sequence = previous->journal.sequence;
-  bool ok = RemoveCardDirectories(directory, error);
-  for (int number = 1; ok && number <= options.cards; ++number) {
+  if (!ForgetPreviousBus(directory, error) || !RemoveCardDirectories(directory, error)) return false;
+  for (int number = 1; number <= options.cards; ++number) {
     state.cards.push_back(FreshCard(options, number));
-    ok = CreateCardFiles(directory, number, error);
+    if (!CreateCardFiles(directory, number, error)) return false;
   }
-  ok = ok && store.Save(state, error);
-  lock.Unlock();
-  return ok;
+  return store.Save(state, error);
+}
+
+}  // namespace
+
+bool SimBus::Init(const std::string& directory, const InitOptions& options, std::string* error) {
+  if (options.cards < 0 || options.cards > kMaxCards) {
+    return Fail(error, "card count out of range 0.." + std::to_string(kMaxCards));
+  }
+  if (options.hidInterfaces < 1 || options.hidInterfaces > kMaxHidInterfaces) {
+    return Fail(error, "HID interface count out of range 1.." + std::to_string(kMaxHidInterfaces));
+  }
+  if (options.eraseBusyPolls < 0) return Fail(error, "erase busy polls must not be negative");
+  try {
+    if (!MakeDirectory(directory, error)) return false;
+    FileLock lock(directory);
+    if (!lock.Lock(error)) return false;
+    bool ok = InitLocked(directory, options, error);
+    lock.Unlock();
+    return ok;
+  } catch (...) {
+    return Escaped(error);
+  }
 }
 
 std::unique_ptr<SimBus> SimBus::Open(const std::string& directory, Clock& clock, std::string* error) {
-  auto impl = std::make_unique<Impl>(directory, clock);
-  if (!std::filesystem::is_regular_file(BusJsonPath(directory))) {
-    Fail(error, "no simulated bus in " + directory);
+  try {
+    if (std::string missing = MissingBusReason(directory); !missing.empty()) {
+      Fail(error, missing);
+      return nullptr;
+    }
+    auto impl = std::make_unique<Impl>(directory, clock);
+    if (!impl->Run(error, [](Session&) { return true; })) return nullptr;
+    return std::unique_ptr<SimBus>(new SimBus(std::move(impl)));
+  } catch (...) {
+    Escaped(error);
     return nullptr;
   }
-  if (!impl->Run(error, [](Session&) { return true; })) return nullptr;
-  return std::unique_ptr<SimBus>(new SimBus(std::move(impl)));
+}
+
+bool SimBus::Check(const std::string& directory, std::string* error) {
+  try {
+    if (std::string missing = MissingBusReason(directory); !missing.empty()) return Fail(error, missing);
+    FileLock lock(directory);
+    if (!lock.Lock(error)) return false;
+    StateStore store(directory);
+    bool usable = store.Load(error) != nullptr;
+    lock.Unlock();
+    return usable;
+  } catch (...) {
+    return Escaped(error);
+  }
 }
 
 std::vector<CardView> SimBus::Cards(bool includeAbsent) {

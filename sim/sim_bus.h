@@ -79,10 +79,13 @@ struct ControlSetup {
 inline constexpr int kControlRefused = -1;   // the card stalled the request
 inline constexpr int kControlNoAnswer = -2;  // the card did not answer; a host waits out its timeout
 
+inline constexpr int kMaxCards = 127;        // devices one USB bus can hold
+inline constexpr int kMaxHidInterfaces = 8;  // HID interfaces one simulated card may expose
+
 struct InitOptions {
   UsbIds model;
-  int cards = 1;
-  int hidInterfaces = 1;  // HID interfaces each card exposes
+  int cards = 1;          // 0 to kMaxCards
+  int hidInterfaces = 1;  // HID interfaces each card exposes, 1 to kMaxHidInterfaces
   int eraseBusyPolls = 2;  // erase status requests a sector erase answers busy for (0: idle at once)
 };
 
@@ -96,13 +99,20 @@ struct BusEvent {
 
 struct CardFaults;
 
+// No call of SimBus throws: a state directory that cannot be read or written (missing, no permission,
+// a name too long, a full disk, a corrupt bus.json) makes the call fail with the reason.
 class SimBus {
  public:
-  // Creates (or replaces) a state directory holding fresh cards. False with a reason on failure.
+  // Creates (or replaces) a state directory holding fresh cards. False with a reason on failure;
+  // then the directory holds no bus (the previous one is gone), never a half-made one.
   static bool Init(const std::string& directory, const InitOptions& options, std::string* error);
 
   // Opens an existing state directory; the clock times resets and returns.
   static std::unique_ptr<SimBus> Open(const std::string& directory, Clock& clock, std::string* error);
+
+  // Whether Open would find a usable bus in `directory`: a directory with a readable, valid bus.json
+  // whose lock can be taken. Changes nothing in it. False with the reason.
+  static bool Check(const std::string& directory, std::string* error);
 
   ~SimBus();
 

@@ -6,60 +6,45 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <span>
 
 #include <nlohmann/json.hpp>
+
+#include "base/file_output.h"
 
 namespace torvel::sim {
 namespace {
 
-std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string ErrnoText(const std::string& what, int error = errno) { return what + ": " + std::strerror(error); }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = ErrnoText(path);
-    return false;
-  }
-  text.clear();
-  char buffer[65536];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof(buffer))) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      if (error) *error = ErrnoText(path);
-      ::close(fd);
-      return false;
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return true;
+bool Fail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = ErrnoText(path);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) {
-      if (error) *error = ErrnoText(path);
-      ::close(fd);
-      return false;
+// The whole of bus.json, refused above kMaxBusJsonSize (also when it grows while being read).
+bool ReadBusJson(const std::string& path, std::string& text, std::string* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, ErrnoText(path));
+  text.clear();
+  const std::string tooLarge = path + ": larger than any simulated bus (" + std::to_string(kMaxBusJsonSize) + " bytes)";
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 || Fail(error, ErrnoText(path));
+  if (ok && static_cast<std::uint64_t>(info.st_size) > kMaxBusJsonSize) ok = Fail(error, tooLarge);
+  char buffer[65536];
+  for (ssize_t got; ok && (got = ::read(fd, buffer, sizeof(buffer))) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ok = Fail(error, ErrnoText(path));
+    } else if (text.size() + static_cast<std::size_t>(got) > kMaxBusJsonSize) {
+      ok = Fail(error, tooLarge);
+    } else {
+      text.append(buffer, static_cast<std::size_t>(got));
     }
-    done += static_cast<std::size_t>(wrote);
   }
-  if (::close(fd) != 0) {
-    if (error) *error = ErrnoText(path);
-    return false;
-  }
-  return true;
+  ::close(fd);
+  return ok;
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -67,6 +52,22 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 }  // namespace
 
 std::string BusJsonPath(const std::string& directory) { return directory + "/bus.json"; }
+
+std::string MissingBusReason(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) {
+    if (errno == ENOENT) return "simulator directory " + directory + " does not exist";
+    return ErrnoText("simulator directory " + directory);
+  }
+  if (!S_ISDIR(info.st_mode)) return "simulator directory " + directory + " is not a directory";
+  std::string path = BusJsonPath(directory);
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return "no simulated bus in " + directory + " (no bus.json; 'torvelctl sim init' makes one)";
+    return ErrnoText(path);
+  }
+  if (!S_ISREG(info.st_mode)) return path + " is not a regular file";
+  return {};
+}
 
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
@@ -76,15 +77,11 @@ bool FileLock::Lock(std::string* error) {
   if (fd_ < 0) {
     std::string path = directory_ + "/bus.lock";
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-      if (error) *error = ErrnoText(path);
-      return false;
-    }
+    if (fd_ < 0) return Fail(error, ErrnoText(path));
   }
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    if (error) *error = ErrnoText("lock " + directory_);
-    return false;
+    return Fail(error, ErrnoText(directory_ + "/bus.lock"));
   }
   return true;
 }
@@ -98,44 +95,57 @@ bool StateStore::Stamp::operator==(const Stamp& other) const {
          SameTime(modified, other.modified) && SameTime(changed, other.changed);
 }
 
-std::optional<StateStore::Stamp> StateStore::ReadStamp() const {
+std::optional<StateStore::Stamp> StateStore::ReadStamp(std::string* error) const {
+  std::string path = BusJsonPath(directory_);
   struct stat info {};
-  if (::stat(BusJsonPath(directory_).c_str(), &info) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0) {
+    Fail(error, errno == ENOENT ? "no simulated bus in " + directory_ : ErrnoText(path));
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    Fail(error, path + " is not a regular file");
+    return std::nullopt;
+  }
   return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
 BusState* StateStore::Load(std::string* error) {
-  std::optional<Stamp> now = ReadStamp();
+  std::optional<Stamp> now = ReadStamp(error);
   if (!now) {
     stamp_.reset();
-    if (error) *error = "no simulated bus in " + directory_;
     return nullptr;
   }
   if (stamp_ && *stamp_ == *now) return &cache_;
   stamp_.reset();
+  std::string path = BusJsonPath(directory_);
   std::string text;
-  if (!ReadWholeFile(BusJsonPath(directory_), text, error)) return nullptr;
+  if (!ReadBusJson(path, text, error)) return nullptr;
   nlohmann::ordered_json document = nlohmann::ordered_json::parse(text, nullptr, false);
   if (document.is_discarded() || !document.is_object()) {
-    if (error) *error = BusJsonPath(directory_) + ": not valid JSON";
+    Fail(error, path + ": not valid JSON");
     return nullptr;
   }
-  if (!FromJson(document, cache_, error)) return nullptr;
+  std::string reason;
+  if (!FromJson(document, cache_, &reason)) {
+    Fail(error, path + ": " + reason);
+    return nullptr;
+  }
   stamp_ = now;
   return &cache_;
 }
 
 bool StateStore::Save(const BusState& state, std::string* error) {
   stamp_.reset();
-  std::string path = BusJsonPath(directory_);
-  std::string temporary = path + ".tmp";
-  if (!WriteWholeFile(temporary, ToJson(state).dump(2) + "\n", error)) return false;
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    if (error) *error = ErrnoText(path);
-    return false;
+  std::string text;
+  try {
+    text = ToJson(state).dump(2) + "\n";
+  } catch (const std::exception& failure) {  // a text that is not UTF-8 has no JSON form
+    return Fail(error, BusJsonPath(directory_) + ": the bus cannot be written as JSON: " + failure.what());
   }
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (!WriteWholeFile(BusJsonPath(directory_), bytes, error, Durability::System)) return false;
   if (&state != &cache_) cache_ = state;
-  stamp_ = ReadStamp();
+  stamp_ = ReadStamp(nullptr);
   return true;
 }
 

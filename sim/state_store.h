@@ -2,11 +2,13 @@
 //
 // Every request of every card goes through here, so loading is cheap: the parsed bus is kept and
 // read again only when bus.json changed on disk (device, inode, size, modification and change
-// times). Saves replace the file atomically (write a temporary, rename).
+// times). Saves replace the file atomically (a temporary file, checked, then renamed), so a reader
+// never meets half a bus. Nothing here throws: every failure is a false or null with its reason.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -15,7 +17,16 @@
 
 namespace torvel::sim {
 
+// More than 127 cards with every register, EDID memory and refused page written ever take; a larger
+// bus.json is not one this simulator wrote, and is refused before it is read.
+inline constexpr std::uint64_t kMaxBusJsonSize = 64u << 20;
+
 std::string BusJsonPath(const std::string& directory);
+
+// Why `directory` holds no bus.json to open, checked without creating, locking or reading anything:
+// the directory is missing, is not a directory or cannot be looked into, or bus.json is missing or
+// not a regular file. Empty when bus.json is there.
+std::string MissingBusReason(const std::string& directory);
 
 // An exclusive flock on <directory>/bus.lock. Locks of separate FileLock objects exclude each
 // other, in one process or several.
@@ -26,7 +37,8 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Blocks until the lock is held; creates the lock file when needed.
+  // Blocks until the lock is held; creates the lock file when needed. False with the reason
+  // ("<dir>/bus.lock: Permission denied") when the lock file cannot be opened or locked.
   bool Lock(std::string* error);
   void Unlock();
 
@@ -40,7 +52,7 @@ class StateStore {
   explicit StateStore(std::string directory) : directory_(std::move(directory)) {}
 
   // The bus as on disk, from the cache when bus.json has not changed. The caller may edit it and
-  // then Save. Null with a reason when the directory holds no readable bus.
+  // then Save. Null with a reason when the directory holds no readable, valid bus.
   BusState* Load(std::string* error);
 
   // Writes the state as bus.json and remembers it as the cached version.
@@ -58,7 +70,7 @@ class StateStore {
     timespec changed;
     bool operator==(const Stamp& other) const;
   };
-  std::optional<Stamp> ReadStamp() const;
+  std::optional<Stamp> ReadStamp(std::string* error) const;
 
   std::string directory_;
   std::optional<Stamp> stamp_;  // of the file the cache holds; empty: no cache

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/hex.h"
 #include "sim/sim_bus.h"
@@ -18,21 +20,35 @@ std::string Prefixed(std::string_view word, std::span<const std::uint8_t> bytes)
   return line;
 }
 
-bool AppendToFile(const std::string& path, const std::string& text) {
+// False with the reason when the lines could not all be appended.
+bool AppendToFile(const std::string& path, const std::string& text, std::string& reason) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
+  if (fd < 0) {
+    reason = path + ": " + std::strerror(errno);
+    return false;
+  }
+  int error = 0;
+  for (std::size_t done = 0; done < text.size() && error == 0;) {
     ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) {
-      ok = false;
-      break;
+    if (wrote <= 0) {
+      error = wrote < 0 ? errno : EIO;
+    } else {
+      done += static_cast<std::size_t>(wrote);
     }
-    done += static_cast<std::size_t>(wrote);
   }
-  return ::close(fd) == 0 && ok;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) reason = path + ": " + std::strerror(error);
+  return error == 0;
+}
+
+// A log that cannot be written is told once per process: the cards go on working, and a warning per
+// request would bury everything else the program prints.
+void WarnOnce(const std::string& reason) {
+  static std::atomic<bool> warned{false};
+  if (warned.exchange(true)) return;
+  std::fprintf(stderr, "warning: the simulated cards' wire log cannot be written (%s); further failures are not reported\n",
+               reason.c_str());
 }
 
 }  // namespace
@@ -76,7 +92,12 @@ void WireBatch::Add(int card, std::string line) {
 
 bool WireBatch::Flush(const std::string& directory) {
   bool ok = true;
-  for (const auto& [card, lines] : pending_) ok = AppendToFile(WireLogPath(directory, card), lines) && ok;
+  for (const auto& [card, lines] : pending_) {
+    std::string reason;
+    if (AppendToFile(WireLogPath(directory, card), lines, reason)) continue;
+    WarnOnce(reason);
+    ok = false;
+  }
   pending_.clear();
   return ok;
 }

@@ -26,7 +26,8 @@ class WireBatch {
  public:
   void Add(int card, std::string line);
   // Appends the collected lines to their cards' logs and forgets them. False when a log could not
-  // be written (the remaining logs are still written).
+  // be written (the remaining logs are still written); the first such failure of the process is
+  // told on stderr, once.
   bool Flush(const std::string& directory);
 
  private:

@@ -22,6 +22,31 @@ inline std::string Repeat(const std::string& text, int times) {
   return repeated;
 }
 
+// A valid FX3 boot image of exactly `size` bytes (at least 24): one section of data words, then the
+// terminator, entry and checksum, and trailing bytes to make up the size.
+inline std::vector<std::uint8_t> DeviceImage(std::size_t size) {
+  std::vector<std::uint8_t> bytes = {'C', 'Y', 0x1c, 0xb0};
+  auto word = [&](std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  std::uint32_t words = static_cast<std::uint32_t>((size - 24) / 4), sum = 0;
+  word(words);
+  word(0x40000000);
+  for (std::uint32_t i = 0; i < words; ++i) {
+    word(i * 13);
+    sum += i * 13;
+  }
+  word(0);
+  word(0x40000000);
+  word(sum);
+  bytes.resize(size, 0x00);
+  return bytes;
+}
+
+inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 struct RunResult {
   int exitCode = -1;
   std::string out;
@@ -53,8 +78,9 @@ class TorvelctlTest : public ::testing::Test {
     return lines;
   }
 
+  // A fresh bus, replacing the one a test made before.
   void Init(const std::string& options = "") {
-    RunResult result = Run("sim init " + dir_.path() + " " + options, false);
+    RunResult result = Run("sim init --force " + dir_.path() + " " + options, false);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
 

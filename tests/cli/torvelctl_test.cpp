@@ -201,11 +201,7 @@ TEST_F(TorvelctlTest, TraceIsOffUnlessTheEnvironmentSwitchesItOn) {
 TEST_F(TorvelctlTest, FlashProgramsTheCardAndReportsProgress) {
   Init("--erase-polls 0");
   std::string image = dir_.path() + "/fw.img";
-  {
-    std::ofstream out(image, std::ios::binary);
-    out << "CY";
-    for (int i = 0; i < 3000; ++i) out.put(static_cast<char>(i * 13));
-  }
+  WriteFile(image, DeviceImage(3002));
   RunResult json = Run("--json flash " + image);
   ASSERT_EQ(json.exitCode, 0) << json.err;
   std::istringstream lines(json.out);
@@ -249,7 +245,7 @@ TEST_F(TorvelctlTest, FlashRefusesBadFilesBeforeTheCardHearsOfThem) {
 TEST_F(TorvelctlTest, FlashFaultsEndWithExitOneAndTheFailedStep) {
   Init("--erase-polls 0");
   std::string image = dir_.path() + "/fw.img";
-  std::ofstream(image, std::ios::binary) << "CY" << std::string(2000, 'z');
+  WriteFile(image, DeviceImage(2002));
   struct Case {
     std::string fault, step;
   } cases[] = {{"refuse-flash-mode", "entering flash mode"}, {"refuse-page 3", "page write"}};

@@ -242,5 +242,43 @@ TEST_F(QzuvcTest, CardThatLeavesMakesCallsFailWhileTheHandleStaysValid) {
   EXPECT_EQ(QZUVC_CLOSE_DEVICE(handle), QZUVC_RS_SUCCESS);
 }
 
+// Backends that fail by throwing, as a library under them might.
+struct ThrowingDeviceDatabase : DeviceDatabase {
+  std::vector<PresentDevice> PresentDevices() override { throw std::runtime_error("device list unreadable"); }
+  std::vector<UsbDeviceInterface> UsbDeviceInterfaces() override { throw std::runtime_error("device list unreadable"); }
+};
+struct ThrowingHid : Hid {
+  std::vector<HidInterfaceInfo> Enumerate(std::uint16_t, std::uint16_t) override { throw std::bad_alloc(); }
+  std::unique_ptr<HidDevice> Open(const std::string&) override { throw std::bad_alloc(); }
+  std::string LastError() const override { return {}; }
+};
+
+// No exception leaves a QZUVC_ function: the caller gets a failure code, the trace says what happened.
+TEST_F(QzuvcTest, AnExceptionBelowTheFlatApiBecomesAFailureAndATraceLine) {
+  QZUVC_HANDLE opened = Open();
+  platform().devices = std::make_unique<ThrowingDeviceDatabase>();
+  platform().hid = std::make_unique<ThrowingHid>();
+  testing::TraceCapture trace;
+
+  QZUVC_DEVICE_INFO* info = nullptr;
+  EXPECT_EQ(QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info), QZUVC_RS_FAILED);
+  std::array<QZUVC_DEVICE_ID_PAIR, QZUVC_DEVICE_TABLE_SIZE> table{};
+  table[0] = {ids::VID_F, ids::PID_F01};
+  std::uint32_t count = 0;
+  EXPECT_EQ(QZUVC_ENUM_ALL_UVC(table.data(), &count), QZUVC_RS_FAILED);
+  QZUVC_HANDLE handle = nullptr;
+  int32_t hidReady = 0;
+  EXPECT_EQ(QZUVC_OPEN_DEVICE(ids::VID_F, ids::PID_F01, &hidReady, &handle), QZUVC_RS_FAILED);
+  QZUVC_CLOSE_DEVICE(handle);
+  EXPECT_EQ(QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING(opened), QZUVC_RS_FAILED);  // re-opens its HID interface
+
+  for (const char* line : {"QZUVC_ENUM_AVAILABLE_DEVICE_INFO : failed: device list unreadable",
+                           "QZUVC_ENUM_ALL_UVC : failed: device list unreadable", "QZUVC_OPEN_DEVICE : failed: std::bad_alloc",
+                           "QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING : failed: std::bad_alloc"}) {
+    EXPECT_TRUE(trace.Contains(line)) << line;
+  }
+  QZUVC_CLOSE_DEVICE(opened);
+}
+
 }  // namespace
 }  // namespace torvel

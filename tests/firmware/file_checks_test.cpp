@@ -29,6 +29,12 @@ const Bytes kCY = {0x43, 0x59};
 const Bytes kFF00 = {0xFF, 0x00};
 const Bytes kPreamble = {0xFF, 0xFF, 0xFF, 0xBD, 0xB3};
 
+// A whole FX3 boot image: one section of one word at 0x40000000, entry there, checksum.
+const Bytes kBootImage = {0x43, 0x59, 0x1C, 0xB0, 1, 0, 0, 0, 0x00, 0x00, 0x00, 0x40, 7, 0, 0, 0,
+                          0, 0, 0, 0, 0x00, 0x00, 0x00, 0x40, 7, 0, 0, 0};
+// A bitstream: header, comment strings, preamble, configuration data.
+const Bytes kBitstream = kFF00 + Bytes{'L', 'a', 't', 't', 'i', 'c', 'e', 0} + kPreamble + Bytes(64, 0x5A);
+
 class FileChecksTest : public ::testing::Test {
  protected:
   // Writes `content` to `name` inside the test's directory (folders in the name are made) and
@@ -178,6 +184,89 @@ TEST_F(FileChecksTest, BitstreamHeaderCheckPassesAFileItCannotOpenWithoutASize) 
     const BitstreamHeaderResult result = CheckBitstreamHeader(PathOf(name));
     EXPECT_TRUE(result.passed) << name;
     EXPECT_FALSE(result.sizeSet) << name;
+  }
+}
+
+TEST_F(FileChecksTest, BitstreamHeaderCheckReadsNoFurtherThanABitstreamCanBe) {
+  const std::uint64_t limit = kBitstreamHeaderReadLimit;
+  EXPECT_EQ(limit, 0x100000u - 0x040000u);  // the bitstream's flash area
+  auto withPreambleAt = [&](std::uint64_t offset, std::uint64_t length) {
+    const std::string path = Make("fpga.bit", kFF00);
+    std::filesystem::resize_file(path, length);  // zeros, sparse
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .seekp(static_cast<std::streamoff>(offset))
+        .write(reinterpret_cast<const char*>(kPreamble.data()), static_cast<std::streamsize>(kPreamble.size()));
+    return CheckBitstreamHeader(path);
+  };
+  struct Case {
+    const char* what;
+    std::uint64_t preambleAt;
+    std::uint64_t length;
+    bool passed;
+  } cases[] = {
+      {"the largest bitstream the area takes, preamble 7 bytes before its end", limit - 7, limit, true},
+      {"a preamble after the header of a larger file", 40, limit + 4096, true},
+      {"a preamble only past what a bitstream can be", limit + 100, limit + 4096, false},
+      {"a preamble far out in a file of 4 GiB", (4ull << 30) - 100, 4ull << 30, false},
+  };
+  for (const Case& c : cases) {
+    const BitstreamHeaderResult result = withPreambleAt(c.preambleAt, c.length);
+    EXPECT_EQ(result.passed, c.passed) << c.what;
+    EXPECT_TRUE(result.sizeSet) << c.what;
+    EXPECT_EQ(result.size, c.length) << c.what << ": the size is always the file's length";
+  }
+}
+
+TEST_F(FileChecksTest, FileProblemSaysWhatIsWrongWithTheFileItself) {
+  const std::string file = Make("fw.img", kBootImage);
+  std::filesystem::create_directories(PathOf("folder.img"));
+  std::filesystem::create_symlink(file, PathOf("link.img"));
+  std::filesystem::create_symlink(PathOf("gone.img"), PathOf("dangling.img"));
+  struct Case {
+    std::string path;
+    std::string problem;
+  } cases[] = {
+      {file, ""},
+      {PathOf("link.img"), ""},
+      {PathOf("missing.img"), "no such file: " + PathOf("missing.img")},
+      {PathOf("dangling.img"), "no such file: " + PathOf("dangling.img")},
+      {PathOf("folder.img"), "is a directory: " + PathOf("folder.img")},
+      {"/dev/null", "not a regular file: /dev/null"},
+      {PathOf(std::string(300, 'n') + ".img"), PathOf(std::string(300, 'n') + ".img") + ": File name too long"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileProblem(c.path), c.problem) << c.path;
+}
+
+// The one judgement `image info` and `flash` share: what it refuses, and why, in the order it asks.
+TEST_F(FileChecksTest, FlashFileProblemJudgesNameSizeAndContent) {
+  const Bytes noise = Padded({}, 3000, 0x5A);
+  std::filesystem::create_directories(PathOf("folder.img"));
+  const std::string huge = Make("huge.bit", kBitstream);
+  std::filesystem::resize_file(huge, 0x100000 - 0x040000 + 1);
+  struct Case {
+    std::string path;
+    std::string problem;  // a part of the reason; empty: may be flashed
+  } cases[] = {
+      {Make("fw.img", kBootImage), ""},
+      {Make("FPGA.BIT", kBitstream), ""},
+      {Make("fw.bit.img", kBitstream), ""},
+      {Make("random.img", kCY + noise), "not a valid FX3 boot image"},
+      {Make("random.bit", kFF00 + noise), "no preamble FF FF BD B3"},
+      {Make("cy.bit", kBootImage), "does not start with FF 00"},
+      {Make("x.bitfiles/fw.img", kBootImage), "its path contains \".bit\""},
+      {Make("empty.img", {}), "the file is empty"},
+      {Make("notes.txt", kBootImage), "neither a device image (.img) nor an FPGA bitstream (.bit)"},
+      {huge, "does not fit the flash area 0x040000-0x0FFFFF"},
+      {PathOf("missing.img"), "no such file"},
+      {PathOf("folder.img"), "is a directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string problem = FlashFileProblem(c.path);
+    if (c.problem.empty()) {
+      EXPECT_EQ(problem, "") << c.path;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.path << ": " << problem;
+    }
   }
 }
 

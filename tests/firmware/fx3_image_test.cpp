@@ -144,6 +144,17 @@ TEST(Fx3Image, LoadReadsTheWholeFile) {
   EXPECT_EQ(*loaded, image);
 }
 
+TEST(Fx3Image, LoadTakesAnImageThatFillsItsFlashArea) {
+  ScratchDirectory dir;
+  const std::string path = dir.path() + "/full.img";
+  WriteFile(path, TwoSectionImage().Write());
+  std::filesystem::resize_file(path, 256u << 10);  // trailing zeros up to the area's end
+  std::string error;
+  const std::optional<Fx3Image> loaded = Fx3Image::Load(path, &error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_EQ(loaded->sections, TwoSectionImage().sections);
+}
+
 TEST(Fx3Image, LoadRefusesWhatIsNotAReadableImage) {
   ScratchDirectory dir;
   const std::string corrupt = dir.path() + "/corrupt.img";
@@ -151,6 +162,10 @@ TEST(Fx3Image, LoadRefusesWhatIsNotAReadableImage) {
   const std::string large = dir.path() + "/large.img";
   WriteFile(large, TwoSectionImage().Write());
   std::filesystem::resize_file(large, (64u << 20) + 1);  // sparse, never read
+  // A whole image with trailing bytes, one byte more than the image's flash area holds.
+  const std::string beyondArea = dir.path() + "/beyond.img";
+  WriteFile(beyondArea, TwoSectionImage().Write());
+  std::filesystem::resize_file(beyondArea, (256u << 10) + 1);
   struct Case {
     std::string path;
     const char* reason;
@@ -159,6 +174,7 @@ TEST(Fx3Image, LoadRefusesWhatIsNotAReadableImage) {
       {dir.path(), "not a readable file"},
       {corrupt, "runs past the end"},
       {large, "too large"},
+      {beyondArea, "too large for an FX3 boot image (its flash area holds 262144)"},
   };
   for (const Case& c : cases) {
     std::string error;

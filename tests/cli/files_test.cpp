@@ -1,0 +1,247 @@
+// torvelctl and the files around it: files it writes (checked to the end), files it reads (named
+// faults first, bounded reads, one judgement of validity), and simulator directories it cannot use.
+#include <filesystem>
+
+#include "tests/cli/torvelctl_fixture.h"
+
+namespace torvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Bytes kBitstream = Bytes{0xFF, 0x00, 'L', 'a', 't', 't', 'i', 'c', 'e', 0, 0xFF, 0xFF, 0xFF, 0xBD, 0xB3} + Bytes(500, 0x5A);
+
+class FilesTest : public TorvelctlTest {
+ protected:
+  std::string Make(const std::string& name, const Bytes& bytes) {
+    std::string path = dir_.path() + "/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    WriteFile(path, bytes);
+    return path;
+  }
+
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+      if (entry.path().string().find(".tmp") != std::string::npos) names.push_back(entry.path().string());
+    }
+    return names;
+  }
+};
+
+TEST_F(FilesTest, EdidReadSavesTheWholeFileOrFailsWithTheReason) {
+  Init();
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"/dev/full", "No space left on device"},
+      {dir_.path() + "/no/such/folder/edid.bin", "No such file or directory"},
+      {dir_.path(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = Run("edid read hdmi -o " + c.path);
+    EXPECT_EQ(result.exitCode, 2) << c.path;
+    EXPECT_NE(result.err.find("the EDID was not saved: " + c.path + ": " + c.reason), std::string::npos) << result.err;
+  }
+  std::string saved = dir_.path() + "/edid.bin";
+  ASSERT_EQ(Run("edid read hdmi -o " + saved).exitCode, 0);
+  std::ifstream in(saved, std::ios::binary);
+  sim::VirtualClock clock;
+  std::string error;
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), sim::SimBus::Open(dir_.path(), clock, &error)->ReadEdidMemory(1, 0x50));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(FilesTest, AnUnusableSimulatorDirectorySaysWhyWithExitThree) {
+  Init();
+  std::string base = dir_.path() + "/other";
+  fs::create_directories(base + "/empty");
+  fs::create_directories(base + "/corrupt");
+  WriteFile(base + "/corrupt/bus.json", {'{'});
+  WriteFile(base + "/plain-file", {});
+  fs::create_directories(base + "/locked");
+  fs::copy_file(dir_.path() + "/bus.json", base + "/locked/bus.json");
+  fs::create_directories(base + "/locked/bus.lock");
+  struct Case {
+    std::string directory;
+    std::string reason;
+  } cases[] = {
+      {base + "/missing", "simulator directory " + base + "/missing does not exist"},
+      {base + "/plain-file", "simulator directory " + base + "/plain-file is not a directory"},
+      {base + "/empty", "no simulated bus in " + base + "/empty"},
+      {base + "/corrupt", base + "/corrupt/bus.json: not valid JSON"},
+      {base + "/locked", base + "/locked/bus.lock: Is a directory"},
+      {base + "/" + std::string(300, 'x'), "File name too long"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string command : {"list", "i2c read 55 02 4", "status"}) {
+      RunResult result = Run("--sim " + c.directory + " " + command, false);
+      EXPECT_EQ(result.exitCode, 3) << command << " in " << c.directory << "\n" << result.err;
+      EXPECT_NE(result.err.find(c.reason), std::string::npos) << command << ": " << result.err;
+    }
+    RunResult json = Run("--json --sim " + c.directory + " list", false);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["exit"], 3) << json.out;
+  }
+  EXPECT_FALSE(fs::exists(base + "/empty/bus.lock")) << "nothing is made in a directory without a bus";
+}
+
+TEST_F(FilesTest, FileFaultsAreNamedBeforeAnyJudgementOfKind) {
+  Init();
+  std::string missing = dir_.path() + "/missing";
+  std::string folder = dir_.path() + "/folder";
+  for (const std::string extension : {".img", ".bit", ".bin"}) fs::create_directories(folder + extension);
+  struct Case {
+    std::string arguments;
+    std::string reason;
+  } cases[] = {
+      {"flash " + missing + ".img", "no such file: " + missing + ".img"},
+      {"flash " + folder + ".bit", "is a directory: " + folder + ".bit"},
+      {"flash --displayport " + missing + ".bin", "no such file: " + missing + ".bin"},
+      {"flash --displayport " + folder + ".bin", "is a directory: " + folder + ".bin"},
+      {"image info " + missing + ".img", "no such file: " + missing + ".img"},
+      {"image info " + folder + ".img", "is a directory: " + folder + ".img"},
+      {"edid write hdmi " + missing + ".bin", "no such file: " + missing + ".bin"},
+      {"edid write hdmi " + folder + ".bin", "is a directory: " + folder + ".bin"},
+      {"flash /dev/null", "not a regular file: /dev/null"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, 2) << c.arguments;
+    EXPECT_EQ(result.err, "torvelctl: " + c.reason + "\n") << c.arguments;
+  }
+  EXPECT_TRUE(Wire(1).empty());
+}
+
+// `image info` calls valid exactly what `flash` takes; what it calls invalid never reaches the card.
+TEST_F(FilesTest, ImageInfoAndFlashAgreeOnWhatIsValid) {
+  Init("--erase-polls 0");
+  const Bytes noise(3000, 0x5A);
+  struct Case {
+    std::string path;
+    bool valid;
+  } cases[] = {
+      {Make("good.img", DeviceImage(600)), true},
+      {Make("good.bit", kBitstream), true},
+      {Make("noise.img", Bytes{'C', 'Y'} + noise), false},
+      {Make("noise.bit", Bytes{0xFF, 0x00} + noise), false},
+      {Make("fw.bitfiles/good.img", DeviceImage(600)), false},  // a bitstream by its path, without FF 00
+      {Make("notes.txt", DeviceImage(600)), false},
+  };
+  for (const Case& c : cases) {
+    RunResult info = Run("--json image info " + c.path, false);
+    nlohmann::json document = nlohmann::json::parse(info.out);
+    EXPECT_EQ(document["valid"], c.valid) << c.path << ": " << info.out;
+    EXPECT_EQ(info.exitCode, c.valid ? 0 : 2) << c.path;
+    if (!c.valid) {
+      EXPECT_FALSE(document["reason"].get<std::string>().empty()) << c.path;
+    }
+
+    std::size_t sent = Wire(1).size();
+    RunResult flash = Run("flash " + c.path);
+    EXPECT_EQ(flash.exitCode, c.valid ? 0 : 2) << c.path << "\n" << flash.err;
+    if (!c.valid) {
+      EXPECT_EQ(Wire(1).size(), sent) << c.path << " reached the card";
+      EXPECT_EQ("torvelctl: " + document["reason"].get<std::string>() + "\n", flash.err) << "one judgement, one reason";
+    }
+  }
+}
+
+// A file far larger than any firmware is judged from its first bytes and its size; it is never read whole.
+TEST_F(FilesTest, ImageInfoOnAHugeFileReadsOnlyWhatItsKindCanBe) {
+  std::string bitstream = Make("huge.bit", kBitstream);
+  std::string image = Make("huge.img", DeviceImage(600));
+  for (const std::string& path : {bitstream, image}) fs::resize_file(path, std::uintmax_t{1} << 40);  // sparse
+  RunResult info = Run("--json image info " + bitstream, false);
+  ASSERT_EQ(info.exitCode, 2) << info.err;
+  nlohmann::json document = nlohmann::json::parse(info.out);
+  EXPECT_EQ(document["bitstream_header"], true);
+  EXPECT_NE(document["reason"].get<std::string>().find("does not fit the flash area 0x040000-0x0FFFFF"), std::string::npos);
+  info = Run("--json image info " + image, false);
+  ASSERT_EQ(info.exitCode, 2) << info.err;
+  EXPECT_NE(nlohmann::json::parse(info.out)["reason"].get<std::string>().find("does not fit the flash area 0x000000-0x03FFFF"),
+            std::string::npos);
+}
+
+TEST_F(FilesTest, I2cWriteWithoutBytesIsRefusedUnlessAnEmptyWriteIsAskedFor) {
+  Init();
+  for (const std::string arguments : {"i2c write 55 03", "i2c write 55 03 --empty 01", "i2c write 55 03 01 --empty"}) {
+    RunResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 2) << arguments;
+    EXPECT_FALSE(result.err.empty()) << arguments;
+  }
+  EXPECT_TRUE(Wire(1).empty());
+  RunResult empty = Run("i2c write 55 03 --empty");  // clears the stored video capture name
+  ASSERT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_EQ(Wire(1), std::vector<std::string>{"OUT 0b 55 03 00" + Repeat(" 00", 33)});
+}
+
+TEST_F(FilesTest, SimInitKeepsAnExistingBusUnlessForced) {
+  Init("--cards 2");
+  RunResult refused = Run("sim init " + dir_.path() + " --cards 1", false);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err, "torvelctl: " + dir_.path() + " already holds a simulated bus (--force replaces it)\n");
+  EXPECT_EQ(nlohmann::json::parse(Run("--json list").out)["devices"].size(), 2u);
+
+  ASSERT_EQ(Run("sim init " + dir_.path() + " --cards 1 --force", false).exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(Run("--json list").out)["devices"].size(), 1u);
+  fs::create_directories(dir_.path() + "/empty");
+  for (const std::string& fresh : {dir_.path() + "/empty", dir_.path() + "/new"}) {
+    EXPECT_EQ(Run("sim init " + fresh, false).exitCode, 0) << fresh;
+  }
+}
+
+TEST_F(FilesTest, HidInterfaceCountIsCheckedOnceAgainstTheSimulatorsLimit) {
+  RunResult refused = Run("sim init " + dir_.path() + " --hid-interfaces 9", false);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err, "torvelctl: --hid-interfaces must be 1 to 8\n");
+  EXPECT_EQ(Run("sim init " + dir_.path() + " --hid-interfaces 8", false).exitCode, 0);
+}
+
+TEST_F(FilesTest, JsonDocumentsAndErrorsAreOneLineEach) {
+  Init();
+  for (const std::string arguments : {"--json i2c read 55 zz 1", "--json -d 5 status", "--json list", "--json i2c read 55 02 4"}) {
+    RunResult result = Run(arguments);
+    ASSERT_FALSE(result.out.empty()) << arguments;
+    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << arguments << ":\n" << result.out;
+    nlohmann::json document = nlohmann::json::parse(result.out);
+    if (result.exitCode != 0) {
+      EXPECT_EQ(document["exit"], result.exitCode) << arguments;
+    }
+  }
+}
+
+// A disk that fills while `sim init` writes the cards' flash leaves no bus, not an old one over
+// half-made cards.
+TEST_F(FilesTest, AFailedSimInitLeavesNoBusBehind) {
+  Init();
+  RunResult init = Run("sim init --force " + dir_.path(), false, "trap '' XFSZ; ulimit -f 2048;");  // 1 MiB files
+  EXPECT_EQ(init.exitCode, 1);
+  EXPECT_NE(init.err.find("flash.bin: File too large"), std::string::npos) << init.err;
+  EXPECT_FALSE(fs::exists(dir_.path() + "/card1/flash.bin"));
+  EXPECT_TRUE(Leftovers().empty());
+  RunResult list = Run("list");
+  EXPECT_EQ(list.exitCode, 3);
+  EXPECT_NE(list.err.find("no simulated bus in " + dir_.path()), std::string::npos) << list.err;
+}
+
+TEST_F(FilesTest, AWireLogThatCannotBeWrittenIsToldOnce) {
+  Init();
+  fs::remove(sim::WireLogPath(dir_.path(), 1));
+  fs::create_directories(sim::WireLogPath(dir_.path(), 1));
+  RunResult dump = Run("i2c dump 55 00-7f");  // four reads, each logged
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.err,
+            "warning: the simulated cards' wire log cannot be written (" + sim::WireLogPath(dir_.path(), 1) +
+                ": Is a directory); further failures are not reported\n");
+}
+
+}  // namespace
+}  // namespace torvel

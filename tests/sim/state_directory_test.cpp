@@ -1,0 +1,109 @@
+// State directories the simulator cannot use: every way in (open, check, init, the simulated
+// platform) fails with the reason instead of throwing, and changes nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "base/trace.h"
+#include "sim/sim_platform.h"
+#include "sim/state_store.h"
+#include "sim_test_support.h"
+
+namespace torvel::sim::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StateDirectoryProblemsTest : public StateDirectoryTest {
+ protected:
+  void Write(const std::string& path, const std::string& text) const { std::ofstream(path) << text; }
+
+  // A bus in `path` whose setup `spoil` then damages.
+  std::string SpoiledBus(const std::string& name, const std::function<void(const std::string&)>& spoil) {
+    std::string path = directory_ + "/" + name;
+    std::string error;
+    EXPECT_TRUE(SimBus::Init(path, InitOptions{kF01, 1, 1}, &error)) << error;
+    spoil(path);
+    return path;
+  }
+};
+
+TEST_F(StateDirectoryProblemsTest, UnusableDirectoriesFailWithTheirReason) {
+  Write(directory_ + "/plain-file", "not a directory");
+  fs::create_directories(directory_ + "/empty");
+  struct Case {
+    std::string path;
+    std::string reason;  // a part of it
+  } cases[] = {
+      {directory_ + "/missing", "does not exist"},
+      {directory_ + "/plain-file", "is not a directory"},
+      {directory_ + "/plain-file/below", "Not a directory"},
+      {directory_ + "/" + std::string(300, 'x'), "File name too long"},
+      {directory_ + "/empty", "no simulated bus in " + directory_ + "/empty"},
+      {SpoiledBus("corrupt", [&](const std::string& p) { Write(p + "/bus.json", "{\"cards\": ["); }), "bus.json: not valid JSON"},
+      {SpoiledBus("not-a-bus", [&](const std::string& p) { Write(p + "/bus.json", "{}"); }), "bus.json: not a simulated bus"},
+      {SpoiledBus("interfaces", [&](const std::string& p) {
+         Write(p + "/bus.json", "{\"cards\": [{\"model\": \"VID_F:PID_F01\", \"hid_interfaces\": 2000000000}]}");
+       }),
+       "bad hid_interfaces"},
+      {SpoiledBus("json-folder", [&](const std::string& p) {
+         fs::remove(p + "/bus.json");
+         fs::create_directories(p + "/bus.json");
+       }),
+       "bus.json is not a regular file"},
+      {SpoiledBus("huge", [&](const std::string& p) { fs::resize_file(p + "/bus.json", kMaxBusJsonSize + 1); }),
+       "larger than any simulated bus"},
+      {SpoiledBus("lock-folder", [&](const std::string& p) {
+         fs::remove(p + "/bus.lock");
+         fs::create_directories(p + "/bus.lock");
+       }),
+       "bus.lock: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(SimBus::Check(c.path, &error)) << c.path;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    error.clear();
+    EXPECT_EQ(SimBus::Open(c.path, clock_, &error), nullptr) << c.path;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+  }
+  EXPECT_FALSE(fs::exists(directory_ + "/empty/bus.lock")) << "a directory without a bus is left as it was";
+}
+
+TEST_F(StateDirectoryProblemsTest, TheSimulatedPlatformFindsNothingAndTracesWhyOnce) {
+  std::vector<std::string> lines;
+  TraceSink previous = SetTraceSink([&](std::string_view line) { lines.emplace_back(line); });
+  std::string path = directory_ + "/" + std::string(300, 'x');
+  std::unique_ptr<Platform> platform = CreateSimulatedPlatform(path, std::make_unique<VirtualClock>());
+  EXPECT_TRUE(platform->hid->Enumerate(0, 0).empty());
+  EXPECT_TRUE(platform->devices->PresentDevices().empty());
+  EXPECT_EQ(platform->hid->Open("sim:card1/hid0"), nullptr);
+  EXPECT_NE(platform->hid->LastError().find("File name too long"), std::string::npos) << platform->hid->LastError();
+  SetTraceSink(previous);
+  long traced = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("simulated bus unusable: ") != std::string::npos && line.find("File name too long") != std::string::npos;
+  });
+  EXPECT_EQ(traced, 1) << "asked four times, traced once";
+}
+
+TEST_F(StateDirectoryProblemsTest, InitRefusesWhatCannotBeAStateDirectory) {
+  Write(directory_ + "/plain-file", "");
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {directory_ + "/plain-file", "is not a directory"},
+      {directory_ + "/" + std::string(300, 'x'), "File name too long"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(SimBus::Init(c.path, InitOptions{kF01, 1, 1}, &error)) << c.path;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+  }
+}
+
+}  // namespace
+}  // namespace torvel::sim::testing
