@@ -9,7 +9,7 @@
 namespace torvel::sim {
 
 // HID, device database, hotplug and USB control answer from the bus in `directory`; debug output is captured in
-// memory (see CapturedDebugOutput). With a null clock the system clock is used. A directory that
+// memory (see CapturedDebugOutput); card locks are files in `directory`/locks. With a null clock the system clock is used. A directory that
 // does not hold a bus gives empty lists and failing opens, as a machine without cards would.
 std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory,
                                                   std::unique_ptr<Clock> clock = nullptr);
