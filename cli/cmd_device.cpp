@@ -21,7 +21,10 @@ int OnDevice(Context& context, const std::string& done, const std::string& failu
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
-  if (!operation(*control)) return context.Fail(kExitDeviceFailed, failure);
+  // A refused reset reports no failure of its own, so the refusal is looked at either way.
+  if (!operation(*control) || !control->BusyReason().empty()) {
+    return context.Fail(kExitDeviceFailed, BusyOr(*control, failure));
+  }
   if (resets == Resets::Yes && !WaitForCardToReturn(context, *control)) {
     return context.Fail(kExitDeviceFailed, done + ", but the card did not come back after its reset");
   }
