@@ -22,7 +22,10 @@ int OnDevice(Context& context, const std::string& done, const std::string& failu
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
-  if (!operation(*control)) return context.Fail(kExitDeviceFailed, failure);
+  // A refused reset reports no failure of its own, so the refusal is looked at either way.
+  if (!operation(*control) || !control->BusyReason().empty()) {
+    return context.Fail(kExitDeviceFailed, BusyOr(*control, failure));
+  }
   std::string result = done;
   if (resets == Resets::Yes) {
     if (!WaitForCardToReturn(context, *control)) {

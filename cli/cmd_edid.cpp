@@ -113,7 +113,7 @@ int RunWrite(Context& context, Args args) {
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
   if (!control->WriteEdid(bytes.data(), *ParsePort(words[0]))) {
-    return context.Fail(kExitDeviceFailed, "the " + words[0] + " EDID was not written: the memory did not answer or read back differently");
+    return context.Fail(kExitDeviceFailed, BusyOr(*control, "the " + words[0] + " EDID was not written: the memory did not answer or read back differently"));
   }
   context.Print("EDID written to " + words[0] + " and read back unchanged\n", {{"port", words[0]}, {"written", true}});
   return kExitOk;

@@ -116,7 +116,7 @@ int RunFlash(Context& context, Args args) {
   if (!control) return exitCode;
   double progress = 0;
   if (!StartJob(*control, *job, progress)) {
-    return context.Fail(kExitDeviceFailed, "the job could not start: the card's HID interface is not reachable");
+    return context.Fail(kExitDeviceFailed, BusyOr(*control, "the job could not start: the card's HID interface is not reachable"));
   }
 
   Clock& clock = *context.platform().clock;

@@ -82,8 +82,8 @@ int RunWrite(Context& context, Args args) {
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
   if (!control->WriteI2cData(bytes.data(), static_cast<int>(bytes.size()), target->address, target->reg)) {
-    return context.Fail(kExitDeviceFailed, "the device refused the write to " + HexByteName(target->address) + ":" +
-                                               HexByteName(target->reg));
+    return context.Fail(kExitDeviceFailed, BusyOr(*control, "the device refused the write to " +
+                                                                HexByteName(target->address) + ":" + HexByteName(target->reg)));
   }
   context.Print("wrote " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte\n" : " bytes\n"),
                 TransferDocument(*target, bytes));

@@ -147,6 +147,9 @@ int RunRecover(Context& context, Args args) {
   QZUVC_SET_REPLUG_PROMPT(nullptr, nullptr);
   qzuvc::UsePlatform(nullptr);
 
+  if (std::string busy = fw::GlobalUpdateState().RecoveryRefusal(); result != QZUVC_RS_SUCCESS && !busy.empty()) {
+    return context.Fail(kExitDeviceFailed, "recovery refused: " + busy);
+  }
   if (result != QZUVC_RS_SUCCESS) {
     return context.Fail(kExitDeviceFailed, FailureText(lastStep, replugWait, ModelName(ids)));
   }

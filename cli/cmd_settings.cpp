@@ -169,7 +169,9 @@ int RunSet(Context& context, Args args) {
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
-  if (!setting->set(*control, *value)) return context.Fail(kExitDeviceFailed, "the device refused " + args[0] + " " + args[1]);
+  if (!setting->set(*control, *value) || !control->BusyReason().empty()) {
+    return context.Fail(kExitDeviceFailed, BusyOr(*control, "the device refused " + args[0] + " " + args[1]));
+  }
   if (setting->resetsCard && !WaitForCardToReturn(context, *control)) {
     return context.Fail(kExitDeviceFailed, args[0] + " set, but the card did not come back after its reset");
   }

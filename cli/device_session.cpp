@@ -71,6 +71,11 @@ std::unique_ptr<MyUVCControl> OpenSelectedDeviceWith(Context& context, int& exit
   return control;
 }
 
+std::string BusyOr(const MyUVCControl& control, const std::string& failure) {
+  std::string busy = control.BusyReason();
+  return busy.empty() ? failure : busy + "; nothing was sent to the card";
+}
+
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);

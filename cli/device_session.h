@@ -29,6 +29,11 @@ std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode
 std::unique_ptr<MyUVCControl> OpenSelectedDeviceWith(Context& context, int& exitCode,
                                                     const std::function<void(MyUVCControl&)>& prepare);
 
+// `failure`, unless the control object's last job or write was refused because another holder has
+// the card (or its lock could not be made): then that reason ("card busy (pid 1234)"), saying that
+// nothing was sent.
+std::string BusyOr(const MyUVCControl& control, const std::string& failure);
+
 // After a command that resets the card: waits until it has left the bus and come back, so the next
 // command finds it. False when it did not return in time.
 bool WaitForCardToReturn(Context& context, UsbIds ids);

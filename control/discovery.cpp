@@ -98,6 +98,7 @@ void MyUVCControl::ResetHidState(int vendor, int product) {
   hidPaths_.clear();
   hidTags_.clear();
   hidTagByProductId_.clear();
+  cardClaim_.SetOpenedKey({});
 }
 
 void MyUVCControl::AddHidInterface(const HidInterfaceInfo& info) {
@@ -105,6 +106,7 @@ void MyUVCControl::AddHidInterface(const HidInterfaceInfo& info) {
   hidPaths_.push_back(info.path);
   hidTags_.push_back(tag);
   hidTagByProductId_[info.productId] = tag;
+  cardClaim_.SetOpenedKey(CardKeyOf(info));
 }
 
 int MyUVCControl::OpenByIds(int vendor, int product) {
@@ -155,6 +157,7 @@ std::uint32_t MyUVCControl::SelectHidTag(int product) {
 
 void MyUVCControl::Close() {
   WaitForFirmwareJob();  // the download thread uses the HID interface until it ends
+  ReleaseCard();
   vendorId = -1;
   productId = -1;
   StopCapture();

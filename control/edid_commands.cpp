@@ -18,6 +18,11 @@ constexpr int kChunk = 8;
 constexpr std::uint8_t kDefaultEdidAddress = 0x50;
 constexpr auto kChunkWritePause = std::chrono::milliseconds(10);
 
+struct ReleaseAtEnd {
+  MyUVCControl& control;
+  ~ReleaseAtEnd() { control.ReleaseCard(); }
+};
+
 enum class ModelGroup {
   VendorASharingA01,  // VID_A with the low 12 bits of PID_A01 (sixteen product ids)
   FourKFamily,        // VID_F with PID_F01 … PID_F03
@@ -70,9 +75,10 @@ int MyUVCControl::ReadEdid(std::uint8_t* destination, int portType) {
 }
 
 // Each chunk is written, given 10 ms, and read back; the write succeeds only when every chunk came
-// back as written.
+// back as written. The card is held for the whole write, so no other writer's chunk falls between.
 int MyUVCControl::WriteEdid(const std::uint8_t* source, int portType) {
-  if (source == nullptr) return 0;
+  if (source == nullptr || !ClaimCard("WriteEdid")) return 0;
+  ReleaseAtEnd release{*this};
   std::uint8_t address = EdidAddress(portType);
   std::array<std::uint8_t, kChunk> scratch{};
   if (!ReadI2cData(scratch.data(), address, 0, kChunk)) return 0;

@@ -25,6 +25,7 @@ int MyUVCControl::StartJob(bool displayPort) {
   if (firmwareJobActive) return 0;  // one download thread at a time
   WaitForFirmwareJob();             // the last one has ended; collect it
   if (!ReopenHid()) return 0;
+  if (!ClaimCard("Firmware job")) return 0;  // held until the download thread ends
   firmwareJobActive = 1;
   if (displayPort) jobFilePath = firmware::GlobalUpdateState().Path(firmware::UpdateFile::DisplayPortImage);
   firmware::StoreProgress(progressTarget, 0.0);
@@ -112,6 +113,7 @@ void MyUVCControl::RunDownloadThread(bool displayPort) {
   }
   PublishOutcome(succeeded);  // again for jobs that ended before their last step
   firmware::GlobalUpdateState().downloadActive = 0;
+  ReleaseCard();  // before the flag: a job started right after finds the card free
   firmwareJobActive = 0;
 }
 

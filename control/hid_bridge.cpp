@@ -64,6 +64,8 @@ int MyUVCControl::ReadI2cData(std::uint8_t* destination, std::uint8_t address, s
 
 int MyUVCControl::WriteI2cData(const std::uint8_t* source, int count, std::uint8_t address, std::uint8_t reg) {
   if (count < 0 || count > kMaxWriteCount || (source == nullptr && count > 0)) return 0;
+  std::unique_ptr<CardLockHold> writeHold;
+  if (!cardClaim_.PermitWrite(writeHold, "WriteI2cData")) return 0;
   std::lock_guard lock(bridgeLock_);
   if (!ReopenHidLocked()) return 0;
 
@@ -80,6 +82,8 @@ int MyUVCControl::WriteI2cData(const std::uint8_t* source, int count, std::uint8
 }
 
 void MyUVCControl::ResetDevice() {
+  std::unique_ptr<CardLockHold> writeHold;
+  if (!cardClaim_.PermitWrite(writeHold, "ResetDevice")) return;
   std::lock_guard lock(bridgeLock_);
   if (!ReopenHidLocked()) return;
   Trace("SetTransferMode => RESET THE DEVICE ");

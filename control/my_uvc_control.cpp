@@ -5,7 +5,10 @@
 namespace torvel {
 
 MyUVCControl::MyUVCControl(Platform& platform)
-    : videoGraph(platform.mediaDevices.get()), audioGraph(platform.mediaDevices.get()), platform_(platform) {}
+    : videoGraph(platform.mediaDevices.get()),
+      audioGraph(platform.mediaDevices.get()),
+      platform_(platform),
+      cardClaim_(platform.cardLocks.get()) {}
 
 // A download thread still running uses this object; it is waited for, never cut off.
 MyUVCControl::~MyUVCControl() { WaitForFirmwareJob(); }

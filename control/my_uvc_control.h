@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/card_claim.h"
 #include "control/qzuvc.h"
 #include "firmware/flash_download.h"
 #include "firmware/fx3_device.h"
@@ -154,6 +155,19 @@ class MyUVCControl {
   // Blocks until the running download thread (if any) has ended.
   void WaitForFirmwareJob();
 
+  // --- the card lock: one writer at a time per card, across handles and processes ---
+  // A firmware job, an EDID write and a recovery hold their card for their whole length; the
+  // object's own register writes go on meanwhile, while any other holder's job or register write is
+  // refused at once with nothing sent ("card busy (pid N)", also traced). Reads are never refused.
+  // Claims the card this object opened (or, for a recovery, the card named by its key); 1 when held.
+  int ClaimCard(const char* operation) { return ClaimCard(cardClaim_.OpenedKey(), operation); }
+  int ClaimCard(const std::string& key, const char* operation) { return cardClaim_.Claim(key, operation) ? 1 : 0; }
+  void ReleaseCard() { cardClaim_.Release(); }
+  // Lets `other` run its work under this object's claim (the recovery's flash step on the restarted card).
+  void LendCardHold(MyUVCControl& other) const { cardClaim_.Lend(other.cardClaim_); }
+  // Why the last claim or register write of this object was refused; empty when it was not.
+  std::string BusyReason() const { return cardClaim_.BusyReason(); }
+
   bool HidDeviceOpen() const { return hidDevice_ != nullptr; }
   Platform& platform() const { return platform_; }
 
@@ -219,6 +233,7 @@ class MyUVCControl {
   // thread ever uses a handle another thread is closing.
   std::mutex bridgeLock_;
   std::thread jobThread_;
+  CardClaim cardClaim_;
 };
 
 }  // namespace torvel

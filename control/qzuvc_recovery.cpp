@@ -135,11 +135,13 @@ bool Recovery::WriteFlashOfRestartedCard() {
     return Fail();
   }
   Step(fw::RecoveryStep::WritingFlash);
+  std::shared_ptr<MyUVCControl> card = Lookup(restarted);
+  owner_.LendCardHold(*card);  // the same card, held since the boot loader was found
   QZUVC_RS code = QZUVC_DOWNLOAD_OUR_FIRMWARE(restarted, owner_.recoveryImagePath.c_str(),
                                               fw::GlobalUpdateState().recoveryProgressTarget);
+  if (code != QZUVC_RS_SUCCESS) fw::GlobalUpdateState().SetRecoveryRefusal(card->BusyReason());
   bool written = false;
   if (code == QZUVC_RS_SUCCESS) {
-    std::shared_ptr<MyUVCControl> card = Lookup(restarted);
     card->WaitForFirmwareJob();
     written = card->jobOutcome == fw::JobOutcome::Succeeded;
   }
@@ -180,8 +182,13 @@ bool Recovery::ThroughFlashProgrammer() {
   return true;
 }
 
+// The card is held from the moment its boot loader is found until the flow ends.
 bool Recovery::Run() {
   if (!FindDevice()) return false;
+  if (!owner_.ClaimCard(fx3_.PortPath(), "QZUVC_RECOVER_GOOD_FIRMWARE")) {
+    fw::GlobalUpdateState().SetRecoveryRefusal(owner_.BusyReason());
+    return Fail();
+  }
   switch (fx3_.ProductId()) {
     case kFx3BootLoaderProductId: return ThroughBootLoader();
     case kFx3FlashProgrammerProductId: return ThroughFlashProgrammer();
@@ -220,6 +227,7 @@ QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) try 
   if (owner->fx3Device) owner->fx3Device->Open(0);  // as the device object opens the first device
 
   fw::UpdateState& update = fw::GlobalUpdateState();
+  update.SetRecoveryRefusal({});
   update.recoveryStep = fw::RecoveryStep::CheckingImage;
   std::string path = update.Path(fw::UpdateFile::RecoveryImage);
   QZUVC_RS result = CheckRecoveryImage(path);

@@ -80,6 +80,8 @@ std::uint16_t Fx3Device::VendorId() const { return device_ ? device_->VendorId()
 
 std::uint16_t Fx3Device::ProductId() const { return device_ ? device_->ProductId() : 0; }
 
+std::string Fx3Device::PortPath() const { return device_ ? device_->PortPath() : std::string(); }
+
 int Fx3Device::Transfer(std::uint8_t type, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                         std::span<std::uint8_t> data) {
   if (!device_) return -1;

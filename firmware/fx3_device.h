@@ -47,6 +47,8 @@ class Fx3Device {
   bool IsOpen() const { return device_ != nullptr; }
   std::uint16_t VendorId() const;
   std::uint16_t ProductId() const;
+  // The open device's USB port path; empty when none is open or the port cannot be read.
+  std::string PortPath() const;
 
   // True when the boot loader answers its query request.
   bool IsBootLoaderRunning();

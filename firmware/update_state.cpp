@@ -24,6 +24,16 @@ void UpdateState::SetStartFolder(UpdateFile file, std::string folder) {
   startFolders_[static_cast<std::size_t>(file)] = std::move(folder);
 }
 
+std::string UpdateState::RecoveryRefusal() const {
+  std::lock_guard lock(mutex_);
+  return recoveryRefusal_;
+}
+
+void UpdateState::SetRecoveryRefusal(std::string reason) {
+  std::lock_guard lock(mutex_);
+  recoveryRefusal_ = std::move(reason);
+}
+
 // File choosers start in the user's home folder.
 std::array<std::string, kUpdateFileCount> UpdateState::DefaultFolders() {
   const char* home = std::getenv("HOME");

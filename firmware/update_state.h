@@ -54,11 +54,16 @@ class UpdateState {
   void SetPath(UpdateFile file, std::string path);
   std::string StartFolder(UpdateFile file) const;
   void SetStartFolder(UpdateFile file, std::string folder);
+  // Why the last recovery was refused before it wrote anything ("card busy (pid 1234)"); empty when
+  // it was not.
+  std::string RecoveryRefusal() const;
+  void SetRecoveryRefusal(std::string reason);
 
  private:
   mutable std::mutex mutex_;
   std::array<std::string, kUpdateFileCount> paths_;
   std::array<std::string, kUpdateFileCount> startFolders_ = DefaultFolders();
+  std::string recoveryRefusal_;
 
   static std::array<std::string, kUpdateFileCount> DefaultFolders();
 };

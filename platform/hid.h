@@ -18,6 +18,7 @@ struct HidInterfaceInfo {
   std::wstring productString;  // empty when the interface has none
   std::wstring manufacturerString;
   std::wstring serialNumber;
+  std::string portPath;  // USB port path of the card ("1-2.3"); empty when unknown
 };
 
 // An open HID interface. Every request is synchronous; a failed request returns false and leaves the

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/card_lock.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/device_database.h"
@@ -23,6 +24,7 @@ struct Platform {
   std::unique_ptr<DebugOutput> debugOutput;
   std::unique_ptr<UsbControl> usbControl;  // FX3 boot loader and flash programmer (recovery)
   std::unique_ptr<MediaDevices> mediaDevices;  // capture devices for the graphs
+  std::unique_ptr<CardLocks> cardLocks;  // one writer at a time per card; null: nothing is locked
 
   std::string simulatorDirectory;  // empty on the Linux backends
 

@@ -27,6 +27,9 @@ class UsbControlDevice {
 
   virtual std::uint16_t VendorId() const = 0;
   virtual std::uint16_t ProductId() const = 0;
+  // The USB port path ("1-2.3", as sysfs names the device); empty when it cannot be read. A card
+  // keeps it from boot loader to running firmware, so it names the card across the two.
+  virtual std::string PortPath() const = 0;
 
   // A control transfer on endpoint 0. For kVendorOut requests `data` is sent; for kVendorIn requests
   // up to data.size() bytes are received into it. Returns the number of bytes transferred, or -1

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/device_database.h"
 #include "platform/hid.h"
@@ -11,6 +12,9 @@
 #include "sim/bus_connection.h"
 
 namespace torvel::sim {
+
+// Every simulated card sits at its own port of bus 1: card N at port path "1-N".
+inline std::string PortPathOf(int card) { return "1-" + std::to_string(card); }
 
 std::unique_ptr<Hid> CreateSimHid(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<DeviceDatabase> CreateSimDeviceDatabase(std::shared_ptr<BusConnection> bus);

@@ -13,7 +13,7 @@ std::string CardPath(const CardView& card, const char* function) {
 }
 
 std::string SerialOrPort(const CardView& card) {
-  return card.serial.empty() ? "1-" + std::to_string(card.number) : card.serial;
+  return card.serial.empty() ? PortPathOf(card.number) : card.serial;
 }
 
 // The instance id of one function of a composite device: USB\VID_vvvv&PID_pppp&MI_ii\<serial>.

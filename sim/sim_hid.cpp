@@ -92,7 +92,8 @@ class SimHid : public Hid {
       for (int i = 0; i < card.hidInterfaces; ++i) {
         found.push_back(HidInterfaceInfo{PathOf(card.number, i), card.ids.vendorId, card.ids.productId, i,
                                          card.productString, card.manufacturerString,
-                                         std::wstring(card.serial.begin(), card.serial.end())});
+                                         std::wstring(card.serial.begin(), card.serial.end()),
+                                         PortPathOf(card.number)});
       }
     }
     return found;

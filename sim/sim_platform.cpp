@@ -17,6 +17,8 @@ std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory, 
   platform->mediaDevices = CreateSimMediaDevices(bus);
   platform->clock = std::make_unique<SharedClock>(shared);
   platform->debugOutput = std::make_unique<CapturedDebugOutput>();
+  // The same lock files as on Linux, kept with the state so every process on the bus shares them.
+  platform->cardLocks = linux_backend::CreateCardLocks(directory + "/locks");
   platform->simulatorDirectory = directory;
   return platform;
 }

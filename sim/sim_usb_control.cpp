@@ -21,6 +21,7 @@ class SimUsbControlDevice : public UsbControlDevice {
 
   std::uint16_t VendorId() const override { return ids_.vendorId; }
   std::uint16_t ProductId() const override { return ids_.productId; }
+  std::string PortPath() const override { return PortPathOf(card_); }
 
   int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                       std::span<std::uint8_t> data, std::chrono::milliseconds timeout) override {

@@ -81,14 +81,8 @@ std::map<std::string, std::string> HidrawPorts() {
 // Cards by port path, each card's interfaces by number: the order the device database lists the
 // cards in, so that position k is the same card in both.
 void SortByPort(std::vector<HidInterfaceInfo>& interfaces) {
-  std::map<std::string, std::string> ports = HidrawPorts();
-  auto portOf = [&ports](const HidInterfaceInfo& info) -> std::string_view {
-    auto found = ports.find(info.path);
-    return found != ports.end() ? std::string_view(found->second) : std::string_view();
-  };
-  std::stable_sort(interfaces.begin(), interfaces.end(), [&](const HidInterfaceInfo& a, const HidInterfaceInfo& b) {
-    std::string_view portA = portOf(a), portB = portOf(b);
-    if (portA != portB) return PortPathLess(portA, portB);
+  std::stable_sort(interfaces.begin(), interfaces.end(), [](const HidInterfaceInfo& a, const HidInterfaceInfo& b) {
+    if (a.portPath != b.portPath) return PortPathLess(a.portPath, b.portPath);
     return a.interfaceNumber < b.interfaceNumber;
   });
 }
@@ -203,7 +197,8 @@ class HidrawDevice final : public HidDevice {
 
 class HidapiHid final : public Hid {
  public:
-  // Ordered by port path (SortByPort); callers match the first interface they accept.
+  // Ordered by port path (SortByPort), which each interface carries; callers match the first interface
+  // they accept.
   std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
     std::vector<HidInterfaceInfo> found;
     {
@@ -215,7 +210,12 @@ class HidapiHid final : public Hid {
       }
       hid_free_enumeration(list);
     }
-    if (found.size() > 1) SortByPort(found);
+    if (found.empty()) return found;
+    std::map<std::string, std::string> ports = HidrawPorts();
+    for (HidInterfaceInfo& info : found) {
+      if (auto port = ports.find(info.path); port != ports.end()) info.portPath = port->second;
+    }
+    SortByPort(found);
     return found;
   }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "platform/card_lock.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/device_database.h"
@@ -20,5 +22,9 @@ std::unique_ptr<Clock> CreateSystemClock();              // std::chrono / std::t
 std::unique_ptr<DebugOutput> CreateSyslogOutput();       // syslog, LOG_DEBUG
 std::unique_ptr<UsbControl> CreateUsbControl();          // libusb-1.0, one context per object
 std::unique_ptr<MediaDevices> CreateMediaDevices();      // GstDeviceMonitor
+// Card locks: flocked files in `directory`; without one, in $XDG_RUNTIME_DIR/uvc-torvel (or, when the
+// session has no runtime directory, uvc-torvel-<uid> in the temp folder).
+std::unique_ptr<CardLocks> CreateCardLocks(std::string directory);
+std::unique_ptr<CardLocks> CreateCardLocks();
 
 }  // namespace torvel::linux_backend

@@ -13,6 +13,7 @@ std::unique_ptr<Platform> CreateLinuxPlatform() {
   platform->debugOutput = linux_backend::CreateSyslogOutput();
   platform->usbControl = linux_backend::CreateUsbControl();
   platform->mediaDevices = linux_backend::CreateMediaDevices();
+  platform->cardLocks = linux_backend::CreateCardLocks();
   return platform;
 }
 

@@ -78,16 +78,27 @@ class DeviceList {
   ssize_t count_;
 };
 
+// "<bus>-<port>.<port>…", the name sysfs and udev give the device; empty when libusb cannot say.
+std::string PortPathOf(libusb_device* device) {
+  std::uint8_t ports[8];
+  int depth = libusb_get_port_numbers(device, ports, sizeof(ports));
+  if (depth <= 0) return {};
+  std::string path = std::to_string(libusb_get_bus_number(device));
+  for (int i = 0; i < depth; ++i) path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+  return path;
+}
+
 class LibusbDevice final : public UsbControlDevice {
  public:
   LibusbDevice(std::shared_ptr<Context> context, libusb_device_handle* handle, UsbId ids)
-      : context_(std::move(context)), handle_(handle), ids_(ids) {}
+      : context_(std::move(context)), handle_(handle), ids_(ids), portPath_(PortPathOf(libusb_get_device(handle))) {}
   ~LibusbDevice() override { libusb_close(handle_); }
   LibusbDevice(const LibusbDevice&) = delete;
   LibusbDevice& operator=(const LibusbDevice&) = delete;
 
   std::uint16_t VendorId() const override { return ids_.vendorId; }
   std::uint16_t ProductId() const override { return ids_.productId; }
+  std::string PortPath() const override { return portPath_; }
 
   int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                       std::span<std::uint8_t> data, std::chrono::milliseconds timeout) override {
@@ -115,6 +126,7 @@ class LibusbDevice final : public UsbControlDevice {
   std::shared_ptr<Context> context_;  // outlives the handle
   libusb_device_handle* handle_;
   UsbId ids_;
+  std::string portPath_;
   std::string lastError_;
 };
 

@@ -131,6 +131,7 @@ TEST_F(EmulatedCardTest, HidBackendFindsTheCardAndTheBridgeReachesItThroughHidra
   EXPECT_EQ(found[0].interfaceNumber, 4);
   EXPECT_EQ(found[0].productString, card.productString);
   EXPECT_EQ(found[0].serialNumber, std::wstring(card.serial.begin(), card.serial.end()));
+  EXPECT_EQ(found[0].portPath, "1-1");  // the key the card is locked by
   EXPECT_TRUE(platform->hid->Enumerate(ids::VID_F, ids::PID_F02).empty());
 
   MyUVCControl control(*platform);
@@ -294,6 +295,7 @@ TEST_F(EmulatedCardTest, UsbControlCountsTheBootLoaderAndMakesVendorRequests) {
 
   std::unique_ptr<UsbControlDevice> device = usb->Open(bootLoader, 0);
   ASSERT_TRUE(device) << usb->LastError();
+  EXPECT_EQ(device->PortPath(), "1-3");  // as the card's HID interface names it once it runs again
   std::uint8_t code[4] = {0xDE, 0xAD, 0xBE, 0xEF};
   EXPECT_EQ(device->ControlTransfer(kVendorOut, 0xA0, 0x0100, 0x4000, code, std::chrono::milliseconds(1000)), 4)
       << device->LastError();

@@ -225,6 +225,7 @@ TEST(LinuxPlatform, BundlesEveryBackendAndIsNotSimulated) {
   EXPECT_NE(platform->clock, nullptr);
   EXPECT_NE(platform->debugOutput, nullptr);
   EXPECT_NE(platform->usbControl, nullptr);
+  EXPECT_NE(platform->cardLocks, nullptr);
   EXPECT_FALSE(platform->IsSimulated());
 }
 

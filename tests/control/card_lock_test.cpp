@@ -1,0 +1,292 @@
+// The card lock: a firmware job, an EDID write or a recovery holds its card for its whole length; any
+// other writer (another handle here, or another process) is refused at once, naming the holder's pid,
+// and sends nothing. Jobs are held mid-way on a gated clock; the card's wire.log shows what it got.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "control/my_uvc_control.h"
+#include "control/qzuvc.h"
+#include "control/qzuvc_handles.h"
+#include "firmware/flash_layout.h"
+#include "firmware/fx3_image.h"
+#include "firmware/update_state.h"
+#include "sim/sim_platform.h"
+#include "tests/support/gated_clock.h"
+#include "tests/support/sim_fixture.h"
+
+namespace torvel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fw = firmware;
+using std::chrono::milliseconds;
+
+constexpr UsbIds kModel{ids::VID_F, ids::PID_F01};
+constexpr milliseconds kErasePause{100};     // between erase-status polls of a flash transfer
+constexpr milliseconds kEdidChunkPause{10};  // after each EDID chunk
+constexpr milliseconds kXo3Step{1000};
+
+std::string BusyHere() { return "card busy (pid " + std::to_string(getpid()) + ")"; }
+
+Bytes Pattern(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  bytes[0] = 'C';
+  bytes[1] = 'Y';
+  return bytes;
+}
+
+// A boot image of one section in system RAM, large enough for the recovery checks.
+Bytes RecoveryImage() {
+  fw::Fx3Image image;
+  image.controlByte = 0x1C;
+  image.imageType = 0xB0;
+  fw::Fx3Section section;
+  section.loadAddress = 0x40000000;
+  for (std::uint32_t i = 0; i < 25700; ++i) section.words.push_back(i * 2654435761u);
+  image.sections.push_back(section);
+  image.entryAddress = 0x40000000;
+  image.storedChecksum = image.ComputedChecksum();
+  return image.Write();
+}
+
+struct Writer {
+  const char* name;
+  std::function<int(MyUVCControl&)> attempt;  // 1 when the write (or the job's start) went through
+};
+
+// Everything that writes a card, as another handle would try it.
+std::vector<Writer> Writers(const std::string& image) {
+  return {
+      {"flash", [image](MyUVCControl& c) { return c.StartFirmwareDownload(image); }},
+      {"XO3 update", [](MyUVCControl& c) { return c.StartXo3Update(); }},
+      {"register write", [](MyUVCControl& c) { std::uint8_t v = 3; return c.WriteI2cData(&v, 1, 0x55, 0x08); }},
+      {"vendor command", [](MyUVCControl& c) { return c.EnableOsd(); }},
+      {"EDID write", [](MyUVCControl& c) { Bytes edid(256, 0x11); return c.WriteEdid(edid.data(), 0); }},
+      {"reset", [](MyUVCControl& c) { c.ResetDevice(); return c.BusyReason().empty() ? 1 : 0; }},
+  };
+}
+
+class CardLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::InitOptions options;
+    options.model = kModel;
+    std::string error;
+    ASSERT_TRUE(sim::SimBus::Init(dir_.path(), options, &error)) << error;
+    auto clock = std::make_unique<testing::GatedClock>();
+    clock_ = clock.get();
+    platform_ = sim::CreateSimulatedPlatform(dir_.path(), std::move(clock));
+    platform_->mediaDevices.reset();  // no capture graphs: their sources would pause on the clock too
+    bus_ = sim::SimBus::Open(dir_.path(), *clock_, &error);
+    ASSERT_TRUE(bus_) << error;
+    qzuvc::UsePlatform(platform_.get());
+    image_ = WriteFile("fw.img", Pattern(3 * fw::kPageSize + 17, 5));
+  }
+  void TearDown() override {
+    clock_->Release();
+    qzuvc::UsePlatform(nullptr);
+  }
+
+  std::unique_ptr<MyUVCControl> Open() {
+    auto control = std::make_unique<MyUVCControl>(*platform_);
+    EXPECT_EQ(control->OpenByIds(kModel.vendorId, kModel.productId), 1);
+    return control;
+  }
+  std::string WriteFile(const std::string& name, const Bytes& bytes) {
+    std::string path = dir_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  std::vector<std::string> Wire() {
+    std::vector<std::string> lines;
+    std::ifstream in(sim::WireLogPath(dir_.path(), 1));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Every writer on `other` is refused naming this process, and the card receives nothing from it;
+  // a register read still reaches the card.
+  void ExpectEveryWriterRefused(MyUVCControl& other) {
+    std::vector<std::string> before = Wire();
+    for (const Writer& writer : Writers(image_)) {
+      SCOPED_TRACE(writer.name);
+      testing::TraceCapture trace;
+      EXPECT_EQ(writer.attempt(other), 0);
+      EXPECT_EQ(other.BusyReason(), BusyHere());
+      EXPECT_TRUE(trace.Contains(BusyHere()));
+    }
+    EXPECT_EQ(other.firmwareJobActive, 0);
+    EXPECT_EQ(Wire(), before);
+
+    std::uint8_t version[4] = {};
+    EXPECT_EQ(other.ReadI2cData(version, 0x55, 0x02, 4), 1);
+    std::vector<std::string> after = Wire();
+    ASSERT_EQ(after.size(), before.size() + 2);
+    EXPECT_EQ(after[before.size()], "OUT 09 55 02 04");
+  }
+
+  // After a job: the card is back from its reset and takes another handle's write again.
+  void ExpectCardFreeFor(MyUVCControl& other) {
+    clock_->Advance(std::chrono::seconds(5));
+    std::uint8_t input = 3;
+    EXPECT_EQ(other.WriteI2cData(&input, 1, 0x55, 0x08), 1);
+    EXPECT_EQ(other.BusyReason(), "");
+    EXPECT_TRUE(Wire().back().starts_with("OUT 0b 55 08 01 03 ")) << Wire().back();
+  }
+
+  testing::TempDirectory dir_;
+  testing::GatedClock* clock_ = nullptr;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<sim::SimBus> bus_;
+  std::string image_;
+};
+
+TEST_F(CardLockTest, EachJobHoldsTheCardAgainstAnotherHandleAndEndsAsIfAlone) {
+  Bytes converter = Pattern(2 * fw::kPageSize + 40, 99);
+  fw::GlobalUpdateState().SetPath(fw::UpdateFile::DisplayPortImage, WriteFile("dp.bin", converter));
+  struct Job {
+    const char* name;
+    milliseconds held;  // a pause the job makes mid-way
+    std::function<int(MyUVCControl&)> start;
+    std::uint32_t flashAddress;
+    Bytes written;  // what the flash holds afterwards; empty for the XO3 update
+  } jobs[] = {
+      {"flash", kErasePause, [this](MyUVCControl& c) { return c.StartFirmwareDownload(image_); },
+       fw::kImageAreaStart, Pattern(3 * fw::kPageSize + 17, 5)},
+      {"DisplayPort", kErasePause, [](MyUVCControl& c) { return c.StartDisplayPortDownload(); },
+       fw::kDisplayPortAreaStart, converter},
+      {"XO3", kXo3Step, [](MyUVCControl& c) { return c.StartXo3Update(); }, 0, {}},
+  };
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.name);
+    std::unique_ptr<MyUVCControl> first = Open();
+    std::unique_ptr<MyUVCControl> other = Open();
+    clock_->Hold(job.held);
+    ASSERT_EQ(job.start(*first), 1);
+    ASSERT_TRUE(clock_->WaitForSleeper());
+
+    ExpectEveryWriterRefused(*other);
+
+    clock_->Release();
+    first->WaitForFirmwareJob();
+    EXPECT_EQ(first->jobOutcome, fw::JobOutcome::Succeeded);
+    if (!job.written.empty()) {
+      EXPECT_EQ(bus_->ReadFlash(1, job.flashAddress, job.written.size()), job.written);
+    } else {  // the job's own register write went through its own object
+      std::vector<std::string> wire = Wire();
+      EXPECT_NE(std::find_if(wire.begin(), wire.end(), [](const std::string& line) {
+                  return line.starts_with("OUT 0b 55 0d 01 a2 ");
+                }),
+                wire.end());
+    }
+    ExpectCardFreeFor(*other);
+  }
+}
+
+TEST_F(CardLockTest, AnEdidWriteHoldsTheCardForAllItsChunks) {
+  std::unique_ptr<MyUVCControl> first = Open();
+  std::unique_ptr<MyUVCControl> other = Open();
+  Bytes edid = Pattern(256, 0x40);
+  clock_->Hold(kEdidChunkPause);
+  int written = -1;
+  std::thread writer([&] { written = first->WriteEdid(edid.data(), 0); });
+  ASSERT_TRUE(clock_->WaitForSleeper());  // after the first chunk
+
+  ExpectEveryWriterRefused(*other);
+
+  clock_->Release();
+  writer.join();
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(bus_->ReadEdidMemory(1, first->EdidAddress(0)), edid);
+  ExpectCardFreeFor(*other);
+}
+
+TEST_F(CardLockTest, TheFlatApiRefusesAnotherHandleWithTheHolderInTheTrace) {
+  QZUVC_HANDLE holder = nullptr, other = nullptr;
+  int32_t hidReady = 0;
+  ASSERT_EQ(QZUVC_OPEN_DEVICE(kModel.vendorId, kModel.productId, &hidReady, &holder), QZUVC_RS_SUCCESS);
+  ASSERT_EQ(QZUVC_OPEN_DEVICE(kModel.vendorId, kModel.productId, &hidReady, &other), QZUVC_RS_SUCCESS);
+  clock_->Hold(kErasePause);
+  double progress = 0, otherProgress = 0;
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(holder, image_.c_str(), &progress), QZUVC_RS_SUCCESS);
+  ASSERT_TRUE(clock_->WaitForSleeper());
+  std::vector<std::string> before = Wire();
+
+  testing::TraceCapture trace;
+  EXPECT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(other, image_.c_str(), &otherProgress), QZUVC_RS_FAILED);
+  EXPECT_TRUE(trace.Contains(BusyHere()));
+  Bytes edid(256, 0x22);
+  std::uint8_t byte = 1;
+  EXPECT_EQ(QZUVC_UPDATE_EDID_DATA(other, edid.data(), 0), QZUVC_RS_FAILED);
+  EXPECT_EQ(QZUVC_WRITE_I2C_DATA(other, &byte, 1, 0x55, 0x07), QZUVC_RS_FAILED);
+  EXPECT_EQ(Wire(), before);
+  std::uint8_t version[4] = {};
+  EXPECT_EQ(QZUVC_READ_I2C_DATA(other, 0x55, 0x02, 4, version), QZUVC_RS_SUCCESS);
+
+  clock_->Release();
+  qzuvc::Lookup(holder)->WaitForFirmwareJob();
+  int32_t result = 0;
+  ASSERT_EQ(QZUVC_GET_FIRMWARE_JOB_RESULT(holder, &result), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(result, QZUVC_JOB_SUCCEEDED);
+  ASSERT_EQ(QZUVC_GET_FIRMWARE_JOB_RESULT(other, &result), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(result, QZUVC_JOB_NONE);
+  EXPECT_EQ(bus_->ReadFlash(1, 0, 3 * fw::kPageSize + 17), Pattern(3 * fw::kPageSize + 17, 5));
+  QZUVC_CLOSE_DEVICE(other);
+  QZUVC_CLOSE_DEVICE(holder);
+}
+
+class RecoveryLockTest : public CardLockTest {
+ protected:
+  void SetUp() override {
+    CardLockTest::SetUp();
+    recoveryImage_ = RecoveryImage();
+    QZUVC_SET_RECOVERY_IMAGE_PATH(WriteFile("good.img", recoveryImage_).c_str());
+    ASSERT_TRUE(bus_->Brick(1, sim::BrickMode::BootLoader));
+  }
+  QZUVC_RS Recover() { return QZUVC_RECOVER_GOOD_FIRMWARE(kModel.vendorId, kModel.productId); }
+
+  Bytes recoveryImage_;
+};
+
+TEST_F(RecoveryLockTest, TheCardStaysHeldThroughTheFlashStepOfTheRestartedCard) {
+  clock_->Hold(kErasePause);  // the restart wait goes on; the flash step's erase is held
+  QZUVC_RS result = QZUVC_RS_FAILED;
+  std::thread recovery([&] { result = Recover(); });
+  ASSERT_TRUE(clock_->WaitForSleeper());
+  std::unique_ptr<MyUVCControl> other = Open();  // the card is back with its own ids
+
+  ExpectEveryWriterRefused(*other);
+
+  clock_->Release();
+  recovery.join();
+  EXPECT_EQ(result, QZUVC_RS_SUCCESS);
+  EXPECT_EQ(bus_->ReadFlash(1, 0, recoveryImage_.size()), recoveryImage_);
+  EXPECT_EQ(fw::GlobalUpdateState().RecoveryRefusal(), "");
+}
+
+TEST_F(RecoveryLockTest, ARecoveryIsRefusedBeforeTheBootLoaderHearsAnythingWhileTheCardIsHeld) {
+  CardLockRefusal refusal;
+  // The port of card 1, as another process's recovery of it would hold it.
+  std::unique_ptr<CardLockHold> held = platform_->cardLocks->TryLock("1-1", CardLockMode::Job, &refusal);
+  ASSERT_TRUE(held) << refusal.text;
+  std::vector<std::string> before = Wire();
+  testing::TraceCapture trace;
+  EXPECT_EQ(Recover(), QZUVC_RS_FAILED);
+  EXPECT_TRUE(trace.Contains("QZUVC_RECOVER_GOOD_FIRMWARE : " + BusyHere()));
+  EXPECT_EQ(fw::GlobalUpdateState().RecoveryRefusal(), BusyHere());
+  EXPECT_EQ(Wire(), before);
+  EXPECT_EQ(bus_->CardMode(1), "bootloader");
+
+  held.reset();
+  EXPECT_EQ(Recover(), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(fw::GlobalUpdateState().RecoveryRefusal(), "");
+}
+
+}  // namespace
+}  // namespace torvel
