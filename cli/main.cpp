@@ -27,7 +27,7 @@ constexpr Command kCommands[] = {
     {"recover", "recover FILE.img --vid ID --pid ID [--yes]", RunRecover},
     {"image", "image info FILE", RunImage},
     {"watch", "watch [--seconds N]", RunWatch},
-    {"snapshot", "snapshot FILE.png", RunSnapshot},
+    {"snapshot", "snapshot FILE.png|FILE.jpg", RunSnapshot},
     {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] | "
             "sim fault DIR [--card N] unplug|unplug-after N|refuse-flash-mode|erase-never-finishes|refuse-page K|clear | "
             "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp] | "
