@@ -1,17 +1,19 @@
-// torvelctl snapshot FILE.png: the next frame the card delivers, saved as a picture.
+// torvelctl snapshot FILE.png|FILE.jpg: the next frame the card delivers, saved as a picture.
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "base/file_output.h"
 #include "cli/commands.h"
 #include "cli/device_session.h"
-#include "graph/frame_png.h"
+#include "graph/frame_picture.h"
 
 namespace torvel::cli {
 namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr int kMaxPolls = 500;  // five seconds for a first frame
+constexpr const char* kUsage = "usage: snapshot FILE.png|FILE.jpg";
 
 // Keeps the first frame the video callback sees.
 struct FirstFrame {
@@ -33,7 +35,10 @@ struct FirstFrame {
 }  // namespace
 
 int RunSnapshot(Context& context, Args args) {
-  if (args.size() != 1) return context.Fail(kExitBadInput, "usage: snapshot FILE.png");
+  if (args.size() != 1) return context.Fail(kExitBadInput, kUsage);
+  const std::string& path = args[0];
+  std::optional<PictureKind> kind = PictureKindOf(path);
+  if (!kind) return context.Fail(kExitBadInput, path + ": the picture's name must end in .png, .jpg or .jpeg");
   context.withMedia = true;
   FirstFrame frame;
   int exitCode = kExitOk;
@@ -43,15 +48,19 @@ int RunSnapshot(Context& context, Args args) {
     c.audioGraph.SetSilentOutput(true);
   });
   if (!control) return exitCode;
+  if (!control->videoGraph.hasDevice()) return context.Fail(kExitDeviceFailed, kNoVideoDevice);
   Clock& clock = *context.platform().clock;
   for (int poll = 0; poll < kMaxPolls && !frame.taken; ++poll) clock.Sleep(kPoll);
   VideoFormat format = control->videoGraph.format();
   control->Close();  // the stream stops; the frame is ours
   if (!frame.taken) return context.Fail(kExitDeviceFailed, "no frame arrived from the card's video capture device");
+  std::vector<std::uint8_t> picture;
   std::string error;
-  if (!WriteFramePng(args[0], format, frame.bytes, &error)) return context.Fail(kExitDeviceFailed, "cannot save the frame: " + error);
-  context.Print("saved a " + std::to_string(format.width) + "x" + std::to_string(format.height) + " frame to " + args[0] + "\n",
-                {{"file", args[0]}, {"width", format.width}, {"height", format.height}});
+  if (!EncodeFrame(format, frame.bytes, *kind, &picture, &error) || !WriteWholeFile(path, picture, &error)) {
+    return context.Fail(kExitDeviceFailed, "cannot save the frame: " + error);
+  }
+  context.Print("saved a " + std::to_string(format.width) + "x" + std::to_string(format.height) + " frame to " + path + "\n",
+                {{"file", path}, {"width", format.width}, {"height", format.height}});
   return kExitOk;
 }
 

@@ -49,6 +49,7 @@ int RunWatch(Context& context, Args args) {
     c.audioGraph.SetSilentOutput(true);
   });
   if (!control) return exitCode;
+  if (!control->videoGraph.hasDevice()) return context.Fail(kExitDeviceFailed, kNoVideoDevice);
   if (control->videoFrameRate > 0) frames.frameInterval = 1.0 / control->videoFrameRate;
 
   bool audio = control->audioGraph.hasDevice();

@@ -25,6 +25,9 @@ std::vector<ListedDevice> ListDevices(Platform& platform);
 // through context.Fail; `exitCode` then holds the code to exit with.
 std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode);
 
+// What a capture command says at once when the open found no video capture device for the card.
+inline constexpr char kNoVideoDevice[] = "no video capture device found for the card";
+
 // The same, letting `prepare` set the object up (callbacks, preview) before the open starts capture.
 std::unique_ptr<MyUVCControl> OpenSelectedDeviceWith(Context& context, int& exitCode,
                                                     const std::function<void(MyUVCControl&)>& prepare);

@@ -24,10 +24,10 @@ constexpr Command kCommands[] = {
     {"edid", "edid read PORT [-o FILE] | edid write PORT FILE [--fix-checksums|--force] | edid decode FILE|PORT | "
              "edid diff A B",
      RunEdid},
-    {"recover", "recover FILE.img --vid ID --pid ID [--yes]", RunRecover},
+    {"recover", "recover FILE.img --vid ID --pid ID [--replug-wait SECONDS]", RunRecover},
     {"image", "image info FILE", RunImage},
     {"watch", "watch [--seconds N]", RunWatch},
-    {"snapshot", "snapshot FILE.png", RunSnapshot},
+    {"snapshot", "snapshot FILE.png|FILE.jpg", RunSnapshot},
     {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] [--force] | "
             "sim fault DIR [--card N] unplug|unplug-after N|refuse-flash-mode|refuse-leave-flash-mode|refuse-size-record|"
             "refuse-reset|erase-never-finishes|refuse-page K|clear | "

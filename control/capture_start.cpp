@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "base/product_ids.h"
 #include "base/text.h"
@@ -33,6 +35,12 @@ void ApplyPictureSettings(CAnalogDeviceVideoGraph& graph, Clock& clock, std::spa
   }
 }
 
+// The USB device the card's HID interface belongs to: its capture functions hang below the same one.
+std::string OwnUsbDevice(Platform& platform, const std::vector<std::string>& hidPaths) {
+  if (platform.mediaDevices == nullptr || hidPaths.empty()) return {};
+  return platform.mediaDevices->UsbDeviceOf(hidPaths.front());
+}
+
 }  // namespace
 
 int MyUVCControl::StartCapture(int instanceIndex) {
@@ -46,10 +54,14 @@ int MyUVCControl::StartCapture(int instanceIndex) {
     Trace("USB3.0 HD VIDEO CARD => nVID : %08X, nPID : %08X", vendorId, productId);
   }
   Trace("nVID : %08X, nPID : %08X", vendorId, productId);
+  // Names first; a card whose devices carry names no rule knows (stored filter names) still has them
+  // on its own USB device.
+  std::string usbDevice = OwnUsbDevice(platform_, hidPaths_);
   std::wstring name = WideText(videoName);
   if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext)) {
     name = WideText(kVideoFallbackName);
-    if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext)) {
+    if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext) &&
+        !videoGraph.CreateOnUsbDevice(usbDevice, name, previewWindow, videoSampleCallback, videoCallbackContext)) {
       videoGraph.Close(true);
       return 0;
     }
@@ -76,6 +88,10 @@ int MyUVCControl::StartCapture(int instanceIndex) {
   if (!audio && vendorId == ids::VID_C && productId == ids::PID_C08) {
     audioName = WideText(kAudioRetryName);
     audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
+  }
+  if (!audio) {
+    audio = audioGraph.CreateOnUsbDevice(instanceIndex, usbDevice, previewWindow, audioSampleCallback,
+                                         audioCallbackContext);
   }
   std::uint16_t channels = 2, bits = 16;
   std::uint32_t rate = 48000;

@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::size_t kNameCharacters = 255;
 
+// What the grabber's callback reads: interleaved S16LE stereo at the device's rate.
+constexpr char kSampleFormat[] =
+    "audioconvert ! capsfilter caps=\"audio/x-raw,format=S16LE,layout=interleaved,channels=2\"";
+
 // Rows 2 onwards of the search; row 1 is the wave-in name.
 constexpr std::array<const char*, 14> kKnownAudioNames = {
     "VR2210 USB, Audio Capture",
@@ -43,7 +47,10 @@ std::uint16_t BitsOf(const char* format) {
   return static_cast<std::uint16_t>(std::strtoul(digits, nullptr, 10));
 }
 
-const char* FormatOf(std::uint16_t bits) {
+// A format of `bits` per sample: the current one when it has that width (so F32LE stays float and
+// S24_32LE stays 24 bits in 32), else the signed integer one.
+const char* FormatOf(std::uint16_t bits, const char* current) {
+  if (current != nullptr && BitsOf(current) == bits) return current;
   switch (bits) {
     case 8:
       return "U8";
@@ -81,8 +88,10 @@ CAnalogDeviceAudioGraph::~CAnalogDeviceAudioGraph() {
 
 bool CAnalogDeviceAudioGraph::Create(int index, std::wstring& name, PreviewSurface* owner, SampleCallback callback,
                                      void* param) {
+  Close(false);  // whatever an earlier failed Create left
+  bool common = name.find(L"Common Analog Audio Capture") != std::wstring::npos;
   std::size_t cut = name.find(L", Analog WaveIn");
-  if (name.find(L"Common Analog Audio Capture") == std::wstring::npos && cut != std::wstring::npos) name.resize(cut);
+  if (!common && cut != std::wstring::npos) name.resize(cut);
   std::string first = NarrowText(AudioWaveInName(name, index), 1024);
   if (!CreateGraphBuilder()) {
     Trace("CAnalogDeviceAudioGraph::Create( CreateGraphBuilder ) ERROR!!\n");
@@ -90,7 +99,9 @@ bool CAnalogDeviceAudioGraph::Create(int index, std::wstring& name, PreviewSurfa
   }
   std::string tried = first;
   std::string matched;
-  bool found = FindFilter(MediaCategory::Audio, first, index, &capture_, &matched, FilterMatch::Exact);
+  // Each card's wave-in carries its own number, so the numbered name already picks the index-th
+  // card: it is the first (and only) device of that name.
+  bool found = FindFilter(MediaCategory::Audio, first, common ? index : 0, &capture_, &matched, FilterMatch::Exact);
   for (std::size_t i = 0; !found && i < kKnownAudioNames.size(); ++i) {
     tried = kKnownAudioNames[i];
     found = FindFilter(MediaCategory::Audio, tried, index, &capture_, &matched, FilterMatch::Exact);
@@ -99,6 +110,26 @@ bool CAnalogDeviceAudioGraph::Create(int index, std::wstring& name, PreviewSurfa
     Trace("Find Audio Filter Fail : %s\n", tried.c_str());
     return false;
   }
+  return Build(matched, index, owner, callback, param);
+}
+
+bool CAnalogDeviceAudioGraph::CreateOnUsbDevice(int index, std::string_view usbDevice, PreviewSurface* owner,
+                                                SampleCallback callback, void* param) {
+  Close(false);
+  if (!CreateGraphBuilder()) {
+    Trace("CAnalogDeviceAudioGraph::Create( CreateGraphBuilder ) ERROR!!\n");
+    return false;
+  }
+  std::string matched;
+  if (!FindFilterOnUsbDevice(MediaCategory::Audio, usbDevice, &capture_, &matched)) {
+    Trace("Find Audio Filter Fail : %s\n", std::string(usbDevice).c_str());
+    return false;
+  }
+  return Build(matched, index, owner, callback, param);
+}
+
+bool CAnalogDeviceAudioGraph::Build(const std::string& matched, int index, PreviewSurface* owner,
+                                    SampleCallback callback, void* param) {
   if (!AddFilter(matched, capture_)) return false;
   deviceIndex_ = index;
   if ((owner != nullptr || callback != nullptr) && !AddGrabberAndRenderer(owner)) return false;
@@ -108,6 +139,10 @@ bool CAnalogDeviceAudioGraph::Create(int index, std::wstring& name, PreviewSurfa
     return false;
   }
   if (grabberControl_) {
+    if (!AddSampleFormat()) {
+      Trace("CAnalogDeviceAudioGraph::Create( Sample Format ) ERROR!!\n");
+      return false;
+    }
     if (!sampleGrabber_.Attach(grabberFilter_)) {
       Trace("CAnalogDeviceAudioGraph::Create( SetCallback ) ERROR!!\n");
       return false;
@@ -115,10 +150,22 @@ bool CAnalogDeviceAudioGraph::Create(int index, std::wstring& name, PreviewSurfa
     sampleGrabber_.SetCallback(callback, param);
   }
   if (owner != nullptr) {
-    if (!ConnectFilters(streamConfig_, grabberFilter_) || !ConnectFilters(grabberFilter_, renderer_)) return false;
+    if (!ConnectFilters(Output(), grabberFilter_) || !ConnectFilters(grabberFilter_, renderer_)) return false;
     GetFormat(nullptr, nullptr, nullptr);
   }
   return true;
+}
+
+// The buffers the grabber hands over are interleaved S16LE stereo whatever the device captures in
+// (the form the level meters and other callbacks read); the capture format itself stays the
+// device's own.
+bool CAnalogDeviceAudioGraph::AddSampleFormat() {
+  GError* error = nullptr;
+  GstElement* bin = gst_parse_bin_from_description(kSampleFormat, TRUE, &error);
+  if (error != nullptr) g_error_free(error);
+  if (bin == nullptr) return false;
+  sampleFormat_ = GST_ELEMENT(gst_object_ref_sink(bin));
+  return AddFilter("Sample Format", sampleFormat_) && gst_element_link(streamConfig_, sampleFormat_);
 }
 
 bool CAnalogDeviceAudioGraph::AddGrabberAndRenderer(PreviewSurface* owner) {
@@ -151,6 +198,7 @@ void CAnalogDeviceAudioGraph::Close(bool trace) {
   sampleGrabber_.Detach();
   grabberControl_ = false;
   Release(&streamConfig_);
+  Release(&sampleFormat_);
   Release(&capture_);
   Release(&grabberFilter_);
   Release(&renderer_);
@@ -222,14 +270,15 @@ bool CAnalogDeviceAudioGraph::SetFormat(std::uint16_t channels, std::uint16_t bi
     return false;
   }
   GstCaps* wanted = gst_caps_make_writable(current);
-  const char* format = FormatOf(bitsPerSample);
+  const char* kept = FormatOf(bitsPerSample, gst_structure_get_string(gst_caps_get_structure(wanted, 0), "format"));
+  std::string format = kept != nullptr ? kept : "";  // copied before the caps change
   gst_caps_set_simple(wanted, "channels", G_TYPE_INT, static_cast<int>(channels), "rate", G_TYPE_INT,
                       static_cast<int>(samplesPerSecond), nullptr);
-  if (format != nullptr) gst_caps_set_simple(wanted, "format", G_TYPE_STRING, format, nullptr);
-  DisconnectFilters(streamConfig_, grabberFilter_);
+  if (!format.empty()) gst_caps_set_simple(wanted, "format", G_TYPE_STRING, format.c_str(), nullptr);
+  DisconnectFilters(Output(), grabberFilter_);
   DisconnectFilters(grabberFilter_, renderer_);
   g_object_set(streamConfig_, "caps", wanted, nullptr);
-  if (!ConnectFilters(streamConfig_, grabberFilter_) || !ConnectFilters(grabberFilter_, renderer_)) {
+  if (!ConnectFilters(Output(), grabberFilter_) || !ConnectFilters(grabberFilter_, renderer_)) {
     gst_caps_unref(wanted);
     return false;
   }

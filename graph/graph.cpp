@@ -86,9 +86,9 @@ bool CGraph::CreateGraphBuilder() {
   return true;
 }
 
-bool CGraph::FindFilter(MediaCategory category, std::string_view name, int index, GstElement** filter,
-                        std::string* friendlyName, FilterMatch mode) {
-  std::string searched(name);
+template <typename Wanted>
+bool CGraph::BindDevice(MediaCategory category, int index, Wanted wanted, GstElement** filter,
+                        std::string* friendlyName, const std::string& notFound) {
   std::vector<MediaDevice> devices;
   if (devices_ != nullptr) devices = devices_->List(category);
   if (devices.empty()) {
@@ -97,8 +97,7 @@ bool CGraph::FindFilter(MediaCategory category, std::string_view name, int index
   }
   for (const MediaDevice& device : devices) {
     if (!device.path.empty()) Trace("CGraph::FindFilter( DevicePath = %s )\n", device.path.c_str());
-    if (device.friendlyName.empty()) continue;
-    if (!Matches(device.friendlyName, name, mode)) continue;
+    if (device.friendlyName.empty() || !wanted(device)) continue;
     if (index > 0) {
       --index;
       continue;
@@ -116,8 +115,22 @@ bool CGraph::FindFilter(MediaCategory category, std::string_view name, int index
     }
     return true;
   }
-  Trace("CGraph::FindFilter( 9 ) ERROR!! %s\n", searched.c_str());
+  Trace("%s\n", notFound.c_str());
   return false;
+}
+
+bool CGraph::FindFilter(MediaCategory category, std::string_view name, int index, GstElement** filter,
+                        std::string* friendlyName, FilterMatch mode) {
+  auto named = [&](const MediaDevice& device) { return Matches(device.friendlyName, name, mode); };
+  return BindDevice(category, index, named, filter, friendlyName,
+                    "CGraph::FindFilter( 9 ) ERROR!! " + std::string(name));
+}
+
+bool CGraph::FindFilterOnUsbDevice(MediaCategory category, std::string_view usbDevice, GstElement** filter,
+                                   std::string* friendlyName) {
+  auto onDevice = [&](const MediaDevice& device) { return !usbDevice.empty() && device.usbDevice == usbDevice; };
+  return BindDevice(category, 0, onDevice, filter, friendlyName,
+                    "CGraph::FindFilterOnUsbDevice( 9 ) ERROR!! " + std::string(usbDevice));
 }
 
 bool CGraph::AddFilter(std::string_view name, GstElement* filter) {

@@ -54,6 +54,11 @@ class CGraph {
   bool FindFilter(MediaCategory category, std::string_view name, int index, GstElement** filter,
                   std::string* friendlyName, FilterMatch mode);
 
+  // Finds the first device of `category` on the USB device `usbDevice` (MediaDevice::usbDevice),
+  // whatever its name, as FindFilter does otherwise. Nothing matches an empty `usbDevice`.
+  bool FindFilterOnUsbDevice(MediaCategory category, std::string_view usbDevice, GstElement** filter,
+                             std::string* friendlyName);
+
   // Adds `filter` to the graph under the element name `name`; the graph takes its own reference.
   bool AddFilter(std::string_view name, GstElement* filter);
 
@@ -89,6 +94,12 @@ class CGraph {
   void StopIfActive();
 
  private:
+  // Binds the first device of `category` that `wanted` accepts, passing over `index` of them first;
+  // traces `notFound` when there is none.
+  template <typename Wanted>
+  bool BindDevice(MediaCategory category, int index, Wanted wanted, GstElement** filter, std::string* friendlyName,
+                  const std::string& notFound);
+
   MediaDevices* devices_;
   GstElement* graph_ = nullptr;  // the GstPipeline
   GstBus* events_ = nullptr;     // its bus

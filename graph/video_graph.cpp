@@ -175,6 +175,7 @@ CAnalogDeviceVideoGraph::~CAnalogDeviceVideoGraph() {
 
 bool CAnalogDeviceVideoGraph::Create(std::wstring& name, int index, PreviewSurface* owner, SampleCallback callback,
                                      void* param) {
+  Close(false);  // whatever an earlier failed Create left
   std::wstring search = name.substr(0, kNameCharacters);
   if (!CreateGraphBuilder()) return false;
   std::string matched;
@@ -186,6 +187,21 @@ bool CAnalogDeviceVideoGraph::Create(std::wstring& name, int index, PreviewSurfa
       return false;
     }
   }
+  return Build(matched, owner, callback, param);
+}
+
+bool CAnalogDeviceVideoGraph::CreateOnUsbDevice(std::string_view usbDevice, std::wstring& name, PreviewSurface* owner,
+                                                SampleCallback callback, void* param) {
+  Close(false);
+  if (!CreateGraphBuilder()) return false;
+  std::string matched;
+  if (!FindFilterOnUsbDevice(MediaCategory::Video, usbDevice, &capture_, &matched)) return false;
+  name = WideText(matched);
+  return Build(matched, owner, callback, param);
+}
+
+bool CAnalogDeviceVideoGraph::Build(const std::string& matched, PreviewSurface* owner, SampleCallback callback,
+                                    void* param) {
   if (!AddFilter(matched, capture_)) return false;
   if (callback != nullptr && !AddGrabber(callback, param)) return false;
   if (owner != nullptr && !AddPreview()) return false;

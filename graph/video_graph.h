@@ -46,6 +46,11 @@ class CAnalogDeviceVideoGraph : public CGraph {
   // whatever was built stays for Close.
   bool Create(std::wstring& name, int index, PreviewSurface* owner, SampleCallback callback, void* param);
 
+  // Create for the video device of the USB device `usbDevice` (MediaDevice::usbDevice), whatever
+  // name it announces; `name` becomes that name. For a card whose names no rule knows.
+  bool CreateOnUsbDevice(std::string_view usbDevice, std::wstring& name, PreviewSurface* owner,
+                         SampleCallback callback, void* param);
+
   // Stops the graph (the stream ends before the callback is cleared) and empties it. Safe when
   // closed. `trace` writes the entry trace.
   void Close(bool trace);
@@ -80,10 +85,12 @@ class CAnalogDeviceVideoGraph : public CGraph {
   // Mirrors the preview: 0 none, 1 horizontal, 2 vertical. False without a converter.
   bool SetMirror(int mode);
 
+  bool hasDevice() const { return capture_ != nullptr; }  // Create found a video capture device
   std::uint32_t interlaceFlags() const { return interlaceFlags_; }
   const VideoFormat& format() const { return format_; }
 
  private:
+  bool Build(const std::string& matched, PreviewSurface* owner, SampleCallback callback, void* param);
   bool AddGrabber(SampleCallback callback, void* param);
   bool AddPreview();
   void Disconnect();

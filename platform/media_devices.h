@@ -17,6 +17,9 @@ namespace torvel {
 struct MediaDevice {
   std::string friendlyName;  // UTF-8; what the user and the capture graphs search by
   std::string path;          // the device node or the engine's object path; may be empty
+  // The USB device the capture function belongs to, the same text for every function of one card
+  // (the USB port path on Linux); empty when it is not on USB or cannot be told.
+  std::string usbDevice = {};
 };
 
 enum class MediaCategory { Video, Audio };
@@ -32,6 +35,11 @@ class MediaDevices {
   // A new floating source element that captures from `device` (an entry of List), or null when the
   // device is gone or cannot be opened. The caller sinks or adds it.
   virtual GstElement* CreateSource(const MediaDevice& device) = 0;
+
+  // The USB device (as MediaDevice::usbDevice names it) that the device at `path` belongs to: a HID
+  // interface path as the HID seam enumerates it, or a device node. Empty when it cannot be told.
+  // This is how a card's own capture devices are found whatever names they announce.
+  virtual std::string UsbDeviceOf(const std::string& path) = 0;
 };
 
 // Initialises GStreamer once per process; safe to call from any thread, any number of times.

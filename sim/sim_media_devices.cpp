@@ -1,7 +1,8 @@
 // The media-device seam on the simulated bus: every present card that runs its firmware announces a
-// video and an audio capture device (unless `sim media` took one away). Their sources are GStreamer
-// test sources that deliver at the card's pace (through the bus's clock), as a capture card does, so
-// a graph that runs without a reference clock still gets samples at the nominal rate.
+// video and an audio capture device (unless `sim media` took one away), both below the card's USB
+// device "sim:card<N>". Their sources are GStreamer test sources that deliver at the card's pace
+// (through the bus's clock), as a capture card does, so a graph that runs without a reference clock
+// still gets samples at the nominal rate.
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -13,6 +14,7 @@
 #include "base/capture_names.h"
 #include "base/product_ids.h"
 #include "base/text.h"
+#include "sim/camera_controls.h"
 #include "sim/signal_picture.h"
 #include "sim/sim_backends.h"
 
@@ -67,8 +69,11 @@ std::string BaseName(const CardView& card, MediaCategory category) {
   return card.flashAudioName.value_or(AudioCaptureName(card.ids.vendorId, card.ids.productId, video));
 }
 
+// Every function of a card hangs below its USB device, as its HID interfaces ("sim:card<N>/hid<I>") do.
+std::string UsbDevicePath(int card) { return "sim:card" + std::to_string(card); }
+
 std::string DevicePath(const CardView& card, MediaCategory category) {
-  return "sim:card" + std::to_string(card.number) + "/" + FunctionPathOf(category);
+  return UsbDevicePath(card.number) + "/" + FunctionPathOf(category);
 }
 
 // Holds each buffer back until its presentation time has come on the bus's clock, measured from the
@@ -116,19 +121,19 @@ void PaceSourcePad(GstElement* source, std::shared_ptr<BusConnection> bus) {
   gst_object_unref(pad);
 }
 
-// A bin around `source` → capsfilter(`caps`), behind a ghost pad named "src"; null (and nothing
-// leaked) when an element is missing.
-GstElement* FixedFormatSource(GstElement* source, GstCaps* caps) {
+// `bin` (floating, empty) around `source` → capsfilter(`caps`), behind a ghost pad named "src";
+// null (and nothing leaked) when an element is missing.
+GstElement* FixedFormatSource(GstElement* bin, GstElement* source, GstCaps* caps) {
   GstElement* format = gst_element_factory_make("capsfilter", nullptr);
   if (source == nullptr || format == nullptr) {
-    if (source != nullptr) gst_object_unref(gst_object_ref_sink(source));
-    if (format != nullptr) gst_object_unref(gst_object_ref_sink(format));
+    for (GstElement* element : {bin, source, format}) {
+      if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
+    }
     gst_caps_unref(caps);
     return nullptr;
   }
   g_object_set(format, "caps", caps, nullptr);
   gst_caps_unref(caps);
-  GstElement* bin = gst_bin_new(nullptr);
   gst_bin_add_many(GST_BIN(bin), source, format, nullptr);
   gst_element_link(source, format);
   GstPad* out = gst_element_get_static_pad(format, "src");
@@ -201,13 +206,15 @@ class CardOverlay {
 // A live picture in the card's formats (interlaced when its input is, as it was when the capture
 // opened): colour bars, which the test source paints once and keeps, so the simulated card costs the
 // host little more than a copy per frame; the moving bar and the card's signal are drawn on them.
+// The source is a camera with picture controls (camera_controls.h).
 GstElement* VideoSource(const CardView& card, const std::shared_ptr<BusConnection>& bus) {
   GstElement* pattern = gst_element_factory_make("videotestsrc", nullptr);
   if (pattern != nullptr) {
     gst_util_set_object_arg(G_OBJECT(pattern), "pattern", "smpte100");
     g_object_set(pattern, "is-live", TRUE, nullptr);
   }
-  GstElement* source = FixedFormatSource(pattern, CapsOf(CaptureModesOf(card.ids), card.signal.interlaced));
+  GstElement* source =
+      FixedFormatSource(NewCameraBin(), pattern, CapsOf(CaptureModesOf(card.ids), card.signal.interlaced));
   if (source == nullptr) return nullptr;
   GstPad* out = gst_element_get_static_pad(source, "src");
   gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &CardOverlay::OnBuffer, new CardOverlay(bus, card.number),
@@ -223,8 +230,8 @@ GstElement* AudioSource(const CardView& card) {
     g_object_set(tone, "freq", 1000.0, "volume", card.audio.toneAmplitude, "samplesperbuffer", 960, "is-live", TRUE,
                  nullptr);
   }
-  return FixedFormatSource(
-      tone, gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2"));
+  return FixedFormatSource(gst_bin_new(nullptr), tone,
+                           gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2"));
 }
 
 class SimMediaDevices : public MediaDevices {
@@ -246,7 +253,7 @@ class SimMediaDevices : public MediaDevices {
         std::string base = BaseName(card, category);
         name = WaveInDeviceName(base, waveIns[base]++);
       }
-      devices.push_back({name, DevicePath(card, category)});
+      devices.push_back({name, DevicePath(card, category), UsbDevicePath(card.number)});
     }
     return devices;
   }
@@ -264,6 +271,15 @@ class SimMediaDevices : public MediaDevices {
       }
     }
     return nullptr;
+  }
+
+  // "sim:card<N>/…" (a HID interface or a capture function) belongs to card N's USB device.
+  std::string UsbDeviceOf(const std::string& path) override {
+    for (const CardView& card : bus_->PresentCards()) {
+      std::string device = UsbDevicePath(card.number);
+      if (path.starts_with(device + "/")) return device;
+    }
+    return {};
   }
 
  private:

@@ -91,7 +91,8 @@ std::vector<Listed> Collect(MediaCategory category) {
   gst_object_unref(monitor);
   std::vector<Listed> listed;
   for (ListEntry& entry : ArrangeMediaList(announced, category)) {
-    listed.push_back({{std::move(entry.friendlyName), paths[entry.announced]}, std::move(sources[entry.announced])});
+    listed.push_back({{std::move(entry.friendlyName), paths[entry.announced], announced[entry.announced].function.port},
+                      std::move(sources[entry.announced])});
   }
   return listed;
 }
@@ -113,6 +114,11 @@ class GstMediaDevices : public MediaDevices {
       }
     }
     return nullptr;
+  }
+
+  // A hidraw node (or any device node) leads to its USB device's port path, as the lists carry it.
+  std::string UsbDeviceOf(const std::string& path) override {
+    return ResolveUsbFunction({"", path, std::nullopt}).port;
   }
 };
 

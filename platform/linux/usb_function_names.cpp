@@ -30,9 +30,12 @@ DevicePtr FromDeviceNode(udev* context, const std::string& node) {
     if (DevicePtr device = Own(udev_device_new_from_devnum(context, 'c', info.st_rdev))) return device;
   }
   // A node that cannot be stat'ed as a device (gone, or a sandbox's view of /dev) still names a
-  // video4linux device by its file name.
+  // video4linux or hidraw device by its file name.
   std::string name = std::filesystem::path(node).filename();
-  return Own(udev_device_new_from_subsystem_sysname(context, "video4linux", name.c_str()));
+  for (const char* subsystem : {"video4linux", "hidraw"}) {
+    if (DevicePtr device = Own(udev_device_new_from_subsystem_sysname(context, subsystem, name.c_str()))) return device;
+  }
+  return Own(nullptr);
 }
 
 DevicePtr FromAlsaCard(udev* context, std::optional<int> card) {

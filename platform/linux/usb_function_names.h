@@ -10,7 +10,7 @@ namespace torvel::linux_backend {
 // What the engine tells about a device; any of them may be missing. The first that names a present device wins.
 struct DeviceHints {
   std::string sysfsPath;        // "/sys/devices/…" or "/devices/…"
-  std::string deviceNode;       // "/dev/video0"
+  std::string deviceNode;       // "/dev/video0", "/dev/hidraw0"
   std::optional<int> alsaCard;  // N of /sys/class/sound/cardN
 };
 

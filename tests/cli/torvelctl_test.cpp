@@ -395,7 +395,7 @@ TEST_F(TorvelctlTest, WatchShowsDeliveredFramesAndAudioLevels) {
 }
 
 // `sim media` changes what the card announces; watch sees the louder tone, the missing audio device,
-// or no video at all.
+// or the video device under another name.
 TEST_F(TorvelctlTest, SimMediaChangesWhatWatchFinds) {
   Init();
   std::string media = "sim media " + dir_.path() + " ";
@@ -411,10 +411,11 @@ TEST_F(TorvelctlTest, SimMediaChangesWhatWatchFinds) {
   EXPECT_TRUE(second["audio_left_db"].is_null());
   EXPECT_NE(Run("watch --seconds 1").out.find("no audio capture device"), std::string::npos);
 
+  // Under a name no rule knows, the card's video device is still its own (on its USB device).
   ASSERT_EQ(Run(media + "--own-names --video-name \"Somebody Else's Camera\"", false).exitCode, 0);
-  watch = Run("watch --seconds 1");
-  EXPECT_EQ(watch.exitCode, 1);
-  EXPECT_NE(watch.err.find("no frame arrived"), std::string::npos);
+  watch = Run("--json watch --seconds 1");
+  ASSERT_EQ(watch.exitCode, 0) << watch.err;
+  EXPECT_GT(nlohmann::json::parse(watch.out)["delivered_fps"].get<int>(), 0);
 
   EXPECT_EQ(Run(media + "--no-video --video-name X", false).exitCode, 2);
   EXPECT_EQ(Run(media + "--tone-amplitude loud", false).exitCode, 2);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <optional>
 
 #include "control/my_uvc_control.h"
+#include "graph/sample_meters.h"
+#include "sim/camera_controls.h"
+#include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {
@@ -23,12 +27,24 @@ class CaptureStartTest : public testing::SimFixture {
     return 1;
   }
 
-  static int ProcAmpSettings(const TraceCapture& trace) {
-    int settings = 0;
-    for (const std::string& line : trace.Lines()) settings += line.find("VideoProcAmp nProperty") != std::string::npos;
-    return settings;
+  // The picture settings the card's video function took, in order.
+  static std::vector<sim::CameraControlSetting> PictureSettings(MyUVCControl& control) {
+    return sim::CameraControlSettings(control.videoGraph.pipeline());
+  }
+
+  // Opens the `position`-th (1-based) card of the bus through its DeviceID, as the panel does.
+  static int OpenCard(MyUVCControl& control, std::size_t position) {
+    std::vector<QZUVC_DEVICE_INFO> devices;
+    control.EnumerateCaptureDevices(devices);
+    if (position > devices.size()) return 0;
+    return control.OpenByDeviceId(devices[position - 1].DeviceID);
   }
 };
+
+using Settings = std::vector<sim::CameraControlSetting>;
+const Settings kNeutralPicture = {{"Brightness", 128}, {"Contrast", 128}, {"Hue", 128}, {"Saturation", 128}};
+const Settings kFactoryThenNeutral = {{"Brightness", 10},  {"Contrast", 51},  {"Hue", 27},  {"Saturation", 7},
+                                      {"Brightness", 128}, {"Contrast", 128}, {"Hue", 128}, {"Saturation", 128}};
 
 TEST_F(CaptureStartTest, OpenStartsBothGraphsUnderTheModelsNamesAndCloseStopsThem) {
   StartBus(UsbIds{ids::VID_C, ids::PID_C05});  // "Kavren Brisk 310 Video Capture" for video and audio
@@ -54,53 +70,71 @@ TEST_F(CaptureStartTest, OpenStartsBothGraphsUnderTheModelsNamesAndCloseStopsThe
 TEST_F(CaptureStartTest, PictureDefaultsOnlyForFlaggedModels) {
   struct Case {
     UsbIds model;
-    int settings;
+    Settings settings;
   } cases[] = {
-      {{ids::VID_C, ids::PID_C01}, 4},  // version block with the AA 55 markers: only the neutral settings
-      {{ids::VID_I, ids::PID_I01}, 8},  // older firmware without them: the factory settings first
-      {{ids::VID_F, ids::PID_F01}, 0},  // not flagged
+      {{ids::VID_C, ids::PID_C01}, kNeutralPicture},      // version block with the AA 55 markers
+      {{ids::VID_I, ids::PID_I01}, kFactoryThenNeutral},  // older firmware without them: factory values first
+      {{ids::VID_F, ids::PID_F01}, {}},                   // not flagged
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(ModelName(c.model));
     StartBus(c.model);
     MyUVCControl control(platform());
-    TraceCapture trace;
     auto slept = clock().Slept();
     ASSERT_EQ(control.OpenByIds(c.model.vendorId, c.model.productId), 1);
-    EXPECT_EQ(ProcAmpSettings(trace), c.settings) << ModelName(c.model);
-    EXPECT_GE(clock().Slept() - slept, std::chrono::milliseconds(100 * c.settings));
+    EXPECT_EQ(PictureSettings(control), c.settings);
+    EXPECT_GE(clock().Slept() - slept, std::chrono::milliseconds(100 * c.settings.size()));
     control.Close();
   }
 }
 
 // The card announces its capture devices under other names (as `sim media` sets them); the open
-// finds them through the fallbacks, or opens without graphs.
+// finds them through the fallbacks or on the card's own USB device, or opens without graphs.
 TEST_F(CaptureStartTest, NameFallbacksFindTheCardsDevicesOrLeaveTheOpenWithoutGraphs) {
+  sim::CaptureFunction hidden;
+  hidden.announced = false;
+  auto named = [](const char* name) { return sim::CaptureFunction{true, std::string(name)}; };
   struct Case {
     const char* what;
     UsbIds model;
-    std::optional<std::string> video;  // announced name; nullopt: the card's own
-    std::optional<std::string> audio;
+    std::optional<sim::CaptureFunction> video;  // nullopt: the card's own
+    std::optional<sim::CaptureFunction> audio;
     bool videoRuns;
-    bool audioFound;
+    const char* audioFound;  // the audio device's name, or null for none
   } cases[] = {
-      {"video under the generic name", {ids::VID_C, ids::PID_C05}, "VR2210 USB 3.0", std::nullopt, true, true},
-      {"video under the retry name", {ids::VID_C, ids::PID_C05}, "Fleet Grabber ZX40 Pro", std::nullopt, true, true},
-      {"audio under a known name", {ids::VID_C, ids::PID_C05}, std::nullopt, "USB Audio Device", true, true},
+      {"video under the generic name", {ids::VID_C, ids::PID_C05}, named("VR2210 USB 3.0"), std::nullopt, true,
+       "Kavren Brisk 310 Video Capture, Analog WaveIn (#01)"},
+      {"video under the retry name", {ids::VID_C, ids::PID_C05}, named("Fleet Grabber ZX40 Pro"), std::nullopt, true,
+       "Kavren Brisk 310 Video Capture, Analog WaveIn (#01)"},
+      {"audio under a known name", {ids::VID_C, ids::PID_C05}, std::nullopt, named("USB Audio Device"), true,
+       "USB Audio Device"},
       {"PID_C08 audio retried as Audio Capture", {ids::VID_C, ids::PID_C08}, std::nullopt,
-       "Audio Capture, Analog WaveIn (#01)", true, true},
-      {"only PID_C08 retries", {ids::VID_C, ids::PID_C07}, std::nullopt, "Audio Capture, Analog WaveIn (#01)", true,
-       false},
-      {"registered under neither name", {ids::VID_C, ids::PID_C05}, "Somebody Else's Camera", std::nullopt, false, false},
+       named("Audio Capture, Analog WaveIn (#01)"), true, "Audio Capture, Analog WaveIn (#01)"},
+      // Names no rule knows: the card's own devices on its USB device.
+      {"video under a name no rule knows", {ids::VID_C, ids::PID_C05}, named("Somebody Else's Camera"), std::nullopt,
+       true, "Kavren Brisk 310 Video Capture, Analog WaveIn (#01)"},
+      {"audio under a name no rule knows", {ids::VID_C, ids::PID_C07}, std::nullopt,
+       named("Audio Capture, Analog WaveIn (#01)"), true, "Audio Capture, Analog WaveIn (#01)"},
+      {"no video device at all", {ids::VID_C, ids::PID_C05}, hidden, std::nullopt, false, nullptr},
+      {"no audio device at all", {ids::VID_C, ids::PID_C05}, std::nullopt, hidden, true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartBus(c.model);
-    if (c.video) bus().SetCaptureFunction(1, sim::CaptureKind::Video, {true, c.video});
-    if (c.audio) bus().SetCaptureFunction(1, sim::CaptureKind::Audio, {true, c.audio});
+    if (c.video) bus().SetCaptureFunction(1, sim::CaptureKind::Video, *c.video);
+    if (c.audio) bus().SetCaptureFunction(1, sim::CaptureKind::Audio, *c.audio);
     MyUVCControl control(platform());
     ASSERT_EQ(control.OpenByIds(c.model.vendorId, c.model.productId), 1);
     EXPECT_EQ(control.videoGraph.GetState() == kGraphRunning, c.videoRuns);
-    EXPECT_EQ(control.audioGraph.hasDevice(), c.audioFound);
+    EXPECT_EQ(control.videoGraph.hasDevice(), c.videoRuns);
+    if (c.audioFound != nullptr && c.videoRuns) {
+      ASSERT_NE(control.audioGraph.pipeline(), nullptr);
+      GstElement* audio = gst_bin_get_by_name(GST_BIN(control.audioGraph.pipeline()), c.audioFound);
+      EXPECT_NE(audio, nullptr);
+      if (audio != nullptr) gst_object_unref(audio);
+    } else {
+      EXPECT_FALSE(control.audioGraph.hasDevice());
+    }
     if (!c.videoRuns) {
       EXPECT_EQ(control.videoGraph.pipeline(), nullptr);  // closed again, nothing left
     }
@@ -129,6 +163,56 @@ TEST_F(CaptureStartTest, StoredFilterNamesNameTheCardsCaptureDevices) {
   };
   EXPECT_EQ(names(MediaCategory::Video), std::vector<std::string>{"Studio A"});
   EXPECT_EQ(names(MediaCategory::Audio), std::vector<std::string>{"Studio A Sound, Analog WaveIn (#01)"});
+
+  // No rule knows these names; the next open finds both on the card's own USB device.
+  MyUVCControl reopened(platform());
+  ASSERT_EQ(reopened.OpenByIds(ids::VID_F, ids::PID_F01), 1);
+  EXPECT_EQ(reopened.videoGraph.GetState(), kGraphRunning);
+  ASSERT_TRUE(reopened.audioGraph.hasDevice());
+  for (auto [graph, name] : {std::pair<CGraph*, const char*>{&reopened.videoGraph, "Studio A"},
+                             {&reopened.audioGraph, "Studio A Sound, Analog WaveIn (#01)"}}) {
+    GstElement* source = gst_bin_get_by_name(GST_BIN(graph->pipeline()), name);
+    EXPECT_NE(source, nullptr) << name;
+    if (source != nullptr) gst_object_unref(source);
+  }
+}
+
+// Two cards of one model: the second (instance index 1) gets its own video and audio devices, by
+// name and, once its names are its own, on its USB device. Which card's devices the graphs took shows
+// in what they deliver: card 2's input is interlaced and its tone louder.
+TEST_F(CaptureStartTest, TheSecondCardOfAModelGetsItsOwnDevices) {
+  for (bool ownNames : {false, true}) {
+    SCOPED_TRACE(ownNames ? "card 2 under names no rule knows" : "both cards under the model's names");
+    StartBus(UsbIds{ids::VID_C, ids::PID_C05}, 2);
+    ASSERT_TRUE(bus().SetSignal(2, sim::Signal{.width = 1920, .height = 540, .interlaced = true}));
+    std::optional<std::string> audioName = ownNames ? std::optional<std::string>("Studio B") : std::nullopt;
+    ASSERT_TRUE(bus().SetCaptureFunction(2, sim::CaptureKind::Audio, {true, audioName, 0.5}));
+    if (ownNames) {
+      ASSERT_TRUE(bus().SetCaptureFunction(2, sim::CaptureKind::Video, {true, std::string("Studio B")}));
+    }
+    struct Expected {
+      std::size_t card;
+      bool interlaced;
+      double level;  // 20 × log10(tone amplitude × 2/π)
+    };
+    for (Expected expected : {Expected{1, false, -15.96}, Expected{2, true, -9.94}}) {
+      SCOPED_TRACE(expected.card);
+      PreviewSurface surface;
+      AudioLevels levels;
+      MyUVCControl control(platform());
+      control.previewWindow = &surface;
+      control.audioSampleCallback = &AudioLevels::Callback;
+      control.audioCallbackContext = &levels;
+      control.audioGraph.SetSilentOutput(true);
+      ASSERT_EQ(OpenCard(control, expected.card), 1);
+      int flags = -1;
+      ASSERT_EQ(control.GetVideoInterlaceFlags(flags), 1);
+      EXPECT_EQ(flags != 0, expected.interlaced);
+      ASSERT_TRUE(control.audioGraph.hasDevice());
+      EXPECT_TRUE(testing::WaitFor([&] { return std::abs(levels.left - expected.level) < 0.2; })) << levels.left;
+      control.Close();
+    }
+  }
 }
 
 // The capture format tells whether the picture is interlaced: the card delivers interleaved fields

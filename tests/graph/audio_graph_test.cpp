@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "graph/sample_meters.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
@@ -110,6 +112,66 @@ TEST_F(AudioGraphTest, KnownNamesAreSearchedInOrderWithTheSameIndex) {
   EXPECT_NE(graph.pipeline(), nullptr);  // left for Close
   graph.Close(true);
   EXPECT_EQ(graph.pipeline(), nullptr);
+}
+
+// Two cards of one model: each wave-in carries its own number, so the k-th card's name finds its
+// own device; which one shows in the tone it plays (card 2 plays louder).
+TEST_F(AudioGraphTest, EachCardOfAModelFindsItsOwnWaveIn) {
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01}, 2);
+  ASSERT_TRUE(bus().SetCaptureFunction(2, sim::CaptureKind::Audio, {true, std::nullopt, 0.5}));
+  const double kLevels[] = {-15.96, -9.94};  // 20 × log10(amplitude × 2/π)
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    CAnalogDeviceAudioGraph graph(platform().mediaDevices.get());
+    graph.SetSilentOutput(true);
+    AudioLevels levels;
+    std::wstring name = L"VR2210 USB, Audio Capture 4K";
+    ASSERT_TRUE(graph.Create(index, name, &owner, &AudioLevels::Callback, &levels));
+    EXPECT_EQ(graph.deviceIndex(), index);
+    ASSERT_TRUE(graph.Run());
+    EXPECT_TRUE(WaitFor([&] { return std::abs(levels.left - kLevels[index]) < 0.1; })) << levels.left;
+  }
+}
+
+// Sources in each common sample format: the format re-applied after Create (as the open does) is the
+// source's own, the stream keeps running, and the level meter reads every format alike.
+TEST_F(AudioGraphTest, EverySampleFormatKeepsItsFormatAndReachesTheLevelMeter) {
+  struct Case {
+    const char* format;
+    std::uint16_t bits;
+  } cases[] = {{"S16LE", 16}, {"S24_32LE", 32}, {"S32LE", 32}, {"F32LE", 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    testing::LaunchedDevices tone({{MediaCategory::Audio, "Tone, Analog WaveIn (#01)",
+                                    std::string("audiotestsrc freq=1000 volume=0.25 samplesperbuffer=960 ! capsfilter "
+                                                "caps=audio/x-raw,layout=interleaved,rate=48000,channels=2,format=") +
+                                        c.format}});
+    CAnalogDeviceAudioGraph graph(&tone);
+    graph.SetSilentOutput(true);
+    AudioLevels levels;
+    std::wstring name = L"Tone";
+    ASSERT_TRUE(graph.Create(0, name, &owner, &AudioLevels::Callback, &levels));
+    std::uint32_t rate = 0;
+    std::uint16_t channels = 0, bits = 0;
+    ASSERT_TRUE(graph.GetFormat(&rate, &channels, &bits));
+    EXPECT_EQ(bits, c.bits);
+    ASSERT_TRUE(graph.SetFormat(channels, bits, rate));
+    GstElement* config = gst_bin_get_by_name(GST_BIN(graph.pipeline()), "Stream Config");
+    ASSERT_NE(config, nullptr);
+    GstCaps* requested = nullptr;
+    g_object_get(config, "caps", &requested, nullptr);
+    gst_object_unref(config);
+    ASSERT_NE(requested, nullptr);
+    EXPECT_STREQ(gst_structure_get_string(gst_caps_get_structure(requested, 0), "format"), c.format);
+    gst_caps_unref(requested);
+
+    ASSERT_TRUE(graph.Run());
+    EXPECT_TRUE(WaitFor([&] { return levels.left < -15.0 && levels.right < -15.0; }));
+    EXPECT_NEAR(levels.left, -15.96, 0.1);
+    EXPECT_NEAR(levels.right, -15.96, 0.1);
+    gst_element_get_state(graph.pipeline(), nullptr, nullptr, 2 * GST_SECOND);
+    EXPECT_EQ(graph.GetState(), kGraphRunning);
+  }
 }
 
 TEST_F(AudioGraphTest, ACallbackWithoutOwnerConnectsNothing) {

@@ -22,6 +22,7 @@ class FakeMediaDevices : public MediaDevices {
     if (unbindable.count(device.path)) return nullptr;
     return gst_element_factory_make("fakesrc", device.path.c_str());
   }
+  std::string UsbDeviceOf(const std::string&) override { return {}; }
 
   std::map<MediaCategory, std::vector<MediaDevice>> devices;
   std::set<std::string> unbindable;
@@ -100,6 +101,27 @@ TEST_F(FindFilterTest, ReturnsTheFriendlyNameCutTo127Characters) {
   EXPECT_EQ(name, ascii.substr(0, 127));
   EXPECT_EQ(Found(graph, "\xC3\xA9", 0, FilterMatch::Prefix, MediaCategory::Video, &name), "accented");
   EXPECT_EQ(name, utf8.substr(0, 254));  // 127 characters, never half of one
+}
+
+TEST_F(FindFilterTest, OnAUsbDeviceTheFirstOfItsDevicesIsTakenWhateverItsName) {
+  fake.devices[MediaCategory::Video] = {{"Card A", "a", "1-1"}, {"", "nameless", "1-2"}, {"Dead", "dead", "1-2"},
+                                        {"Card B", "b", "1-2"},  {"Built-in", "laptop"},  {"Card B too", "b2", "1-2"}};
+  auto found = [&](std::string_view usbDevice, std::string* name = nullptr) {
+    GstElement* filter = nullptr;
+    if (!graph.FindFilterOnUsbDevice(MediaCategory::Video, usbDevice, &filter, name)) return std::string();
+    std::string path = GST_OBJECT_NAME(filter);
+    gst_object_unref(filter);
+    return path;
+  };
+  std::string name;
+  EXPECT_EQ(found("1-2", &name), "b");  // the nameless and the unbindable one are passed over
+  EXPECT_EQ(name, "Card B");
+  EXPECT_EQ(found("1-1"), "a");
+  TraceCapture trace;
+  EXPECT_EQ(found("1-3"), "");
+  EXPECT_TRUE(trace.Contains("CGraph::FindFilterOnUsbDevice( 9 ) ERROR!! 1-3"));
+  EXPECT_EQ(found(""), "");  // a device not on USB is nobody's
+  EXPECT_EQ(Found(graph, "Card B", 0, FilterMatch::Exact), "b");  // names still work as before
 }
 
 TEST_F(FindFilterTest, TracesTheFailingStep) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <gst/gst.h>
@@ -28,11 +29,42 @@ class RenamedDevices : public MediaDevices {
     return devices;
   }
   GstElement* CreateSource(const MediaDevice& device) override { return inner_->CreateSource(device); }
+  std::string UsbDeviceOf(const std::string& path) override { return inner_->UsbDeviceOf(path); }
 
   std::map<std::string, std::string> names;  // announced name → name shown
 
  private:
   MediaDevices* inner_;
+};
+
+// Devices whose sources are GStreamer pipelines a test describes ("audiotestsrc ! capsfilter
+// caps=audio/x-raw,…"), for sources the simulated cards do not offer.
+class LaunchedDevices : public MediaDevices {
+ public:
+  struct Entry {
+    MediaCategory category;
+    std::string name;
+    std::string description;
+  };
+  explicit LaunchedDevices(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+  std::vector<MediaDevice> List(MediaCategory category) override {
+    std::vector<MediaDevice> devices;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].category == category) devices.push_back({entries_[i].name, std::to_string(i)});
+    }
+    return devices;
+  }
+  GstElement* CreateSource(const MediaDevice& device) override {
+    GError* error = nullptr;
+    GstElement* bin =
+        gst_parse_bin_from_description(entries_.at(std::stoul(device.path)).description.c_str(), TRUE, &error);
+    if (error != nullptr) g_error_free(error);
+    return bin;
+  }
+  std::string UsbDeviceOf(const std::string&) override { return {}; }
+
+ private:
+  std::vector<Entry> entries_;
 };
 
 // Counts the samples a graph hands over; `withoutParameter` counts calls (in any test) that came

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/sample_meters.h"
+#include "sim/camera_controls.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
 
@@ -246,14 +247,55 @@ TEST_F(VideoGraphTest, CapsFormatProcAmpAndMirrorOnTheSimulatedSource) {
   EXPECT_EQ(interlace, 0u);  // progressive
   EXPECT_EQ(graph.interlaceFlags(), 0u);
 
-  TraceCapture trace;
-  graph.SetVideoProcAmpProperty(0, 10);  // videotestsrc has no colour balance
-  EXPECT_TRUE(trace.Contains("CAnalogDeviceVideoGraph::SetVideoProcAmpProperty( NULL ) ERROR!!"));
+  // The card's processing unit takes each setting; one out of its range it refuses.
+  graph.SetVideoProcAmpProperty(0, 10);
+  graph.SetVideoProcAmpProperty(3, 7);
+  graph.SetVideoProcAmpProperty(1, 300);
+  graph.SetVideoProcAmpProperty(2, 27);
+  EXPECT_EQ(sim::CameraControlSettings(graph.pipeline()),
+            (std::vector<sim::CameraControlSetting>{{"Brightness", 10}, {"Saturation", 7}, {"Hue", 27}}));
 
   EXPECT_TRUE(graph.SetMirror(1));
   EXPECT_FALSE(graph.SetMirror(3));
   ASSERT_TRUE(graph.Run());
   EXPECT_TRUE(WaitFor([&] { return surface.frames() >= 2; }));
+}
+
+// A source without picture controls (a plain test source): each setting is only traced.
+TEST_F(VideoGraphTest, ASourceWithoutPictureControlsOnlyTracesTheSettings) {
+  testing::LaunchedDevices plain({{MediaCategory::Video, "Plain Camera",
+                                   "videotestsrc ! capsfilter caps=video/x-raw,format=YUY2,width=320,height=240"}});
+  CAnalogDeviceVideoGraph graph(&plain);
+  std::wstring name = L"Plain";
+  ASSERT_TRUE(graph.Create(name, 0, nullptr, nullptr, nullptr));
+  TraceCapture trace;
+  graph.SetVideoProcAmpProperty(0, 10);
+  EXPECT_TRUE(trace.Contains("CAnalogDeviceVideoGraph::SetVideoProcAmpProperty( NULL ) ERROR!!"));
+}
+
+// A card whose video device carries a name no rule knows is found on the card's own USB device (the
+// one its HID interface belongs to), and the name comes back to the caller.
+TEST_F(VideoGraphTest, CreateOnUsbDeviceTakesTheCardsOwnDeviceWhateverItsName) {
+  StartBus(UsbIds{ids::VID_F, ids::PID_F01}, 2);
+  ASSERT_TRUE(bus().SetCaptureFunction(2, sim::CaptureKind::Video, {true, std::string("Studio B")}));
+  ASSERT_TRUE(bus().SetSignal(2, sim::Signal{.width = 1920, .height = 540, .interlaced = true}));
+  MediaDevices& devices = *platform().mediaDevices;
+  std::vector<HidInterfaceInfo> hid = platform().hid->Enumerate(ids::VID_F, ids::PID_F01);
+  ASSERT_EQ(hid.size(), 2u);
+  std::string secondCard = devices.UsbDeviceOf(hid[1].path);
+  ASSERT_FALSE(secondCard.empty());
+  EXPECT_NE(devices.UsbDeviceOf(hid[0].path), secondCard);
+  EXPECT_EQ(devices.UsbDeviceOf("no such path"), "");
+
+  CAnalogDeviceVideoGraph graph(&devices);
+  std::wstring name;
+  ASSERT_TRUE(graph.CreateOnUsbDevice(secondCard, name, nullptr, nullptr, nullptr));
+  EXPECT_EQ(name, L"Studio B");
+  EXPECT_TRUE(HasElement(graph, "Studio B"));
+  std::uint32_t interlace = 0;
+  ASSERT_TRUE(graph.GetCapsFormat(nullptr, nullptr, nullptr, nullptr, nullptr, &interlace));
+  EXPECT_NE(interlace, 0u);  // card 2's interlaced input, not card 1's
+  EXPECT_FALSE(graph.CreateOnUsbDevice("", name, nullptr, nullptr, nullptr));
 }
 
 }  // namespace

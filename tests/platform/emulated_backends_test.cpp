@@ -250,6 +250,26 @@ TEST_F(EmulatedCardTest, TwoCardsOfOneModelAreListedInPortOrderInBothBackends) {
   EXPECT_EQ(Wire(2)[0], "OUT 09 55 02 04");
 }
 
+// A card's own capture devices are found by the USB device they share with its HID interface: the
+// HID path leads to the same port path the media list gives each capture device.
+TEST_F(EmulatedCardTest, TheHidInterfaceLeadsToItsCardsUsbDevice) {
+  StartBus(2);
+  PlugCard(1, "1-2", 0, 0);
+  PlugCard(2, "1-10", 1, 2);
+  std::unique_ptr<MediaDevices> media = linux_backend::CreateMediaDevices();
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
+  std::vector<HidInterfaceInfo> hid = platform->hid->Enumerate(ids::VID_F, ids::PID_F01);
+  ASSERT_EQ(hid.size(), 2u);
+  EXPECT_EQ(media->UsbDeviceOf(hid[0].path), "1-2");
+  EXPECT_EQ(media->UsbDeviceOf(hid[1].path), "1-10");
+  EXPECT_EQ(media->UsbDeviceOf("/dev/video2"), "1-10");  // the capture node of the second card
+  EXPECT_EQ(linux_backend::ResolveUsbFunction({"", "/dev/video2", std::nullopt}).port, "1-10");
+  devices_->HideNode("/dev/hidraw1");  // a sandbox's /dev: the node's name still tells
+  EXPECT_EQ(media->UsbDeviceOf("/dev/hidraw1"), "1-10");
+  EXPECT_EQ(media->UsbDeviceOf("/dev/hidraw7"), "");
+  EXPECT_EQ(media->UsbDeviceOf(""), "");
+}
+
 // Waits for the monitor's descriptor; the emulated uevent arrives over a socket of the test bed.
 bool Readable(int fd) {
   pollfd entry{fd, POLLIN, 0};
