@@ -30,10 +30,7 @@ class CardBusyTest : public TorvelctlTest {};
 
 TEST_F(CardBusyTest, WritersAreRefusedWithTheHolderWhileThisProcessFlashesTheCard) {
   Init("--model VID_F:PID_F01");
-  Bytes image(3 * 256 + 17);
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 1);
-  image[0] = 'C';
-  image[1] = 'Y';
+  Bytes image = DeviceImage(3 * 256 + 17);
   std::string imagePath = WriteFileBytes(dir_.path() + "/fw.img", image);
   std::string edidPath = WriteFileBytes(dir_.path() + "/edid.bin", Bytes(256, 0x33));
 

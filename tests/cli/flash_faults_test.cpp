@@ -25,7 +25,11 @@ class FlashFaultsTest : public TorvelctlTest {
     for (std::size_t i = start.size(); i < size; ++i) out.put(static_cast<char>(i * 13));
     return path;
   }
-  std::string Image(std::size_t size = 3002) { return WriteFile("fw.img", "CY", size); }
+  std::string Image(std::size_t size = 3002) {
+    std::string path = dir_.path() + "/fw.img";
+    torvel::WriteFile(path, DeviceImage(size));
+    return path;
+  }
   std::string Bitstream() { return WriteFile("fpga.bit", std::string("\xFF\x00" "fw\x00\xFF\xFF\xFF\xBD\xB3", 10), 3000); }
 
   void Fault(const std::string& fault) { ASSERT_EQ(Run("sim fault " + dir_.path() + " " + fault, false).exitCode, 0) << fault; }
