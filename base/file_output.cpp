@@ -16,20 +16,6 @@ bool Fail(std::string* reason, const std::string& path, int error) {
   return false;
 }
 
-// Writes everything to `fd`; errno is set when it returns false.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      if (wrote == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
 bool WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return Fail(reason, path, errno);
@@ -67,6 +53,19 @@ bool WriteReplacing(const std::string& path, std::span<const std::uint8_t> bytes
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
 
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,
                     Durability durability) {

@@ -13,10 +13,14 @@ namespace torvel {
 // far more than it protects.
 enum class Durability { Disk, System };
 
+// Writes all of `bytes` to the open descriptor `fd`, going on after interrupted and partial writes;
+// false with errno set when a write failed.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
+
 // Writes `bytes` as the whole content of `path`. A regular file (or a new one) is written to a
 // temporary file beside it, flushed as `durability` says and renamed over `path`, so readers see the
-// old file or the new one, never a part. Anything else that already exists there (a device such as /dev/null, a
-// FIFO) is written in place. Every write and the close are checked: false with the reason
+// old file or the new one, never a part. Anything else that already exists there (a device such as
+// /dev/null, a FIFO) is written in place. Every write and the close are checked: false with the reason
 // ("<path>: No space left on device") in `reason` when any step failed; then `path` is unchanged
 // (or, written in place, holds what it took).
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,

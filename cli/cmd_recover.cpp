@@ -39,6 +39,7 @@ std::uint32_t ParseId(const std::string& text) {
 // Everything the recovery will need of the image, checked before the card hears of it: big enough to
 // be a device image, small enough for the card's image area, and a whole FX3 boot image.
 std::string RefusalOfImage(const std::string& path) {
+  if (std::string problem = fw::FileProblem(path); !problem.empty()) return problem;
   fw::FilePresence presence = fw::StatFile(path);
   if (!fw::HasExtension(path, ".IMG") || !presence.exists) {
     return "the recovery image must be a .img device image of at least 102400 bytes starting with CY: " + path;

@@ -39,15 +39,7 @@ bool IsCardDirectory(const fs::directory_entry& entry) {
 bool WriteErased(int fd, std::size_t count) {
   const std::vector<std::uint8_t> erased(kErasedChunk, 0xFF);
   for (std::size_t chunk = 0; chunk < count; ++chunk) {
-    for (std::size_t done = 0; done < erased.size();) {
-      ssize_t wrote = ::write(fd, erased.data() + done, erased.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        if (wrote == 0) errno = EIO;
-        return false;
-      }
-      done += static_cast<std::size_t>(wrote);
-    }
+    if (!WriteAll(fd, erased)) return false;
   }
   return true;
 }

@@ -110,6 +110,8 @@ TEST_F(FilesTest, FileFaultsAreNamedBeforeAnyJudgementOfKind) {
       {"image info " + folder + ".img", "is a directory: " + folder + ".img"},
       {"edid write hdmi " + missing + ".bin", "no such file: " + missing + ".bin"},
       {"edid write hdmi " + folder + ".bin", "is a directory: " + folder + ".bin"},
+      {"recover " + missing + ".img --vid VID_F --pid PID_F01", "no such file: " + missing + ".img"},
+      {"recover " + folder + ".img --vid VID_F --pid PID_F01", "is a directory: " + folder + ".img"},
       {"flash /dev/null", "not a regular file: /dev/null"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace torvel::sim {
@@ -22,6 +24,19 @@ struct WriteCase {
   Bytes data;
   bool accepted;
 };
+
+// Names each case by its bytes, so test names stay the same from one build to the next.
+void PrintTo(const WriteCase& c, std::ostream* out) {
+  char reg[8];
+  std::snprintf(reg, sizeof(reg), "0x%02X", c.reg);
+  *out << reg << " [";
+  for (std::uint8_t byte : c.data) {
+    char hex[4];
+    std::snprintf(hex, sizeof(hex), " %02x", byte);
+    *out << hex;
+  }
+  *out << " ] " << (c.accepted ? "taken" : "refused");
+}
 
 class WriteValidation : public ::testing::TestWithParam<WriteCase> {};
 
