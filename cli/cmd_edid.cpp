@@ -73,7 +73,7 @@ int RunRead(Context& context, Args args) {
   if (!complete) return context.Fail(kExitDeviceFailed, "the " + args[0] + " EDID memory did not answer in full");
   std::string reason;
   if (args.size() == 3 && !WriteWholeFile(args[2], bytes, &reason)) {
-    return context.Fail(kExitBadInput, "the EDID was not saved: " + reason);
+    return context.Fail(kExitDeviceFailed, "the EDID was not saved: " + reason);
   }
   return kExitOk;
 }

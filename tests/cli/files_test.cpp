@@ -48,7 +48,7 @@ TEST_F(FilesTest, EdidReadSavesTheWholeFileOrFailsWithTheReason) {
   };
   for (const Case& c : cases) {
     RunResult result = Run("edid read hdmi -o " + c.path);
-    EXPECT_EQ(result.exitCode, 2) << c.path;
+    EXPECT_EQ(result.exitCode, 1) << c.path;
     EXPECT_NE(result.err.find("the EDID was not saved: " + c.path + ": " + c.reason), std::string::npos) << result.err;
   }
   std::string saved = dir_.path() + "/edid.bin";
