@@ -1,5 +1,6 @@
-// What one 4-byte register read costs on the host, next to what the simulated card spends handling
-// the same request and reply. The difference is the host path: bridge, lock, re-open, buffers.
+// What one 4-byte register read (and a 1-byte write) costs on the host, next to what the simulated card
+// spends handling the same request and reply. The difference is the host path: bridge, lock, re-open,
+// buffers.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -75,6 +76,19 @@ void BM_HostReadI2cData(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HostReadI2cData);
+
+// A 1-byte register write through MyUVCControl: besides the transfer, the write asks the card's lock
+// whether a firmware job of another holder has the card.
+void BM_HostWriteI2cData(benchmark::State& state) {
+  BridgeBench bench;
+  MyUVCControl control(bench.platform());
+  if (!control.OpenByIds(ids::VID_F, ids::PID_F01)) std::abort();
+  const std::uint8_t osdOn = 1;
+  for (auto _ : state) {
+    if (!control.WriteI2cData(&osdOn, 1, 0x55, 0x07)) state.SkipWithError("write failed");
+  }
+}
+BENCHMARK(BM_HostWriteI2cData);
 
 }  // namespace
 }  // namespace torvel
