@@ -136,7 +136,7 @@ int RunFault(Context& context, Args args) {
   std::string error;
   std::unique_ptr<Platform> platform = CreatePlatform(words[0]);
   std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(words[0], *platform->clock, &error);
-  if (!bus) return context.Fail(kExitBadInput, error);
+  if (!bus) return context.Fail(kExitNoDevice, error);
   if (card > static_cast<int>(bus->Cards(true).size())) {
     return context.Fail(kExitNoDevice, "no card " + std::to_string(card) + " on the simulated bus");
   }
@@ -218,7 +218,7 @@ int RunSignal(Context& context, Args args) {
   std::string error;
   std::unique_ptr<Platform> platform = CreatePlatform(options.positional[0]);
   std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(options.positional[0], *platform->clock, &error);
-  if (!bus) return context.Fail(kExitBadInput, error);
+  if (!bus) return context.Fail(kExitNoDevice, error);
   if (!bus->SetSignal(card, *signal)) return context.Fail(kExitNoDevice, "no such card on the simulated bus");
   context.Print("signal " + options.positional[1] + " applied\n", {{"signal", options.positional[1]}, {"card", card}});
   return kExitOk;
@@ -245,7 +245,7 @@ std::optional<CardOnBus> OpenCard(Context& context, const Options& options, int*
   target.platform = CreatePlatform(options.positional[0]);
   target.bus = sim::SimBus::Open(options.positional[0], *target.platform->clock, &error);
   if (!target.bus) {
-    *exitCode = context.Fail(kExitBadInput, error);
+    *exitCode = context.Fail(kExitNoDevice, error);
     return std::nullopt;
   }
   if (target.card > static_cast<int>(target.bus->Cards(true).size())) {

@@ -82,8 +82,11 @@ TEST_F(FilesTest, AnUnusableSimulatorDirectorySaysWhyWithExitThree) {
       {base + "/" + std::string(300, 'x'), "File name too long"},
   };
   for (const Case& c : cases) {
-    for (const std::string command : {"list", "i2c read 55 02 4", "status"}) {
-      RunResult result = Run("--sim " + c.directory + " " + command, false);
+    const std::string commands[] = {"--sim " + c.directory + " list", "--sim " + c.directory + " i2c read 55 02 4",
+                                    "--sim " + c.directory + " status", "sim fault " + c.directory + " unplug",
+                                    "sim signal " + c.directory + " 1280x720@50", "sim media " + c.directory + " --no-audio"};
+    for (const std::string& command : commands) {
+      RunResult result = Run(command, false);
       EXPECT_EQ(result.exitCode, 3) << command << " in " << c.directory << "\n" << result.err;
       EXPECT_NE(result.err.find(c.reason), std::string::npos) << command << ": " << result.err;
     }
