@@ -16,10 +16,12 @@ bool Fail(std::string* reason, const std::string& path, int error) {
   return false;
 }
 
-bool WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason) {
+using ContentWriter = std::function<bool(int fd)>;
+
+bool WriteInPlace(const std::string& path, const ContentWriter& writeContent, std::string* reason) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return Fail(reason, path, errno);
-  bool wrote = WriteAll(fd, bytes);
+  bool wrote = writeContent(fd);
   int error = errno;
   if (::close(fd) != 0 && wrote) {
     wrote = false;
@@ -34,13 +36,13 @@ std::string TemporaryName(const std::string& path) {
   return path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }
 
-bool WriteReplacing(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,
+bool WriteReplacing(const std::string& path, const ContentWriter& writeContent, std::string* reason,
                     Durability durability) {
   std::string temporary = TemporaryName(path);
   // Created as any new file is (0666 less the umask); O_EXCL never follows a planted link.
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(reason, path, errno);
-  bool wrote = WriteAll(fd, bytes) && (durability == Durability::System || ::fsync(fd) == 0);
+  bool wrote = writeContent(fd) && (durability == Durability::System || ::fsync(fd) == 0);
   int error = errno;
   if (::close(fd) != 0 && wrote) {
     wrote = false;
@@ -69,12 +71,17 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,
                     Durability durability) {
+  return WriteWholeFileFrom(path, [bytes](int fd) { return WriteAll(fd, bytes); }, reason, durability);
+}
+
+bool WriteWholeFileFrom(const std::string& path, const std::function<bool(int fd)>& writeContent,
+                        std::string* reason, Durability durability) {
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return Fail(reason, path, EISDIR);
-    if (!S_ISREG(existing.st_mode)) return WriteInPlace(path, bytes, reason);
+    if (!S_ISREG(existing.st_mode)) return WriteInPlace(path, writeContent, reason);
   }
-  return WriteReplacing(path, bytes, reason, durability);
+  return WriteReplacing(path, writeContent, reason, durability);
 }
 
 }  // namespace torvel

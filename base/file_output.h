@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -25,5 +26,10 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
 // (or, written in place, holds what it took).
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,
                     Durability durability = Durability::Disk);
+
+// The same for content too large to hold at once: `writeContent` writes it to the descriptor it is
+// given (with WriteAll) and returns false, errno set, when a write failed.
+bool WriteWholeFileFrom(const std::string& path, const std::function<bool(int fd)>& writeContent,
+                        std::string* reason, Durability durability = Durability::Disk);
 
 }  // namespace torvel

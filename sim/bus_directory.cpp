@@ -44,22 +44,11 @@ bool WriteErased(int fd, std::size_t count) {
   return true;
 }
 
-// The erased image is written under a temporary name and renamed into place, so flash.bin is whole
-// or absent. Written a chunk at a time: a 16 MiB buffer per card would cost more than the writing.
+// The erased image is written whole or not at all, a chunk at a time: a 16 MiB buffer per card would
+// cost more than the writing.
 bool CreateErasedFlash(const std::string& path, std::string* error) {
-  std::string temporary = path + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(error, path + ": " + std::strerror(errno));
-  bool wrote = WriteErased(fd, kFlashSize / kErasedChunk);
-  int reason = errno;
-  if (::close(fd) != 0 && wrote) {
-    wrote = false;
-    reason = errno;
-  }
-  if (wrote && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  if (wrote) reason = errno;
-  ::unlink(temporary.c_str());
-  return Fail(error, path + ": " + std::strerror(reason));
+  return WriteWholeFileFrom(path, [](int fd) { return WriteErased(fd, kFlashSize / kErasedChunk); }, error,
+                            Durability::System);
 }
 
 }  // namespace

@@ -21,23 +21,7 @@ std::vector<std::string> Requests(const std::vector<std::string>& wire) {
 }
 
 // An FX3 boot image of one section of `words` words at 0x40000000, entry there, with its checksum.
-Bytes BootImage(std::uint32_t words) {
-  Bytes bytes{'C', 'Y', 0x1c, 0xb0};
-  auto word = [&](std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-  };
-  word(words);
-  word(0x40000000);
-  std::uint32_t sum = 0;
-  for (std::uint32_t i = 0; i < words; ++i) {
-    word(i * 7);
-    sum += i * 7;
-  }
-  word(0);
-  word(0x40000000);
-  word(sum);
-  return bytes;
-}
+Bytes BootImage(std::uint32_t words) { return DeviceImage(24 + 4 * std::size_t{words}); }
 
 class StatusRecoverTest : public TorvelctlTest {
  protected:

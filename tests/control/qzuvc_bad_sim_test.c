@@ -5,16 +5,7 @@
 #include <string.h>
 
 #include "qzuvc.h"
-
-static int failures = 0;
-
-#define CHECK(condition)                                                            \
-  do {                                                                              \
-    if (!(condition)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
+#include "tests/control/c_check.h"
 
 /* Whether the file holds `text`; reads at most the first 64 KiB. */
 static int FileContains(const char* path, const char* text) {

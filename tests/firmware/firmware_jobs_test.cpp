@@ -2,7 +2,6 @@
 // completion step, against a simulated card. Also run under ThreadSanitizer by scripts/test.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fstream>
 #include <thread>
 
@@ -10,6 +9,7 @@
 #include "control/qzuvc_handles.h"
 #include "firmware/update_workers.h"
 #include "sim/sim_platform.h"
+#include "tests/support/gated_clock.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel::firmware {
@@ -17,38 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A virtual clock whose pauses can be held, so a test can act while a job is mid-way.
-class GatedClock : public sim::VirtualClock {
- public:
-  void Sleep(std::chrono::milliseconds duration) override {
-    std::unique_lock lock(mutex_);
-    ++sleepers_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !held_; });
-    --sleepers_;
-    lock.unlock();
-    VirtualClock::Sleep(duration);
-  }
-  void Hold() {
-    std::lock_guard lock(mutex_);
-    held_ = true;
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    held_ = false;
-    changed_.notify_all();
-  }
-  void WaitForSleeper() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return sleepers_ > 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool held_ = false;
-  int sleepers_ = 0;
-};
+using testing::GatedClock;
 
 class FirmwareJobsTest : public ::testing::Test {
  protected:
@@ -170,7 +139,7 @@ TEST_F(FirmwareJobsTest, BitstreamPathGoesToTheBitstreamArea) {
 }
 
 TEST_F(FirmwareJobsTest, SecondJobIsRefusedWhileOneRunsAndCloseWaitsForIt) {
-  clock_->Hold();
+  clock_->Hold(std::chrono::milliseconds(100));
   double progress = 0;
   std::string path = WriteFile("fw.img", 3000);
   ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
@@ -189,7 +158,7 @@ TEST_F(FirmwareJobsTest, SecondJobIsRefusedWhileOneRunsAndCloseWaitsForIt) {
 TEST_F(FirmwareJobsTest, Xo3JobSendsTheCommandThenCountsTenSeconds) {
   UpdateState& update = GlobalUpdateState();
   auto before = clock_->Slept();
-  clock_->Hold();
+  clock_->Hold(std::chrono::seconds(1));
   ASSERT_EQ(QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(handle_), QZUVC_RS_SUCCESS);
   clock_->WaitForSleeper();  // in its first second
   const DownloadStatus& status = qzuvc::Lookup(handle_)->jobStatus;

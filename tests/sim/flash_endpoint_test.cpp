@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <ostream>
 
 #include <nlohmann/json.hpp>
 
@@ -171,6 +172,9 @@ struct RefusedCase {
   Bytes report;
   std::string line;  // empty: "OUT"/"FEAT" followed by the report's bytes
 };
+
+// Each case by its description, so test names stay the same from one build to the next.
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
 
 class RefusedFlashRequests : public FlashEndpointTest, public ::testing::WithParamInterface<RefusedCase> {};
 

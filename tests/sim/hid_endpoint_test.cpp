@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 
 #include "base/hex.h"
 #include "sim_test_support.h"
@@ -91,6 +92,9 @@ struct RefusedCase {
   Bytes report;
   std::string line;  // empty: "OUT"/"FEAT" followed by the report's bytes
 };
+
+// Each case by its description, so test names stay the same from one build to the next.
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
 
 class RefusedRequests : public HidEndpointTest, public ::testing::WithParamInterface<RefusedCase> {};
 
