@@ -13,6 +13,7 @@
 #include "panel/kit/icon_button.h"
 #include "panel/kit/window_shape.h"
 #include "panel/main_window/main_layout.h"
+#include "panel/main_window/preview_view.h"
 #include "panel/main_window/skin.h"
 
 namespace torvel::panel {
@@ -20,16 +21,6 @@ namespace {
 
 constexpr int kDesignDpi = 96;
 constexpr QSize kDevicePictureSize{180, 120};
-
-// The preview panel takes its clicks (they do nothing), so pressing on it does not drag the window.
-class PreviewPanel : public ColouredLabel {
- public:
-  using ColouredLabel::ColouredLabel;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-};
 
 // The label of a status value: the label of the same row just left of it.
 QString LabelOfValue(const ControlSpec& value) {
@@ -73,7 +64,7 @@ void MainWindow::CreateControls() {
         widget->setAccessibleName(QStringLiteral("Device picture"));
         break;
       case ControlKind::Preview:
-        widget = new PreviewPanel(QString(), this);
+        widget = new PreviewView(this);
         widget->setAccessibleName(QStringLiteral("Preview"));
         break;
       case ControlKind::Radio: {
@@ -210,6 +201,13 @@ void MainWindow::CentreOnScreen() {
   QRect available = where->availableGeometry();
   move(available.center() - rect().center());
 }
+
+QButtonGroup* MainWindow::Group(int firstId) const {
+  auto found = groups_.find(firstId);
+  return found != groups_.end() ? found->second : nullptr;
+}
+
+PreviewView* MainWindow::Preview() const { return static_cast<PreviewView*>(controls_.at(kPreviewId)); }
 
 QWidget* MainWindow::Control(int id) const {
   auto found = controls_.find(id);

@@ -16,6 +16,10 @@
 class QProgressBar;
 
 namespace torvel::panel {
+class PreviewView;
+}
+
+namespace torvel::panel {
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -28,6 +32,11 @@ class MainWindow : public QWidget {
 
   // The control with the template id (or one of the level bar ids); null when there is none.
   QWidget* Control(int id) const;
+  // The radio group whose first button in the template has the id `firstId` (36001, 33001, 31001,
+  // 31003); null when there is none.
+  QButtonGroup* Group(int firstId) const;
+  // The preview panel (control 1027).
+  PreviewView* Preview() const;
 
   // The skin as painted, at one pixel per logical pixel; the window's outline is cut from it.
   const QImage& skinImage() const { return skinImage_; }

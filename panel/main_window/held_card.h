@@ -1,0 +1,23 @@
+// What the main window's parts know of the card the window holds: whether one is open, the ids the
+// last successful open gave (kept after the card is closed: the per-model rules test them), and the
+// session its calls go to. The polling controller owns it and is the only one that changes it; the
+// status panel and the input groups read it on the UI thread.
+#pragma once
+
+#include <cstdint>
+
+namespace torvel::panel {
+
+class DeviceSession;
+
+struct HeldCard {
+  DeviceSession* session = nullptr;  // the window's session; set for the window's whole life
+  bool open = false;                 // a card is open through the session now
+  int vendorId = 0;                  // from the last successful open; 0 before the first
+  int productId = 0;
+  // Changes at every open and every close: an answer posted under an older generation is stale
+  // (its card has gone meanwhile) and must be dropped when it arrives.
+  std::uint64_t generation = 0;
+};
+
+}  // namespace torvel::panel
