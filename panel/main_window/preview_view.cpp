@@ -8,6 +8,8 @@ PreviewView::PreviewView(QWidget* parent) : ColouredLabel(QString(), parent) {}
 
 PreviewView::~PreviewView() { surface_.SetFrameListener(nullptr); }
 
+void PreviewView::Clear() { update(); }
+
 void PreviewView::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void PreviewView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }

@@ -2,6 +2,8 @@
 // frame into the view's PreviewSurface at the view's size; the view repaints when a frame arrives.
 #pragma once
 
+#include <cstdint>
+
 #include "graph/preview_surface.h"
 #include "panel/kit/coloured_label.h"
 
@@ -16,6 +18,10 @@ class PreviewView : public ColouredLabel {
 
   // Where the video graph presents its frames (OpenOptions::preview); lives as long as the view.
   PreviewSurface& surface() { return surface_; }
+  // Back to the empty panel (the held card was closed); frames presented later still show.
+  void Clear();
+  // Frames painted so far (benchmarks and tests read it).
+  std::uint64_t framesShown() const { return framesShown_; }
 
  protected:
   // The panel takes its clicks (they do nothing), so pressing on it does not drag the window.
@@ -24,6 +30,7 @@ class PreviewView : public ColouredLabel {
 
  private:
   PreviewSurface surface_;
+  std::uint64_t framesShown_ = 0;
 };
 
 }  // namespace torvel::panel
