@@ -46,9 +46,23 @@ std::optional<int> PositiveNumber(const std::string& text, int maximum) {
   return value;
 }
 
+// "2 x VID_F:PID_F01", or card by card when the models differ: "VID_F:PID_F01, VID_A:PID_A21".
+std::string CardsText(const sim::InitOptions& init) {
+  bool mixed = std::any_of(init.firstModels.begin(), init.firstModels.end(),
+                           [&](const UsbIds& model) { return model != init.model; });
+  if (!mixed) return std::to_string(init.cards) + " x " + ModelName(init.model);
+  std::string text;
+  for (int card = 0; card < init.cards; ++card) {
+    std::size_t index = static_cast<std::size_t>(card);
+    if (card > 0) text += ", ";
+    text += ModelName(index < init.firstModels.size() ? init.firstModels[index] : init.model);
+  }
+  return text;
+}
+
 int RunInit(Context& context, Args args) {
   constexpr const char* kUsage =
-      "usage: sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] [--force]";
+      "usage: sim init DIR [--model VID_X:PID_Y]... [--cards N] [--hid-interfaces N] [--erase-polls N] [--force]";
   std::vector<std::string> rest;
   bool force = false;
   for (const std::string& word : args) {
@@ -63,10 +77,13 @@ int RunInit(Context& context, Args args) {
   if (options.positional.size() != 1) return context.Fail(kExitBadInput, kUsage);
   sim::InitOptions init;
   init.model = {ids::VID_F, ids::PID_F01};
+  bool cardsGiven = false;
   for (const auto& [name, value] : options.named) {
     if (name == "--model") {
+      // Each --model names the next card's model; cards beyond them are of the last one named.
       std::optional<UsbIds> model = ParseModel(value);
       if (!model) return context.Fail(kExitBadInput, "not a model: " + value + " (VID_X:PID_Y or 0xVVVV:0xPPPP)");
+      init.firstModels.push_back(*model);
       init.model = *model;
     } else if (name == "--erase-polls") {
       std::optional<int> polls = ParseDecimal(value);
@@ -77,7 +94,13 @@ int RunInit(Context& context, Args args) {
       std::optional<int> number = PositiveNumber(value, maximum);
       if (!number) return context.Fail(kExitBadInput, name + " must be 1 to " + std::to_string(maximum));
       (name == "--cards" ? init.cards : init.hidInterfaces) = *number;
+      cardsGiven = cardsGiven || name == "--cards";
     }
+  }
+  if (!cardsGiven) init.cards = std::max<int>(1, static_cast<int>(init.firstModels.size()));
+  if (init.cards < static_cast<int>(init.firstModels.size())) {
+    return context.Fail(kExitBadInput, std::to_string(init.firstModels.size()) + " models for " +
+                                           std::to_string(init.cards) + " cards (--cards)");
   }
   const std::string& directory = options.positional[0];
   // The cards of a bus hold what was written to them; only a deliberate --force throws that away.
@@ -86,7 +109,7 @@ int RunInit(Context& context, Args args) {
   }
   std::string error;
   if (!sim::SimBus::Init(directory, init, &error)) return context.Fail(kExitDeviceFailed, error);
-  context.Print("simulated bus in " + directory + ": " + std::to_string(init.cards) + " x " + ModelName(init.model) + "\n",
+  context.Print("simulated bus in " + directory + ": " + CardsText(init) + "\n",
                 {{"directory", directory}, {"model", ModelName(init.model)}, {"cards", init.cards}});
   return kExitOk;
 }

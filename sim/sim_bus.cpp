@@ -45,9 +45,11 @@ std::string SerialOf(int card) {
 }
 
 CardState FreshCard(const InitOptions& options, int number) {
-  CardModel model = DescribeModel(options.model);
+  std::size_t index = static_cast<std::size_t>(number - 1);
+  UsbIds ids = index < options.firstModels.size() ? options.firstModels[index] : options.model;
+  CardModel model = DescribeModel(ids);
   CardState card;
-  card.ids = options.model;
+  card.ids = ids;
   card.serial = SerialOf(number);
   card.instanceId = MakeInstanceId(card.ids, card.serial, number);
   card.product = std::string(model.product);

@@ -87,6 +87,8 @@ struct InitOptions {
   int cards = 1;          // 0 to kMaxCards
   int hidInterfaces = 1;  // HID interfaces each card exposes, 1 to kMaxHidInterfaces
   int eraseBusyPolls = 2;  // erase status requests a sector erase answers busy for (0: idle at once)
+  // The models of the first cards, in bus order (a bus of different cards); the others are `model`.
+  std::vector<UsbIds> firstModels = {};
 };
 
 // One entry of the bus's hotplug journal.

@@ -203,6 +203,24 @@ TEST_F(FilesTest, SimInitKeepsAnExistingBusUnlessForced) {
   }
 }
 
+// Each --model names the next card; cards beyond them are of the last model named.
+TEST_F(FilesTest, SimInitBuildsABusOfDifferentModels) {
+  RunResult init = Run("sim init " + dir_.path() + " --model VID_F:PID_F01 --model VID_A:PID_A21 --cards 3", false);
+  ASSERT_EQ(init.exitCode, 0) << init.err;
+  EXPECT_EQ(init.out, "simulated bus in " + dir_.path() + ": VID_F:PID_F01, VID_A:PID_A21, VID_A:PID_A21\n");
+  nlohmann::json devices = nlohmann::json::parse(Run("--json list").out)["devices"];
+  ASSERT_EQ(devices.size(), 3u);
+  EXPECT_EQ(devices[0]["model"], "VID_F:PID_F01");
+  EXPECT_EQ(devices[1]["model"], "VID_A:PID_A21");
+  EXPECT_EQ(devices[2]["device_id"], "USB\\VID_2E7A&PID_2570\\TV000003");
+
+  ASSERT_EQ(Run("sim init --force " + dir_.path() + " --model VID_F:PID_F01 --model VID_A:PID_A21", false).exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(Run("--json list").out)["devices"].size(), 2u);  // one card a model
+  RunResult tooFew = Run("sim init --force " + dir_.path() + " --model VID_F:PID_F01 --model VID_A:PID_A21 --cards 1", false);
+  EXPECT_EQ(tooFew.exitCode, 2);
+  EXPECT_EQ(tooFew.err, "torvelctl: 2 models for 1 cards (--cards)\n");
+}
+
 TEST_F(FilesTest, HidInterfaceCountIsCheckedOnceAgainstTheSimulatorsLimit) {
   RunResult refused = Run("sim init " + dir_.path() + " --hid-interfaces 9", false);
   EXPECT_EQ(refused.exitCode, 2);
