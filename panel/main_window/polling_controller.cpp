@@ -59,7 +59,12 @@ PollingController::PollingController(MainWindow& window, Platform& platform, QOb
       session_(std::make_unique<DeviceSession>(platform)),
       statusPanel_(window),
       inputGroups_(window, card_),
-      frameCounter_(*platform.clock) {
+      frameCounter_(*platform.clock),
+      scanTimer_(this),
+      refreshTimer_(this),
+      onceTimer_(this),
+      levelTimer_(this),
+      hotplugPoll_(this) {
   card_.session = session_.get();
   scanTimer_.setObjectName(QStringLiteral("scanTimer"));
   refreshTimer_.setObjectName(QStringLiteral("refreshTimer"));

@@ -122,6 +122,7 @@ class PollingController : public QObject {
   FrameCounter frameCounter_;
   AudioLevels audioLevels_;
 
+  // Children named after their work ("scanTimer", …), so tests and tools can find them.
   QTimer scanTimer_;     // timer 0
   QTimer refreshTimer_;  // timer 1
   QTimer onceTimer_;     // timer 2
