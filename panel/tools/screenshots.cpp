@@ -1,18 +1,37 @@
 // Renders the panel's windows in their states to PNG files, without a display (QT_QPA_PLATFORM=
 // offscreen) and at the pixel ratio of QT_SCALE_FACTOR: uvc-torvel-screenshots OUTPUT-DIR [SUFFIX].
+// The main window runs with its polling controller on simulated cards, a bus of its own for each
+// state, and is grabbed once the state shows: the card opened, its video in the preview, its status.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QPainter>
 #include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
+#include "base/product_ids.h"
 #include "panel/assets/assets.h"
 #include "panel/kit/icon_button.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/polling_controller.h"
+#include "panel/main_window/preview_view.h"
+#include "platform/registry.h"
+#include "sim/sim_bus.h"
 
 namespace {
 
+using namespace torvel;
 using namespace torvel::panel;
+
+constexpr int kStateTimeoutMs = 20000;
+constexpr int kResolutionValue = 1019;
+constexpr int kHdcpValue = 1017;
+constexpr int kFirstCardButton = 31003;
 
 // Every picture of the panel on one sheet: the application icon at the sizes a desktop uses, each
 // button icon in colour and in its derived grey, the device picture and the engineering skin.
@@ -41,6 +60,162 @@ QImage AssetSheet(qreal ratio) {
   return sheet;
 }
 
+// Runs the event loop until `done` holds or the time is up; then says whether it held.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kStateTimeoutMs) {
+  if (done()) return true;
+  QDeadlineTimer deadline(timeoutMs);
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done() || deadline.hasExpired()) loop.quit();
+  });
+  poll.start(10);
+  loop.exec();
+  return done();
+}
+
+QString TextOf(const MainWindow& window, int id) {
+  QWidget* control = window.Control(id);
+  return control != nullptr ? control->property("text").toString() : QString();
+}
+
+// A simulated bus in a directory of its own, removed with the object, and the platform on it.
+class SimulatedCards {
+ public:
+  // Cards of the models given, each seeing `signal`.
+  bool Create(const std::vector<UsbIds>& models, const sim::Signal& signal, std::string* error) {
+    if (!directory_.isValid()) {
+      *error = "no temporary directory: " + directory_.errorString().toStdString();
+      return false;
+    }
+    std::string path = directory_.path().toStdString();
+    sim::InitOptions options;
+    options.model = models.empty() ? UsbIds{ids::VID_F, ids::PID_F01} : models.back();
+    options.cards = static_cast<int>(models.size());
+    options.firstModels = models;
+    if (!sim::SimBus::Init(path, options, error)) return false;
+    platform_ = CreatePlatform(path);
+    bus_ = sim::SimBus::Open(path, *platform_->clock, error);
+    if (!bus_) return false;
+    if (!models.empty() && !bus_->SetSignal(0, signal)) {
+      *error = "the simulated cards took no signal";
+      return false;
+    }
+    return true;
+  }
+
+  Platform& platform() { return *platform_; }
+  sim::SimBus& bus() { return *bus_; }
+
+ private:
+  QTemporaryDir directory_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<sim::SimBus> bus_;
+};
+
+// The main window with its polling controller, as the panel runs it, and what the controller said.
+class PanelOnCards {
+ public:
+  explicit PanelOnCards(Platform& platform) : controller_(window_, platform) {
+    QObject::connect(&controller_, &PollingController::cardOpened, [this] { ++opened_; });
+    QObject::connect(&controller_, &PollingController::cardClosed, [this] { ++closed_; });
+    window_.show();
+    controller_.Start();
+  }
+  ~PanelOnCards() { controller_.Shutdown(); }
+
+  MainWindow& window() { return window_; }
+  int opened() const { return opened_; }
+  int closed() const { return closed_; }
+  // A card is open and its video has reached the preview since `framesBefore`.
+  bool ShowsCard(std::uint64_t framesBefore = 0) const {
+    return controller_.card().open && window_.Preview()->framesShown() > framesBefore;
+  }
+
+ private:
+  MainWindow window_;
+  PollingController controller_;
+  int opened_ = 0;
+  int closed_ = 0;
+};
+
+class Shots {
+ public:
+  Shots(QDir output, QString suffix) : output_(std::move(output)), suffix_(std::move(suffix)) {}
+
+  // Saves the window as NAME[SUFFIX].png once `ready` holds; a state that never shows is reported,
+  // and the window is saved as it is, so the picture shows what went wrong.
+  void Take(QWidget& window, const char* name, const char* waitingFor, const std::function<bool()>& ready) {
+    if (!WaitUntil(ready)) {
+      std::fprintf(stderr, "%s: no %s within %d s\n", name, waitingFor, kStateTimeoutMs / 1000);
+      failed_ = true;
+    }
+    Save(window.grab(), name);
+  }
+
+  void Save(const QPixmap& picture, const char* name) { Save(picture.toImage(), name); }
+  void Save(const QImage& picture, const char* name) {
+    QString path = output_.filePath(QStringLiteral("%1%2.png").arg(QLatin1String(name), suffix_));
+    if (!picture.save(path)) {
+      std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
+      failed_ = true;
+      return;
+    }
+    std::printf("%s\n", qUtf8Printable(path));
+  }
+
+  void Fail(const char* name, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+    failed_ = true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  QDir output_;
+  QString suffix_;
+  bool failed_ = false;
+};
+
+// The window on a bus without cards, after its first scan found none.
+void NoDevice(Shots& shots) {
+  SimulatedCards cards;
+  std::string error;
+  if (!cards.Create({}, {}, &error)) return shots.Fail("main-window-no-device", error);
+  PanelOnCards panel(cards.platform());
+  QWidget* firstCard = panel.window().Control(kFirstCardButton);
+  shots.Take(panel.window(), "main-window-no-device", "first scan",
+             [&] { return firstCard != nullptr && firstCard->isHidden(); });
+}
+
+// One card with a 1080p60 signal, open and previewing.
+void Card1080p60(Shots& shots) {
+  SimulatedCards cards;
+  std::string error;
+  sim::Signal signal{.width = 1920, .height = 1080, .frameRate = 60};
+  if (!cards.Create({{ids::VID_F, ids::PID_F01}}, signal, &error)) return shots.Fail("main-window-1080p60", error);
+  PanelOnCards panel(cards.platform());
+  shots.Take(panel.window(), "main-window-1080p60", "card with video in its preview",
+             [&] { return panel.ShowsCard() && TextOf(panel.window(), kResolutionValue).contains(QStringLiteral("1080")); });
+}
+
+// A card with a 4K interlaced HDCP signal (an interlaced signal counts field lines), then the same
+// window once the card has been pulled.
+void Card4kInterlacedThenUnplugged(Shots& shots) {
+  SimulatedCards cards;
+  std::string error;
+  sim::Signal signal{.width = 3840, .height = 1080, .frameRate = 30, .interlaced = true, .hdcp = true};
+  if (!cards.Create({{ids::VID_F, ids::PID_F01}}, signal, &error)) {
+    return shots.Fail("main-window-4k-interlaced-hdcp", error);
+  }
+  PanelOnCards panel(cards.platform());
+  shots.Take(panel.window(), "main-window-4k-interlaced-hdcp", "interlaced HDCP card with video", [&] {
+    return panel.ShowsCard() && TextOf(panel.window(), kResolutionValue).endsWith(QStringLiteral(" i")) &&
+           TextOf(panel.window(), kHdcpValue) == QStringLiteral(": Yes");
+  });
+  cards.bus().Unplug(1);
+  shots.Take(panel.window(), "main-window-unplugged", "close after the unplug", [&] { return panel.closed() > 0; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,26 +227,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   QDir output(words.at(1));
-  QString suffix = words.size() > 2 ? words.at(2) : QString();
   if (!output.mkpath(QStringLiteral("."))) {
     std::fprintf(stderr, "cannot create %s\n", qUtf8Printable(output.path()));
     return 1;
   }
-  torvel::panel::MainWindow window;
-  window.show();
-  QApplication::processEvents();
-  QString path = output.filePath(QStringLiteral("main-window-no-device%1.png").arg(suffix));
-  if (!window.grab().save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
-    return 1;
-  }
-  std::printf("%s\n", qUtf8Printable(path));
-
-  path = output.filePath(QStringLiteral("assets%1.png").arg(suffix));
-  if (!AssetSheet(window.devicePixelRatioF()).save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
-    return 1;
-  }
-  std::printf("%s\n", qUtf8Printable(path));
-  return 0;
+  Shots shots(output, words.size() > 2 ? words.at(2) : QString());
+  NoDevice(shots);
+  Card1080p60(shots);
+  Card4kInterlacedThenUnplugged(shots);
+  shots.Save(AssetSheet(qApp->devicePixelRatio()), "assets");
+  return shots.failed() ? 1 : 0;
 }
