@@ -1,0 +1,40 @@
+// The screenshot tool as scripts/screenshots runs it: every state of the main window reached on
+// simulated cards and saved as a picture with something in it.
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ScreenshotsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyStateIsSavedAsAPicture() {
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(SCREENSHOTS_BINARY), {output.path()});
+    QVERIFY(tool.waitForFinished(180000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);  // the tool fails when a state never showed
+
+    const QStringList windows = {QStringLiteral("main-window-no-device"), QStringLiteral("main-window-1080p60"),
+                                 QStringLiteral("main-window-4k-interlaced-hdcp"),
+                                 QStringLiteral("main-window-unplugged")};
+    for (const QString& name : windows + QStringList{QStringLiteral("assets")}) {
+      QImage picture(output.filePath(name + QStringLiteral(".png")));
+      QVERIFY2(!picture.isNull(), qPrintable(name));
+      if (windows.contains(name)) QCOMPARE(picture.size(), QSize(800, 930));
+      QSet<QRgb> colours;
+      for (int y = 0; y < picture.height(); y += 3) {
+        for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
+      }
+      QVERIFY2(colours.size() > 20, qPrintable(name + QStringLiteral(": %1 colours").arg(colours.size())));
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(ScreenshotsTest)
+#include "screenshots_test.moc"
