@@ -59,6 +59,14 @@ PreviewFrame PreviewSurface::TakeLatest() {
   return latest_;
 }
 
+void PreviewSurface::TakeLatest(PreviewFrame& frame) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  noticePending_ = false;
+  frame.width = latest_.width;
+  frame.height = latest_.height;
+  frame.pixels.assign(latest_.pixels.begin(), latest_.pixels.end());
+}
+
 std::uint64_t PreviewSurface::frames() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return frames_;

@@ -2,8 +2,9 @@
 // desktop preview: the graph's renderer scales every frame to the surface's size and hands it over
 // here, and the front end reads the latest one whenever it repaints.
 //
-// The owner sets the size (Resize, then the graph's RefreshDisplayWindow); a surface nobody sizes
-// has the size of the main window's preview panel. A frame listener hears of new frames without
+// The owner sets the size with Resize: a running graph follows from its next frame on (its
+// RefreshDisplayWindow fits at once); a surface nobody sizes has the size of the main window's
+// preview panel. Frames have square pixels: a picture of another shape comes letter-boxed on black. A frame listener hears of new frames without
 // polling: one notice per frame, coalesced, so at most one notice is pending until the listener
 // takes the frame with TakeLatest.
 //
@@ -52,6 +53,8 @@ class PreviewSurface {
   PreviewFrame Latest() const;
   // The latest frame, taken by the listener: the next frame brings a new notice.
   PreviewFrame TakeLatest();
+  // The same into `frame`, whose storage is reused: no allocation once it has the size.
+  void TakeLatest(PreviewFrame& frame);
   std::uint64_t frames() const;  // frames presented so far
 
  private:

@@ -91,6 +91,8 @@ GstElement* MakeConverter(GstElement** flip) {
   if (!steps->ok()) steps.emplace(std::initializer_list<const char*>{"videoscale", "videoconvert"});
   Parts& convert = *steps;
   if (!convert.ok()) return nullptr;
+  // The surface takes square pixels, so a picture of another shape gets black bars, not stretched.
+  g_object_set(convert[0], "add-borders", TRUE, nullptr);
   Parts mirror{"videoflip"};
   GstElement* bin = gst_bin_new(nullptr);
   if (!convert.Into(bin)) {
@@ -109,7 +111,11 @@ GstElement* MakeConverter(GstElement** flip) {
 
 GstCaps* SurfaceCaps(int width, int height) {
   return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, width, "height",
-                             G_TYPE_INT, height, nullptr);
+                             G_TYPE_INT, height, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+}
+
+std::uint64_t PackedSize(int width, int height) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32) | static_cast<std::uint32_t>(height);
 }
 
 // "Enhanced Video Renderer": takes frames of the surface's size and format (which the converter
@@ -406,10 +412,23 @@ bool CAnalogDeviceVideoGraph::RefreshDisplayWindow() {
     Trace("CAnalogDeviceVideoGraph::RefreshDisplayWindow( 3 ) ERROR!!\n");
     return false;
   }
-  GstCaps* caps = SurfaceCaps(surface->width(), surface->height());
+  AskForSize(surface->width(), surface->height());
+  return true;
+}
+
+void CAnalogDeviceVideoGraph::AskForSize(int width, int height) {
+  askedSize_ = PackedSize(width, height);
+  GstCaps* caps = SurfaceCaps(width, height);
   g_object_set(rendererSize_, "caps", caps, nullptr);
   gst_caps_unref(caps);
-  return true;
+}
+
+void CAnalogDeviceVideoGraph::FollowSurface(const PreviewSurface& surface, int width, int height) {
+  int wantedWidth = surface.width();
+  int wantedHeight = surface.height();
+  if (wantedWidth <= 0 || wantedHeight <= 0 || (wantedWidth == width && wantedHeight == height)) return;
+  if (askedSize_ == PackedSize(wantedWidth, wantedHeight)) return;  // the new size is on its way
+  AskForSize(wantedWidth, wantedHeight);
 }
 
 bool CAnalogDeviceVideoGraph::SetMirror(int mode) {
@@ -421,7 +440,8 @@ bool CAnalogDeviceVideoGraph::SetMirror(int mode) {
 }
 
 void CAnalogDeviceVideoGraph::OnFrame(GstElement*, GstBuffer* buffer, GstPad* pad, void* graph) {
-  PreviewSurface* surface = static_cast<CAnalogDeviceVideoGraph*>(graph)->surface_;
+  auto* self = static_cast<CAnalogDeviceVideoGraph*>(graph);
+  PreviewSurface* surface = self->surface_;
   GstCaps* caps = gst_pad_get_current_caps(pad);
   if (surface == nullptr || caps == nullptr) {
     if (caps != nullptr) gst_caps_unref(caps);
@@ -437,6 +457,7 @@ void CAnalogDeviceVideoGraph::OnFrame(GstElement*, GstBuffer* buffer, GstPad* pa
   if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
   surface->Present(map.data, map.size, width, height);
   gst_buffer_unmap(buffer, &map);
+  self->FollowSurface(*surface, width, height);
 }
 
 }  // namespace torvel

@@ -82,7 +82,8 @@ class CAnalogDeviceVideoGraph : public CGraph {
   // source's colour balance; does nothing (but trace) when the source has none.
   void SetVideoProcAmpProperty(std::int32_t property, std::int32_t value);
 
-  // Fits the preview to its surface's current size. False without a preview.
+  // Fits the preview to its surface's current size at once. False without a preview. A running
+  // preview also follows a resized surface by itself, from its next frame on.
   bool RefreshDisplayWindow();
 
   // Mirrors the preview: 0 none, 1 horizontal, 2 vertical. False without a converter.
@@ -102,6 +103,10 @@ class CAnalogDeviceVideoGraph : public CGraph {
   bool Previewed() const { return renderer_ != nullptr; }
   bool Grabbed() const { return grabberFilter_ != nullptr; }
   static void OnFrame(GstElement* sink, GstBuffer* buffer, GstPad* pad, void* graph);
+  // Asks the converter for frames of that size (square pixels, the picture letter-boxed in them).
+  void AskForSize(int width, int height);
+  // Asks for the surface's size when a frame of `width` × `height` no longer fits it.
+  void FollowSurface(const PreviewSurface& surface, int width, int height);
 
   GstElement* capture_ = nullptr;       // the device's source
   GstElement* streamConfig_ = nullptr;  // capsfilter behind the source
@@ -113,6 +118,7 @@ class CAnalogDeviceVideoGraph : public CGraph {
   GstElement* rendererSize_ = nullptr;  // capsfilter inside the renderer
   GstElement* terminator_ = nullptr;    // fakesink at the end of a chain without preview
   std::atomic<PreviewSurface*> surface_{nullptr};  // the preview's owner, set by SetFormat
+  std::atomic<std::uint64_t> askedSize_{0};         // width << 32 | height last asked of the converter
   bool procAmp_ = false;                // the source implements GstColorBalance
   CSampleGrabber sampleGrabber_;
   VideoFormat format_;

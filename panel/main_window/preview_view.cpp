@@ -1,14 +1,81 @@
 #include "panel/main_window/preview_view.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace torvel::panel {
 
-PreviewView::PreviewView(QWidget* parent) : ColouredLabel(QString(), parent) {}
+PreviewView::PreviewView(QWidget* parent) : ColouredLabel(QString(), parent) {
+  // paintEvent covers every pixel itself: no background fill under each frame.
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Called on the streaming thread; the surface sends no further notice until TakeFrame takes this
+  // frame, so at most one is queued. The destructor removes the listener before the view goes.
+  surface_.SetFrameListener([this] { QMetaObject::invokeMethod(this, [this] { TakeFrame(); }, Qt::QueuedConnection); });
+}
 
+// Waits for a notice being posted; one already queued dies with the view's posted events.
 PreviewView::~PreviewView() { surface_.SetFrameListener(nullptr); }
 
-void PreviewView::Clear() { update(); }
+void PreviewView::Clear() {
+  clearedAt_ = surface_.frames();
+  image_ = QImage();
+  update();
+}
+
+void PreviewView::TakeFrame() {
+  surface_.TakeLatest(frame_);
+  // A notice may be older than a Clear; only a frame presented after it shows.
+  if (surface_.frames() == clearedAt_ || frame_.width <= 0 || frame_.height <= 0 ||
+      frame_.pixels.size() < static_cast<std::size_t>(frame_.width) * frame_.height * 4) {
+    return;
+  }
+  image_ = QImage(frame_.pixels.data(), frame_.width, frame_.height, frame_.width * 4, QImage::Format_RGB32);
+  image_.setDevicePixelRatio(devicePixelRatioF());
+  painted_ = false;
+  update();
+}
+
+QSize PreviewView::DeviceSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+void PreviewView::FitSurface() {
+  QSize device = DeviceSize();
+  if (!device.isEmpty() && (device.width() != surface_.width() || device.height() != surface_.height())) {
+    surface_.Resize(device.width(), device.height());
+  }
+}
+
+QRect PreviewView::PictureRect() const {
+  if (DeviceSize() == image_.size()) return rect();
+  QSize picture = image_.size().scaled(size(), Qt::KeepAspectRatio);
+  QRect placed(QPoint(), picture);
+  placed.moveCenter(rect().center());
+  return placed;
+}
+
+void PreviewView::paintEvent(QPaintEvent*) {
+  FitSurface();  // also catches a move to a screen of another pixel ratio
+  QPainter painter(this);
+  if (image_.isNull()) {
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    return;
+  }
+  QRect picture = PictureRect();
+  if (picture != rect()) {
+    for (const QRect& bar : QRegion(rect()).subtracted(picture)) painter.fillRect(bar, Qt::black);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  }
+  painter.drawImage(picture, image_);
+  if (!painted_) {
+    painted_ = true;
+    ++framesShown_;
+  }
+}
+
+void PreviewView::resizeEvent(QResizeEvent* event) {
+  ColouredLabel::resizeEvent(event);
+  FitSurface();
+}
 
 void PreviewView::mousePressEvent(QMouseEvent* event) { event->accept(); }
 

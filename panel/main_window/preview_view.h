@@ -1,6 +1,10 @@
 // The preview panel of the main window: shows the held card's video. The capture chain scales every
-// frame into the view's PreviewSurface at the view's size; the view repaints when a frame arrives.
+// frame into the view's PreviewSurface at the view's size in device pixels; the view repaints when a
+// frame arrives, with the picture's shape kept (letter-boxed on black), and shows the panel's own
+// background while it has no frame.
 #pragma once
+
+#include <QImage>
 
 #include <cstdint>
 
@@ -24,12 +28,27 @@ class PreviewView : public ColouredLabel {
   std::uint64_t framesShown() const { return framesShown_; }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // The panel takes its clicks (they do nothing), so pressing on it does not drag the window.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  // A frame arrived (on the UI thread): takes it whole and schedules a repaint.
+  void TakeFrame();
+  // Sizes the surface to the panel in device pixels, so the picture stays sharp on a 2× screen.
+  void FitSurface();
+  QSize DeviceSize() const;
+  // Where the frame goes: the whole panel when the frame has the panel's shape, else the largest
+  // centred rectangle of the frame's shape.
+  QRect PictureRect() const;
+
   PreviewSurface surface_;
+  PreviewFrame frame_;  // the frame shown; written and read on the UI thread only
+  QImage image_;        // frame_'s pixels, not copied; null while the panel is empty
+  std::uint64_t clearedAt_ = 0;  // frames presented when the panel was last cleared
+  bool painted_ = true;          // image_ has been painted
   std::uint64_t framesShown_ = 0;
 };
 

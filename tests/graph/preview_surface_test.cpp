@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -90,6 +92,54 @@ TEST_F(PreviewSurfaceGraphTest, FramesArriveAtTheSizeTheOwnerSets) {
   for (const auto& size : sizes) {
     EXPECT_TRUE(size == std::make_pair(320, 180) || size == std::make_pair(640, 360)) << size.first << "x" << size.second;
   }
+}
+
+// A pixel of a BGRx frame as 0xRRGGBB.
+std::uint32_t RgbAt(const PreviewFrame& frame, int x, int y) {
+  const std::uint8_t* pixel = &frame.pixels[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+  return static_cast<std::uint32_t>(pixel[2]) << 16 | pixel[1] << 8 | pixel[0];
+}
+
+bool Near(std::uint32_t rgb, std::uint32_t expected) {
+  for (int shift : {0, 8, 16}) {
+    int got = static_cast<int>(rgb >> shift & 0xFF), want = static_cast<int>(expected >> shift & 0xFF);
+    if (std::abs(got - want) > 24) return false;
+  }
+  return true;
+}
+
+// A running preview follows a resized surface by itself and keeps the card's 16:9 picture in shape:
+// black bars above and below in a square, beside it in a wide strip, none where the shapes match.
+TEST_F(PreviewSurfaceGraphTest, AResizedSurfaceIsFollowedWithThePictureLetterBoxed) {
+  PreviewSurface surface(320, 180);
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"";
+  ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
+  ASSERT_TRUE(graph.Run());
+  struct Case {
+    int width, height;
+    int left, top;  // where the 320 × 180 picture sits
+  };
+  for (Case c : {Case{320, 320, 0, 70}, Case{640, 180, 160, 0}, Case{320, 180, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    surface.Resize(c.width, c.height);
+    ASSERT_TRUE(WaitFor([&] {
+      PreviewFrame latest = surface.Latest();
+      return latest.width == c.width && latest.height == c.height;
+    }));
+    PreviewFrame frame = surface.Latest();
+    int middle = c.top + 90;
+    // The colour bars across the picture's middle: white first, blue last.
+    EXPECT_TRUE(Near(RgbAt(frame, c.left + 320 / 14, middle), 0xFFFFFF)) << std::hex << RgbAt(frame, c.left + 10, middle);
+    EXPECT_TRUE(Near(RgbAt(frame, c.left + 320 * 13 / 14, middle), 0x0000FF));
+    if (c.top > 0) {
+      for (int y : {0, c.top - 2, c.top + 182, c.height - 1}) EXPECT_EQ(RgbAt(frame, 160, y), 0u) << "row " << y;
+    }
+    if (c.left > 0) {
+      for (int x : {0, c.left - 2, c.left + 322, c.width - 1}) EXPECT_EQ(RgbAt(frame, x, middle), 0u) << "column " << x;
+    }
+  }
+  graph.Close(true);
 }
 
 }  // namespace
