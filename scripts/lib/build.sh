@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scripts/demo and scripts/screenshots (sourced): one line per step, and the build as quiet
 # as the place it runs in allows.
 
