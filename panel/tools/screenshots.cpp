@@ -212,8 +212,11 @@ void Card4kInterlacedThenUnplugged(Shots& shots) {
     return panel.ShowsCard() && TextOf(panel.window(), kResolutionValue).endsWith(QStringLiteral(" i")) &&
            TextOf(panel.window(), kHdcpValue) == QStringLiteral(": Yes");
   });
+  // Once the card has gone and the next scan has found nothing, as the window then stays.
   cards.bus().Unplug(1);
-  shots.Take(panel.window(), "main-window-unplugged", "close after the unplug", [&] { return panel.closed() > 0; });
+  QWidget* firstCard = panel.window().Control(kFirstCardButton);
+  shots.Take(panel.window(), "main-window-unplugged", "close and empty scan after the unplug",
+             [&] { return panel.closed() > 0 && firstCard != nullptr && firstCard->isHidden(); });
 }
 
 }  // namespace
