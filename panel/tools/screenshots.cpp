@@ -2,10 +2,12 @@
 // offscreen) and at the pixel ratio of QT_SCALE_FACTOR: uvc-torvel-screenshots OUTPUT-DIR [SUFFIX].
 // The main window runs with its polling controller on simulated cards, a bus of its own for each
 // state, and is grabbed once the state shows: the card opened, its video in the preview, its status.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 
 #include "base/product_ids.h"
 #include "panel/assets/assets.h"
+#include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
@@ -139,15 +142,48 @@ class PanelOnCards {
   int closed_ = 0;
 };
 
+// The visible labels and buttons whose text is wider than the room their control gives it.
+QStringList ClippedTexts(const QWidget& window) {
+  QStringList clipped;
+  for (const QLabel* label : window.findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
+    int needed = label->fontMetrics().horizontalAdvance(label->text());
+    // A coloured label narrows its font a little before it cuts a text.
+    if (qobject_cast<const ColouredLabel*>(label) != nullptr) needed = needed * ColouredLabel::kNarrowestStretch / 100;
+    int room = label->contentsRect().width() - 2 * label->margin() - 2 * label->indent();
+    if (needed > room) {
+      clipped << QStringLiteral("\"%1\" (%2) needs %3 px, has %4")
+                     .arg(label->text(), label->accessibleName())
+                     .arg(needed)
+                     .arg(room);
+    }
+  }
+  for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+    if (!button->isVisible() || button->text().isEmpty()) continue;
+    if (button->sizeHint().width() > button->width()) {
+      clipped << QStringLiteral("button \"%1\" needs %2 px, has %3")
+                     .arg(button->text())
+                     .arg(button->sizeHint().width())
+                     .arg(button->width());
+    }
+  }
+  return clipped;
+}
+
 class Shots {
  public:
   Shots(QDir output, QString suffix) : output_(std::move(output)), suffix_(std::move(suffix)) {}
 
   // Saves the window as NAME[SUFFIX].png once `ready` holds; a state that never shows is reported,
-  // and the window is saved as it is, so the picture shows what went wrong.
+  // and the window is saved as it is, so the picture shows what went wrong. So is a text that does
+  // not fit its control.
   void Take(QWidget& window, const char* name, const char* waitingFor, const std::function<bool()>& ready) {
     if (!WaitUntil(ready)) {
       std::fprintf(stderr, "%s: no %s within %d s\n", name, waitingFor, kStateTimeoutMs / 1000);
+      failed_ = true;
+    }
+    for (const QString& clipped : ClippedTexts(window)) {
+      std::fprintf(stderr, "%s: %s\n", name, qUtf8Printable(clipped));
       failed_ = true;
     }
     Save(window.grab(), name);
