@@ -3,6 +3,8 @@
 // timers: every wait is a QTRY on what the window or the card shows.
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,8 +20,10 @@
 
 #include "base/product_ids.h"
 #include "base/trace.h"
+#include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
+#include "panel/main_window/status_texts.h"
 #include "panel/session/device_session.h"
 #include "sim/captured_output.h"
 #include "sim/sim_bus.h"
@@ -84,7 +89,7 @@ class PollingControllerTest : public QObject {
   std::string Directory() const { return dir_.path().toStdString(); }
 
   // A fresh bus of `cards` cards and a window with its controller over it (not started).
-  void MakeWindow(int cards) {
+  void MakeWindow(int cards, bool withMedia = false) {
     std::string error;
     sim::InitOptions options;
     options.model = kModel;
@@ -93,7 +98,7 @@ class PollingControllerTest : public QObject {
     other_ = sim::SimBus::Open(Directory(), otherClock_, &error);
     QVERIFY2(other_ != nullptr, error.c_str());
     platform_ = sim::CreateSimulatedPlatform(Directory());
-    platform_->mediaDevices.reset();  // no capture graphs: the cards' registers are what is checked
+    if (!withMedia) platform_->mediaDevices.reset();  // no capture graphs: the registers are what is checked
     window_ = std::make_unique<MainWindow>();
     controller_ = std::make_unique<PollingController>(*window_, *platform_);
     opened_ = std::make_unique<QSignalSpy>(controller_.get(), &PollingController::cardOpened);
@@ -124,6 +129,25 @@ class PollingControllerTest : public QObject {
     }
     return 0;
   }
+
+  // The read requests card `card` received from line `from` of its wire log on, as "OUT 09 55 rr nn".
+  std::vector<std::string> ReadRequests(int card, std::size_t from = 0) const {
+    std::vector<std::string> requests;
+    std::ifstream in(sim::WireLogPath(Directory(), card));
+    std::size_t index = 0;
+    for (std::string line; std::getline(in, line); ++index) {
+      if (index >= from && line.starts_with("OUT 09 ")) requests.push_back(line);
+    }
+    return requests;
+  }
+  std::size_t WireLineCount(int card) const {
+    std::ifstream in(sim::WireLogPath(Directory(), card));
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    return count;
+  }
+
+  QString Text(int id) const { return static_cast<QLabel*>(window_->Control(id))->text(); }
 
   std::vector<std::string> DebugTexts() const {
     return dynamic_cast<sim::CapturedDebugOutput&>(*platform_->debugOutput).Texts();
@@ -200,10 +224,24 @@ class PollingControllerTest : public QObject {
 
   // Another bus user pulls the card: the panel lets go at once (the scan is not running while a card
   // is open, so only the hotplug watch can tell), and the card is opened again when it returns.
+  // The read at open reaches the card as one run (status, then inputs), before any refresh.
   void unplugClosesAtOnceAndReplugReopens() {
     MakeWindow(1);
     controller_->Start();
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    const std::vector<std::string> readAtOpen{
+        "OUT 09 55 02 04",  // firmware word
+        "OUT 09 55 02 08",  // version block
+        "OUT 09 55 0d 01",  // XO3 version (this model carries one)
+        "OUT 09 55 09 20",  // signal: extended status block
+        "OUT 09 55 08 01",  // audio input
+        "OUT 09 55 00 07",  // transfer mode
+    };
+    std::vector<std::string> requests = ReadRequests(1);
+    requests.resize(std::min(requests.size(), readAtOpen.size()));
+    QCOMPARE(requests, readAtOpen);
+    QCOMPARE(Text(kIdsValue), QStringLiteral(": 2E7F, 0F01"));
+    QVERIFY(!window_->Control(1046)->isHidden());
     std::uint64_t generation = controller_->card().generation;
 
     QElapsedTimer sinceUnplug;
@@ -211,16 +249,42 @@ class PollingControllerTest : public QObject {
     QVERIFY(other_->Unplug(1));
     QTRY_COMPARE_WITH_TIMEOUT(closed_->count(), 1, 1000);
     qInfo("card let go of %lld ms after the unplug", static_cast<long long>(sinceUnplug.elapsed()));
+    for (const StatusResetText& field : kStatusResetTexts) QCOMPARE(Text(field.id), QString::fromUtf8(field.text));
+    QCOMPARE(window_->Control(kDeviceNameValue)->toolTip(), QStringLiteral("Unknown"));
     QVERIFY(!controller_->card().open);
     QVERIFY(controller_->card().generation > generation);
     QCOMPARE(DebugCount("Remove UVC device"), 1);
     QVERIFY(Timer("scanTimer")->isActive());
     QVERIFY(!Timer("refreshTimer")->isActive());
 
+    std::size_t beforeReplug = WireLineCount(1);
     QVERIFY(other_->ClearFaults(1));  // plugged in again
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
     QCOMPARE(DebugCount("Insert UVC device"), 1);
-    QCOMPARE(HeldCardNumber(), 1);
+    requests = ReadRequests(1, beforeReplug);
+    requests.resize(std::min(requests.size(), readAtOpen.size()));
+    QCOMPARE(requests, readAtOpen);
+    QCOMPARE(Text(kIdsValue), QStringLiteral(": 2E7F, 0F01"));
+  }
+
+  // The level bars show the held card's audio (its tone through the audio callback) and are full
+  // again as soon as the card has gone.
+  void levelBarsFollowTheHeldCardsAudio() {
+    MakeWindow(1, true);
+    sim::Signal small;  // a small, slow picture keeps the video side cheap
+    small.width = 320;
+    small.height = 240;
+    small.frameRate = 10;
+    QVERIFY(other_->SetSignal(1, small));
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    auto bar = [&](int id) { return static_cast<QProgressBar*>(window_->Control(id))->value(); };
+    // The default tone peaks at a quarter of full scale: about -16 dB, so the bars stand near 84.
+    QTRY_VERIFY_WITH_TIMEOUT(bar(kLeftLevelBar) > 70 && bar(kLeftLevelBar) < 95, kScanTimeoutMs);
+    QVERIFY(bar(kRightLevelBar) > 70 && bar(kRightLevelBar) < 95);
+    QVERIFY(other_->Unplug(1));
+    QTRY_COMPARE(closed_->count(), 1);
+    QTRY_VERIFY(bar(kLeftLevelBar) == 100 && bar(kRightLevelBar) == 100);
   }
 
   // The simulated bus also wakes the watch when a register is written (an audio input click): a
