@@ -130,13 +130,14 @@ class PollingControllerTest : public QObject {
     return 0;
   }
 
-  // The read requests card `card` received from line `from` of its wire log on, as "OUT 09 55 rr nn".
-  std::vector<std::string> ReadRequests(int card, std::size_t from = 0) const {
+  // The requests starting with `kind` that card `card` received from line `from` of its wire log on,
+  // cut to 18 characters: "OUT 09 55 rr nn" of a read, "OUT 0b 55 rr nn vv" of a one-byte write.
+  std::vector<std::string> Requests(int card, std::size_t from = 0, std::string_view kind = "OUT 09 ") const {
     std::vector<std::string> requests;
     std::ifstream in(sim::WireLogPath(Directory(), card));
     std::size_t index = 0;
     for (std::string line; std::getline(in, line); ++index) {
-      if (index >= from && line.starts_with("OUT 09 ")) requests.push_back(line);
+      if (index >= from && line.starts_with(kind)) requests.push_back(line.substr(0, 18));
     }
     return requests;
   }
@@ -237,7 +238,7 @@ class PollingControllerTest : public QObject {
         "OUT 09 55 08 01",  // audio input
         "OUT 09 55 00 07",  // transfer mode
     };
-    std::vector<std::string> requests = ReadRequests(1);
+    std::vector<std::string> requests = Requests(1);
     requests.resize(std::min(requests.size(), readAtOpen.size()));
     QCOMPARE(requests, readAtOpen);
     QCOMPARE(Text(kIdsValue), QStringLiteral(": 2E7F, 0F01"));
@@ -261,10 +262,29 @@ class PollingControllerTest : public QObject {
     QVERIFY(other_->ClearFaults(1));  // plugged in again
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
     QCOMPARE(DebugCount("Insert UVC device"), 1);
-    requests = ReadRequests(1, beforeReplug);
+    requests = Requests(1, beforeReplug);
     requests.resize(std::min(requests.size(), readAtOpen.size()));
     QCOMPARE(requests, readAtOpen);
     QCOMPARE(Text(kIdsValue), QStringLiteral(": 2E7F, 0F01"));
+  }
+
+  // "Bulk" makes the card reset: it leaves the bus and returns, the window lets go of it and opens it
+  // again, and the read at that open marks the mode the card now reports.
+  void transferModeResetReopensWithTheNewMode() {
+    MakeWindow(1);
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    auto bulk = static_cast<QAbstractButton*>(window_->Control(31002));
+    QVERIFY(!bulk->isChecked());
+    std::size_t beforeClick = WireLineCount(1);
+    bulk->click();
+    QTRY_COMPARE_WITH_TIMEOUT(closed_->count(), 1, kScanTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, 3 * kScanTimeoutMs);
+    QVERIFY(bulk->isChecked());
+    std::vector<std::string> requests = Requests(1, beforeClick, "OUT ");
+    requests.resize(std::min<std::size_t>(requests.size(), 3));
+    // The mode, the reset, then the read of the next open.
+    QCOMPARE(requests, (std::vector<std::string>{"OUT 0b 55 00 01 00", "OUT 12 00", "OUT 09 55 02 04"}));
   }
 
   // The level bars show the held card's audio (its tone through the audio callback) and are full
