@@ -413,6 +413,28 @@ class PollingControllerTest : public QObject {
     QVERIFY(!Timer("refreshTimer")->isActive());
   }
 
+  // Without a hotplug watch (here: the state directory did not exist yet when the platform started)
+  // the window says so once and still finds cards by scanning.
+  void scanningGoesOnWithoutAHotplugWatch() {
+    const std::string later = Directory() + "/later";
+    platform_ = sim::CreateSimulatedPlatform(later);
+    platform_->mediaDevices.reset();
+    QCOMPARE(platform_->hotplug->Fd(), -1);
+    window_ = std::make_unique<MainWindow>();
+    controller_ = std::make_unique<PollingController>(*window_, *platform_);
+    QSignalSpy opened(controller_.get(), &PollingController::cardOpened);
+    controller_->Start();
+    QCOMPARE(traces_->Count("DoRegisterDeviceInterfaceToHwnd failure !"), 1);
+
+    std::string error;
+    QVERIFY(std::filesystem::create_directory(later));
+    sim::InitOptions options;
+    options.model = kModel;
+    QVERIFY2(sim::SimBus::Init(later, options, &error), error.c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kScanTimeoutMs);
+    QVERIFY(controller_->card().open);
+  }
+
   // Closing the window stops every timer, lets go of the card and joins the session.
   void closingTheWindowShutsDown() {
     MakeWindow(1);
