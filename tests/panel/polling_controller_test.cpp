@@ -325,6 +325,26 @@ class PollingControllerTest : public QObject {
     QCOMPARE(DebugCount("Insert UVC device") + DebugCount("Remove UVC device"), 0);
   }
 
+  // The refresh shows a new input signal within a second or so, on the card it holds.
+  void refreshShowsTheNewSignal() {
+    MakeWindow(1);
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    std::uint64_t generation = controller_->card().generation;
+    QCOMPARE(Text(kResolutionValue), QStringLiteral(": 1920 x 1080 p"));
+    sim::Signal signal;
+    signal.width = 1280;
+    signal.height = 720;
+    signal.frameRate = 50;
+    signal.hdcp = true;
+    QVERIFY(other_->SetSignal(1, signal));
+    QTRY_COMPARE_WITH_TIMEOUT(Text(kResolutionValue), QStringLiteral(": 1280 x 720 p"), kScanTimeoutMs);
+    QCOMPARE(Text(kFrameRateValue), QStringLiteral(": 50 fps"));
+    QCOMPARE(Text(kHdcpValue), QStringLiteral(": Yes"));
+    QCOMPARE(controller_->card().generation, generation);
+    QCOMPARE(closed_->count(), 0);
+  }
+
   // Three cards, then one: UVC 2 and UVC 3 keep the state the three-card scan gave them.
   void buttonsBeyondTheCountKeepTheirState() {
     MakeWindow(3);
