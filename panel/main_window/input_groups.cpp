@@ -81,6 +81,18 @@ const Row* Find(const Row (&rows)[N], Match match) {
 
 }  // namespace
 
+QStringList AudioLabelsOf(int buttonId) {
+  auto slot = std::find(kLabelledAudioButtons.begin(), kLabelledAudioButtons.end(), buttonId);
+  if (slot == kLabelledAudioButtons.end()) return {};
+  auto at = static_cast<std::size_t>(slot - kLabelledAudioButtons.begin());
+  QStringList labels{QString::fromUtf8(kHdmiLabels[at])};
+  for (const VideoButton& button : kVideoButtons) {
+    if (button.labels != nullptr) labels.append(QString::fromUtf8((*button.labels)[at]));
+  }
+  labels.removeDuplicates();
+  return labels;
+}
+
 InputStates ReadInputStates(MyUVCControl& control) {
   InputStates states;
   // A card answering outside the five inputs leaves the start value, which then leaves the marks;

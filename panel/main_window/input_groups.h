@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 namespace torvel {
 class MyUVCControl;
@@ -19,6 +20,10 @@ struct InputStates {
   int audioInput = 0;        // the card's audio input code
   bool isochronous = false;  // the transfer mode the card reports
 };
+
+// Every label the audio button `buttonId` can show as the video input changes (empty for a button
+// whose label never changes), so the window can leave room for the longest.
+QStringList AudioLabelsOf(int buttonId);
 
 // Session thread: the audio input and the transfer mode of the card just opened, in that order.
 // A card that answers an audio input outside the five gives kUnknownAudioInput, which leaves the marks.

@@ -1,6 +1,8 @@
 #include "panel/main_window/main_window.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -12,6 +14,7 @@
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
 #include "panel/kit/window_shape.h"
+#include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
@@ -44,6 +47,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   SetInitialMarks();
   CreateIconButtons();
   CreateLevelBars();
+  ReserveRoomForLabels();
   FitTexts();
   setFixedSize(kMainWindowSize);
   BuildSkin();
@@ -135,6 +139,38 @@ void MainWindow::CreateLevelBars() {
   make(kRightLevelBar, preview.right() + 1, QStringLiteral("Right level"));
 }
 
+// The audio buttons' labels follow the video input ("COMPONENT + Line-In" is far longer than
+// "HDMI + Line-in"): each of them gets the room of its longest label, and the buttons after it in its
+// row move right as far as that needs, so the skin's frame is drawn around the widest row and no
+// label is ever cut.
+void MainWindow::ReserveRoomForLabels() {
+  constexpr int kGap = 4;
+  std::map<int, std::vector<QAbstractButton*>> rows;  // by top edge, left to right
+  for (const ControlSpec& spec : MainControls()) {
+    if (spec.kind != ControlKind::Radio) continue;
+    rows[controls_.at(spec.id)->y()].push_back(static_cast<QAbstractButton*>(controls_.at(spec.id)));
+  }
+  for (auto& [top, row] : rows) {
+    if (std::none_of(row.begin(), row.end(), [](QAbstractButton* b) { return !AudioLabelsOf(DialogItemId(b)).isEmpty(); })) {
+      continue;
+    }
+    std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    int right = 0;
+    for (QAbstractButton* button : row) {
+      int needed = button->sizeHint().width();
+      QString shown = button->text();
+      for (const QString& label : AudioLabelsOf(DialogItemId(button))) {
+        button->setText(label);
+        needed = qMax(needed, button->sizeHint().width());
+      }
+      button->setText(shown);
+      int left = qMax(button->x(), right + kGap);
+      button->setGeometry(left, button->y(), qMax(needed, button->width()), button->height());
+      right = button->geometry().right() + 1;
+    }
+  }
+}
+
 // A label or radio button whose text is wider than its template box takes the free space to its right
 // in its row, then, if that is not enough, the free space to its left, so no text is cut.
 void MainWindow::FitTexts() {
@@ -162,8 +198,11 @@ QRect MainWindow::OccupiedRect(int id) const {
   QWidget* widget = Control(id);
   if (widget == nullptr || widget->isHidden()) return {};
   QRect place = widget->geometry();
-  // A radio button occupies its mark and text, not the rest of its template box.
-  if (qobject_cast<QRadioButton*>(widget) != nullptr) place.setWidth(qMin(place.width(), widget->sizeHint().width()));
+  // A radio button occupies its mark and text, not the rest of its template box; one whose label
+  // changes keeps the room of its longest label.
+  if (qobject_cast<QRadioButton*>(widget) != nullptr && AudioLabelsOf(id).isEmpty()) {
+    place.setWidth(qMin(place.width(), widget->sizeHint().width()));
+  }
   return place;
 }
 

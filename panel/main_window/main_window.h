@@ -64,6 +64,7 @@ class MainWindow : public QWidget {
   void SetInitialMarks();
   void CreateIconButtons();
   void CreateLevelBars();
+  void ReserveRoomForLabels();
   void FitTexts();
   void BuildSkin();
   void RenderPictures();

@@ -152,8 +152,10 @@ void PollingController::WatchHotplug() {
 void PollingController::OnHotplugWake() {
   if (shutDown_) return;
   for (const UsbEvent& event : platform_.hotplug->ReadEvents()) {
+    bool arrival = event.kind == UsbEventKind::Arrival;
+    Trace("USB %s of %s%s\n", arrival ? "arrival" : "removal", event.path.c_str(), handedOver_ ? " (handed over)" : "");
     if (!handedOver_) {
-      platform_.debugOutput->Write(event.kind == UsbEventKind::Arrival ? "Insert UVC device" : "Remove UVC device");
+      platform_.debugOutput->Write(arrival ? "Insert UVC device" : "Remove UVC device");
       Rescan();
     }
     window_.update();
@@ -201,7 +203,7 @@ void PollingController::OpenSelectedDevice(const std::string& deviceId) {
   statusPanel_.SetPictureVisible(false);
   frameCounter_.Reset();
   if (deviceId.empty()) {
-    OpenFailed(deviceId);
+    OpenFailed(deviceId, Status::Ok());
     return;
   }
   OpenOptions options;
@@ -231,8 +233,7 @@ void PollingController::OpenSelectedDevice(const std::string& deviceId) {
 
 void PollingController::OnOpened(const std::string& deviceId, OpenAnswer answer) {
   if (!answer.opened) {
-    Trace("%s\n", answer.reason.reason().c_str());
-    OpenFailed(deviceId);
+    OpenFailed(deviceId, answer.reason);
     return;
   }
   card_.open = true;
@@ -249,8 +250,9 @@ void PollingController::OnOpened(const std::string& deviceId, OpenAnswer answer)
   emit cardOpened();
 }
 
-void PollingController::OpenFailed(const std::string& deviceId) {
+void PollingController::OpenFailed(const std::string& deviceId, const Status& reason) {
   Trace("Fail to open UVC device : %s", deviceId.c_str());
+  if (!reason.ok()) Trace("open of %s: %s\n", deviceId.c_str(), reason.reason().c_str());
   CloseDevice();
   scanTimer_.start(kScanPeriod);
 }

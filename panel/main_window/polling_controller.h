@@ -100,7 +100,7 @@ class PollingController : public QObject {
   void ShowUvcButtons(int count);
   void OpenSelectedDevice(const std::string& deviceId);
   void OnOpened(const std::string& deviceId, OpenAnswer answer);
-  void OpenFailed(const std::string& deviceId);
+  void OpenFailed(const std::string& deviceId, const Status& reason);
   void CloseDevice();
   void Refresh();
   void ShowLevels();

@@ -5,6 +5,7 @@
 
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/window_shape.h"
+#include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
 
@@ -68,6 +69,28 @@ class MainWindowTest : public QObject {
     QVERIFY(!radio(33009)->isChecked());
     QVERIFY(radio(31001)->isChecked());
     QVERIFY(radio(31003)->isChecked());
+  }
+
+  // The audio labels follow the video input: every label any button can show fits its button, and
+  // the row's buttons never overlap, however long the labels get.
+  void audioLabelsAlwaysFit() {
+    MainWindow window;
+    const int row[] = {36001, 36003, 36005, 36002, 36004};
+    for (int id : row) {
+      auto* button = static_cast<QRadioButton*>(window.Control(id));
+      QStringList labels = AudioLabelsOf(id);
+      if (labels.isEmpty()) labels = {button->text()};
+      for (const QString& label : labels) {
+        button->setText(label);
+        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(label));
+      }
+    }
+    for (std::size_t i = 1; i < std::size(row); ++i) {
+      QVERIFY(window.Control(row[i - 1])->geometry().right() < window.Control(row[i])->geometry().left());
+    }
+    QVERIFY(AudioLabelsOf(36001).contains(QStringLiteral("COMPONENT")));
+    QVERIFY(AudioLabelsOf(36003).contains(QStringLiteral("COMPONENT + Line-In")));
+    QVERIFY(AudioLabelsOf(36002).isEmpty());
   }
 
   void escapeDoesNotClose() {

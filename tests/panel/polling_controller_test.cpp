@@ -3,6 +3,8 @@
 // timers: every wait is a QTRY on what the window or the card shows.
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,8 +20,10 @@
 
 #include "base/product_ids.h"
 #include "base/trace.h"
+#include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
+#include "panel/main_window/status_texts.h"
 #include "panel/session/device_session.h"
 #include "sim/captured_output.h"
 #include "sim/sim_bus.h"
@@ -84,7 +89,7 @@ class PollingControllerTest : public QObject {
   std::string Directory() const { return dir_.path().toStdString(); }
 
   // A fresh bus of `cards` cards and a window with its controller over it (not started).
-  void MakeWindow(int cards) {
+  void MakeWindow(int cards, bool withMedia = false) {
     std::string error;
     sim::InitOptions options;
     options.model = kModel;
@@ -93,7 +98,7 @@ class PollingControllerTest : public QObject {
     other_ = sim::SimBus::Open(Directory(), otherClock_, &error);
     QVERIFY2(other_ != nullptr, error.c_str());
     platform_ = sim::CreateSimulatedPlatform(Directory());
-    platform_->mediaDevices.reset();  // no capture graphs: the cards' registers are what is checked
+    if (!withMedia) platform_->mediaDevices.reset();  // no capture graphs: the registers are what is checked
     window_ = std::make_unique<MainWindow>();
     controller_ = std::make_unique<PollingController>(*window_, *platform_);
     opened_ = std::make_unique<QSignalSpy>(controller_.get(), &PollingController::cardOpened);
@@ -124,6 +129,26 @@ class PollingControllerTest : public QObject {
     }
     return 0;
   }
+
+  // The requests starting with `kind` that card `card` received from line `from` of its wire log on,
+  // cut to 18 characters: "OUT 09 55 rr nn" of a read, "OUT 0b 55 rr nn vv" of a one-byte write.
+  std::vector<std::string> Requests(int card, std::size_t from = 0, std::string_view kind = "OUT 09 ") const {
+    std::vector<std::string> requests;
+    std::ifstream in(sim::WireLogPath(Directory(), card));
+    std::size_t index = 0;
+    for (std::string line; std::getline(in, line); ++index) {
+      if (index >= from && line.starts_with(kind)) requests.push_back(line.substr(0, 18));
+    }
+    return requests;
+  }
+  std::size_t WireLineCount(int card) const {
+    std::ifstream in(sim::WireLogPath(Directory(), card));
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    return count;
+  }
+
+  QString Text(int id) const { return static_cast<QLabel*>(window_->Control(id))->text(); }
 
   std::vector<std::string> DebugTexts() const {
     return dynamic_cast<sim::CapturedDebugOutput&>(*platform_->debugOutput).Texts();
@@ -200,10 +225,24 @@ class PollingControllerTest : public QObject {
 
   // Another bus user pulls the card: the panel lets go at once (the scan is not running while a card
   // is open, so only the hotplug watch can tell), and the card is opened again when it returns.
+  // The read at open reaches the card as one run (status, then inputs), before any refresh.
   void unplugClosesAtOnceAndReplugReopens() {
     MakeWindow(1);
     controller_->Start();
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    const std::vector<std::string> readAtOpen{
+        "OUT 09 55 02 04",  // firmware word
+        "OUT 09 55 02 08",  // version block
+        "OUT 09 55 0d 01",  // XO3 version (this model carries one)
+        "OUT 09 55 09 20",  // signal: extended status block
+        "OUT 09 55 08 01",  // audio input
+        "OUT 09 55 00 07",  // transfer mode
+    };
+    std::vector<std::string> requests = Requests(1);
+    requests.resize(std::min(requests.size(), readAtOpen.size()));
+    QCOMPARE(requests, readAtOpen);
+    QCOMPARE(Text(kIdsValue), QStringLiteral(": 2E7F, 0F01"));
+    QVERIFY(!window_->Control(1046)->isHidden());
     std::uint64_t generation = controller_->card().generation;
 
     QElapsedTimer sinceUnplug;
@@ -211,16 +250,61 @@ class PollingControllerTest : public QObject {
     QVERIFY(other_->Unplug(1));
     QTRY_COMPARE_WITH_TIMEOUT(closed_->count(), 1, 1000);
     qInfo("card let go of %lld ms after the unplug", static_cast<long long>(sinceUnplug.elapsed()));
+    for (const StatusResetText& field : kStatusResetTexts) QCOMPARE(Text(field.id), QString::fromUtf8(field.text));
+    QCOMPARE(window_->Control(kDeviceNameValue)->toolTip(), QStringLiteral("Unknown"));
     QVERIFY(!controller_->card().open);
     QVERIFY(controller_->card().generation > generation);
     QCOMPARE(DebugCount("Remove UVC device"), 1);
     QVERIFY(Timer("scanTimer")->isActive());
     QVERIFY(!Timer("refreshTimer")->isActive());
 
+    std::size_t beforeReplug = WireLineCount(1);
     QVERIFY(other_->ClearFaults(1));  // plugged in again
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
     QCOMPARE(DebugCount("Insert UVC device"), 1);
-    QCOMPARE(HeldCardNumber(), 1);
+    requests = Requests(1, beforeReplug);
+    requests.resize(std::min(requests.size(), readAtOpen.size()));
+    QCOMPARE(requests, readAtOpen);
+    QCOMPARE(Text(kIdsValue), QStringLiteral(": 2E7F, 0F01"));
+  }
+
+  // "Bulk" makes the card reset: it leaves the bus and returns, the window lets go of it and opens it
+  // again, and the read at that open marks the mode the card now reports.
+  void transferModeResetReopensWithTheNewMode() {
+    MakeWindow(1);
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    auto bulk = static_cast<QAbstractButton*>(window_->Control(31002));
+    QVERIFY(!bulk->isChecked());
+    std::size_t beforeClick = WireLineCount(1);
+    bulk->click();
+    QTRY_COMPARE_WITH_TIMEOUT(closed_->count(), 1, kScanTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, 3 * kScanTimeoutMs);
+    QVERIFY(bulk->isChecked());
+    std::vector<std::string> requests = Requests(1, beforeClick, "OUT ");
+    requests.resize(std::min<std::size_t>(requests.size(), 3));
+    // The mode, the reset, then the read of the next open.
+    QCOMPARE(requests, (std::vector<std::string>{"OUT 0b 55 00 01 00", "OUT 12 00", "OUT 09 55 02 04"}));
+  }
+
+  // The level bars show the held card's audio (its tone through the audio callback) and are full
+  // again as soon as the card has gone.
+  void levelBarsFollowTheHeldCardsAudio() {
+    MakeWindow(1, true);
+    sim::Signal small;  // a small, slow picture keeps the video side cheap
+    small.width = 320;
+    small.height = 240;
+    small.frameRate = 10;
+    QVERIFY(other_->SetSignal(1, small));
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    auto bar = [&](int id) { return static_cast<QProgressBar*>(window_->Control(id))->value(); };
+    // The default tone peaks at a quarter of full scale: about -16 dB, so the bars stand near 84.
+    QTRY_VERIFY_WITH_TIMEOUT(bar(kLeftLevelBar) > 70 && bar(kLeftLevelBar) < 95, kScanTimeoutMs);
+    QVERIFY(bar(kRightLevelBar) > 70 && bar(kRightLevelBar) < 95);
+    QVERIFY(other_->Unplug(1));
+    QTRY_COMPARE(closed_->count(), 1);
+    QTRY_VERIFY(bar(kLeftLevelBar) == 100 && bar(kRightLevelBar) == 100);
   }
 
   // The simulated bus also wakes the watch when a register is written (an audio input click): a
@@ -239,6 +323,26 @@ class PollingControllerTest : public QObject {
     QCOMPARE(controller_->card().generation, generation);
     QCOMPARE(closed_->count(), 0);
     QCOMPARE(DebugCount("Insert UVC device") + DebugCount("Remove UVC device"), 0);
+  }
+
+  // The refresh shows a new input signal within a second or so, on the card it holds.
+  void refreshShowsTheNewSignal() {
+    MakeWindow(1);
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    std::uint64_t generation = controller_->card().generation;
+    QCOMPARE(Text(kResolutionValue), QStringLiteral(": 1920 x 1080 p"));
+    sim::Signal signal;
+    signal.width = 1280;
+    signal.height = 720;
+    signal.frameRate = 50;
+    signal.hdcp = true;
+    QVERIFY(other_->SetSignal(1, signal));
+    QTRY_COMPARE_WITH_TIMEOUT(Text(kResolutionValue), QStringLiteral(": 1280 x 720 p"), kScanTimeoutMs);
+    QCOMPARE(Text(kFrameRateValue), QStringLiteral(": 50 fps"));
+    QCOMPARE(Text(kHdcpValue), QStringLiteral(": Yes"));
+    QCOMPARE(controller_->card().generation, generation);
+    QCOMPARE(closed_->count(), 0);
   }
 
   // Three cards, then one: UVC 2 and UVC 3 keep the state the three-card scan gave them.
@@ -327,6 +431,28 @@ class PollingControllerTest : public QObject {
     QCOMPARE(after.productId, int(kModel.productId));
     QCOMPARE(closed_->count(), 1);
     QVERIFY(!Timer("refreshTimer")->isActive());
+  }
+
+  // Without a hotplug watch (here: the state directory did not exist yet when the platform started)
+  // the window says so once and still finds cards by scanning.
+  void scanningGoesOnWithoutAHotplugWatch() {
+    const std::string later = Directory() + "/later";
+    platform_ = sim::CreateSimulatedPlatform(later);
+    platform_->mediaDevices.reset();
+    QCOMPARE(platform_->hotplug->Fd(), -1);
+    window_ = std::make_unique<MainWindow>();
+    controller_ = std::make_unique<PollingController>(*window_, *platform_);
+    QSignalSpy opened(controller_.get(), &PollingController::cardOpened);
+    controller_->Start();
+    QCOMPARE(traces_->Count("DoRegisterDeviceInterfaceToHwnd failure !"), 1);
+
+    std::string error;
+    QVERIFY(std::filesystem::create_directory(later));
+    sim::InitOptions options;
+    options.model = kModel;
+    QVERIFY2(sim::SimBus::Init(later, options, &error), error.c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kScanTimeoutMs);
+    QVERIFY(controller_->card().open);
   }
 
   // Closing the window stops every timer, lets go of the card and joins the session.
