@@ -89,7 +89,6 @@ QStringList AudioLabelsOf(int buttonId) {
   for (const VideoButton& button : kVideoButtons) {
     if (button.labels != nullptr) labels.append(QString::fromUtf8((*button.labels)[at]));
   }
-  labels.removeDuplicates();
   return labels;
 }
 
@@ -163,6 +162,7 @@ void InputGroups::SetAudioLabels(const char* const* labels) {
   for (std::size_t i = 0; i < kLabelledAudioButtons.size(); ++i) {
     static_cast<QAbstractButton*>(window_.Control(kLabelledAudioButtons[i]))->setText(QString::fromUtf8(labels[i]));
   }
+  window_.LayOutAudioRow();
 }
 
 // Marks the button; the group's exclusivity clears the others.

@@ -21,8 +21,9 @@ struct InputStates {
   bool isochronous = false;  // the transfer mode the card reports
 };
 
-// Every label the audio button `buttonId` can show as the video input changes (empty for a button
-// whose label never changes), so the window can leave room for the longest.
+// Every label the audio button `buttonId` can show as the video input changes, the one shown at open
+// first, then one per labelling video input in a fixed order (so the k-th labels of the three buttons
+// belong together); empty for a button whose label never changes.
 QStringList AudioLabelsOf(int buttonId);
 
 // Session thread: the audio input and the transfer mode of the card just opened, in that order.

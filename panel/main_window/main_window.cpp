@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kDesignDpi = 96;
 constexpr QSize kDevicePictureSize{180, 120};
+constexpr int kAudioRowGroup = 36001;  // the audio input buttons, named by the first
 
 // The label of a status value: the label of the same row just left of it.
 QString LabelOfValue(const ControlSpec& value) {
@@ -47,7 +48,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   SetInitialMarks();
   CreateIconButtons();
   CreateLevelBars();
-  ReserveRoomForLabels();
+  PrepareAudioRow();
   FitTexts();
   setFixedSize(kMainWindowSize);
   BuildSkin();
@@ -139,36 +140,55 @@ void MainWindow::CreateLevelBars() {
   make(kRightLevelBar, preview.right() + 1, QStringLiteral("Right level"));
 }
 
-// The audio buttons' labels follow the video input ("COMPONENT + Line-In" is far longer than
-// "HDMI + Line-in"): each of them gets the room of its longest label, and the buttons after it in its
-// row move right as far as that needs, so the skin's frame is drawn around the widest row and no
-// label is ever cut.
-void MainWindow::ReserveRoomForLabels() {
-  constexpr int kGap = 4;
-  std::map<int, std::vector<QAbstractButton*>> rows;  // by top edge, left to right
+// The audio row's buttons in the order they stand, left to right.
+std::vector<QAbstractButton*> MainWindow::AudioRow() const {
+  std::vector<QAbstractButton*> row;
   for (const ControlSpec& spec : MainControls()) {
-    if (spec.kind != ControlKind::Radio) continue;
-    rows[controls_.at(spec.id)->y()].push_back(static_cast<QAbstractButton*>(controls_.at(spec.id)));
-  }
-  for (auto& [top, row] : rows) {
-    if (std::none_of(row.begin(), row.end(), [](QAbstractButton* b) { return !AudioLabelsOf(DialogItemId(b)).isEmpty(); })) {
-      continue;
+    if (spec.kind == ControlKind::Radio && spec.group == kAudioRowGroup) {
+      row.push_back(static_cast<QAbstractButton*>(controls_.at(spec.id)));
     }
-    std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
-    int right = 0;
+  }
+  std::sort(row.begin(), row.end(), [this](QWidget* a, QWidget* b) {
+    return audioRowPlaces_.at(a).left() < audioRowPlaces_.at(b).left();
+  });
+  return row;
+}
+
+// Each button at its template place, or further right when the one before it needs the room; each
+// as wide as its label.
+void MainWindow::LayOutAudioRow() {
+  constexpr int kGap = 4;
+  int right = 0;
+  for (QAbstractButton* button : AudioRow()) {
+    QRect place = audioRowPlaces_.at(button);
+    int left = qMax(place.left(), right + kGap);
+    button->setGeometry(left, place.top(), qMax(place.width(), button->sizeHint().width()), place.height());
+    right = button->geometry().right() + 1;
+  }
+}
+
+// The audio buttons' labels follow the video input ("COMPONENT + Line-In" is far longer than
+// "HDMI + Line-in"): the row is laid out again at every change, and the skin's frame is drawn around
+// the widest the row ever gets, so no label is ever cut or left outside its frame.
+void MainWindow::PrepareAudioRow() {
+  for (const ControlSpec& spec : MainControls()) {
+    if (spec.kind == ControlKind::Radio && spec.group == kAudioRowGroup) audioRowPlaces_[controls_.at(spec.id)] = controls_.at(spec.id)->geometry();
+  }
+  std::vector<QAbstractButton*> row = AudioRow();
+  std::vector<QString> shown;
+  for (QAbstractButton* button : row) shown.push_back(button->text());
+  int sets = 0;
+  for (QAbstractButton* button : row) sets = qMax(sets, static_cast<int>(AudioLabelsOf(DialogItemId(button)).size()));
+  for (int k = 0; k < sets; ++k) {
     for (QAbstractButton* button : row) {
-      int needed = button->sizeHint().width();
-      QString shown = button->text();
-      for (const QString& label : AudioLabelsOf(DialogItemId(button))) {
-        button->setText(label);
-        needed = qMax(needed, button->sizeHint().width());
-      }
-      button->setText(shown);
-      int left = qMax(button->x(), right + kGap);
-      button->setGeometry(left, button->y(), qMax(needed, button->width()), button->height());
-      right = button->geometry().right() + 1;
+      QStringList labels = AudioLabelsOf(DialogItemId(button));
+      if (k < labels.size()) button->setText(labels[k]);
     }
+    LayOutAudioRow();
+    widestAudioRowRight_ = qMax(widestAudioRowRight_, row.back()->geometry().right());
   }
+  for (std::size_t i = 0; i < row.size(); ++i) row[i]->setText(shown[i]);
+  LayOutAudioRow();
 }
 
 // A label or radio button whose text is wider than its template box takes the free space to its right
@@ -177,6 +197,7 @@ void MainWindow::FitTexts() {
   constexpr int kGap = 1;
   for (const ControlSpec& spec : MainControls()) {
     if (spec.kind != ControlKind::StatusLabel && spec.kind != ControlKind::Radio) continue;
+    if (spec.group == kAudioRowGroup) continue;  // laid out by LayOutAudioRow
     QWidget* widget = controls_.at(spec.id);
     QRect place = widget->geometry();
     int needed = widget->sizeHint().width();
@@ -198,11 +219,10 @@ QRect MainWindow::OccupiedRect(int id) const {
   QWidget* widget = Control(id);
   if (widget == nullptr || widget->isHidden()) return {};
   QRect place = widget->geometry();
-  // A radio button occupies its mark and text, not the rest of its template box; one whose label
-  // changes keeps the room of its longest label.
-  if (qobject_cast<QRadioButton*>(widget) != nullptr && AudioLabelsOf(id).isEmpty()) {
-    place.setWidth(qMin(place.width(), widget->sizeHint().width()));
-  }
+  // A radio button occupies its mark and text, not the rest of its template box; the audio row
+  // reaches as far right as its longest labels take it.
+  if (qobject_cast<QRadioButton*>(widget) != nullptr) place.setWidth(qMin(place.width(), widget->sizeHint().width()));
+  if (audioRowPlaces_.count(widget) != 0) place.setRight(qMax(place.right(), widestAudioRowRight_));
   return place;
 }
 

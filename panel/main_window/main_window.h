@@ -12,9 +12,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 #include "panel/kit/dialog_units.h"
 
+class QAbstractButton;
 class QProgressBar;
 
 namespace torvel::panel {
@@ -44,6 +46,9 @@ class MainWindow : public QWidget {
   QButtonGroup* Group(int firstId) const;
   // The preview panel (control 1027).
   PreviewView* Preview() const;
+  // Places the audio input buttons again after their labels changed: each as wide as its label, at
+  // its template place or pushed right by the one before it.
+  void LayOutAudioRow();
 
   // The skin as painted, at one pixel per logical pixel; the window's outline is cut from it.
   const QImage& skinImage() const { return skinImage_; }
@@ -64,7 +69,8 @@ class MainWindow : public QWidget {
   void SetInitialMarks();
   void CreateIconButtons();
   void CreateLevelBars();
-  void ReserveRoomForLabels();
+  void PrepareAudioRow();
+  std::vector<QAbstractButton*> AudioRow() const;
   void FitTexts();
   void BuildSkin();
   void RenderPictures();
@@ -78,6 +84,8 @@ class MainWindow : public QWidget {
   QImage skinImage_;
   QPixmap skin_;
   bool watchingScreen_ = false;
+  std::map<QWidget*, QRect> audioRowPlaces_;  // template places of the audio buttons
+  int widestAudioRowRight_ = 0;
   bool dragging_ = false;
   QPoint dragOffset_;
   QPointer<PollingController> controller_;

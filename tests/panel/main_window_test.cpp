@@ -5,6 +5,7 @@
 
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/window_shape.h"
+#include "panel/main_window/held_card.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
@@ -71,26 +72,26 @@ class MainWindowTest : public QObject {
     QVERIFY(radio(31003)->isChecked());
   }
 
-  // The audio labels follow the video input: every label any button can show fits its button, and
-  // the row's buttons never overlap, however long the labels get.
+  // The audio labels follow the video input: after every video button, each audio label fits its
+  // button, the row's buttons do not overlap and the row stays clear of the transfer buttons.
   void audioLabelsAlwaysFit() {
     MainWindow window;
+    HeldCard noCard;
+    InputGroups inputs(window, noCard);
+    window.show();
     const int row[] = {36001, 36003, 36005, 36002, 36004};
-    for (int id : row) {
-      auto* button = static_cast<QRadioButton*>(window.Control(id));
-      QStringList labels = AudioLabelsOf(id);
-      if (labels.isEmpty()) labels = {button->text()};
-      for (const QString& label : labels) {
-        button->setText(label);
-        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(label));
+    for (int video : {33001, 33003, 33004, 33005, 33002, 33006, 33007, 33008, 33009, 33001}) {
+      static_cast<QRadioButton*>(window.Control(video))->click();
+      for (int id : row) {
+        QWidget* button = window.Control(id);
+        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(static_cast<QRadioButton*>(button)->text()));
       }
+      for (std::size_t i = 1; i < std::size(row); ++i) {
+        QVERIFY(window.Control(row[i - 1])->geometry().right() < window.Control(row[i])->geometry().left());
+      }
+      QVERIFY(window.Control(36004)->geometry().right() < window.Control(31001)->geometry().left());
     }
-    for (std::size_t i = 1; i < std::size(row); ++i) {
-      QVERIFY(window.Control(row[i - 1])->geometry().right() < window.Control(row[i])->geometry().left());
-    }
-    QVERIFY(AudioLabelsOf(36001).contains(QStringLiteral("COMPONENT")));
-    QVERIFY(AudioLabelsOf(36003).contains(QStringLiteral("COMPONENT + Line-In")));
-    QVERIFY(AudioLabelsOf(36002).isEmpty());
+    QCOMPARE(static_cast<QRadioButton*>(window.Control(36003))->text(), QStringLiteral("HDMI + Line-in"));
   }
 
   void escapeDoesNotClose() {
