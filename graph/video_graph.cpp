@@ -93,6 +93,10 @@ GstElement* MakeConverter(GstElement** flip) {
   if (!convert.ok()) return nullptr;
   // The surface takes square pixels, so a picture of another shape gets black bars, not stretched.
   g_object_set(convert[0], "add-borders", TRUE, nullptr);
+  // A preview a quarter of the picture's width shows no difference from resampled chroma or
+  // dithering, which cost a third of the conversion.
+  gst_util_set_object_arg(G_OBJECT(convert.back()), "chroma-mode", "none");
+  gst_util_set_object_arg(G_OBJECT(convert.back()), "dither", "none");
   Parts mirror{"videoflip"};
   GstElement* bin = gst_bin_new(nullptr);
   if (!convert.Into(bin)) {
