@@ -1,5 +1,6 @@
 #include "graph/video_graph.h"
 
+#include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
 #include <gst/video/colorbalance.h>
 
@@ -109,6 +110,9 @@ GstElement* MakeConverter(GstElement** flip) {
     mirror.Into(bin);
     gst_element_link(last, mirror[0]);
     *flip = last = mirror[0];
+    // Unmirrored frames pass as they are; videoflip itself only stops copying them once its method
+    // has changed back to none.
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(mirror[0]), TRUE);
   }
   return GhostedBin(bin, convert[0], last);
 }

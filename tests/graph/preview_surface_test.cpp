@@ -169,5 +169,26 @@ TEST_F(PreviewSurfaceGraphTest, AResizedSurfaceIsFollowedWithThePictureLetterBox
   graph.Close(true);
 }
 
+// Unmirrored frames pass the mirror untouched, and mirroring still takes effect both ways.
+TEST_F(PreviewSurfaceGraphTest, MirroringTurnsTheBarsRound) {
+  PreviewSurface surface(320, 180);
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"";
+  ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
+  ASSERT_TRUE(graph.Run());
+  auto leftBarIs = [&](std::uint32_t colour) {
+    return WaitFor([&] {
+      PreviewFrame frame = surface.Latest();
+      return frame.width == 320 && Near(RgbAt(frame, 10, 90), colour);
+    });
+  };
+  EXPECT_TRUE(leftBarIs(0xFFFFFF));
+  ASSERT_TRUE(graph.SetMirror(1));
+  EXPECT_TRUE(leftBarIs(0x0000FF));
+  ASSERT_TRUE(graph.SetMirror(0));
+  EXPECT_TRUE(leftBarIs(0xFFFFFF));
+  graph.Close(true);
+}
+
 }  // namespace
 }  // namespace torvel
