@@ -4,7 +4,9 @@
 // go to TORVEL_PANEL_STATS (panel/main_window/preview_stats.h); the capture's gaps are counted too.
 //
 //   panel_preview_harness                                   the window without a device
-//   panel_preview_harness --sim DIR --model VID_X:PID_Y --rate FPS
+//   panel_preview_harness --sim DIR --model VID_X:PID_Y --rate FPS [--preview off]
+// With the preview off the card streams into its frame callback only: what the simulated card itself
+// costs the process.
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -32,14 +34,16 @@ int main(int argc, char** argv) {
   std::string directory;
   std::optional<UsbIds> model;
   double rate = 0;
+  bool preview = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string name = argv[i];
     if (name == "--sim") directory = argv[i + 1];
     if (name == "--model") model = ParseModel(argv[i + 1]);
     if (name == "--rate") rate = std::atof(argv[i + 1]);
+    if (name == "--preview") preview = std::string(argv[i + 1]) != "off";
   }
   if (!directory.empty() && (!model || rate <= 0)) {
-    std::fprintf(stderr, "usage: panel_preview_harness [--sim DIR --model VID_X:PID_Y --rate FPS]\n");
+    std::fprintf(stderr, "usage: panel_preview_harness [--sim DIR --model VID_X:PID_Y --rate FPS [--preview off]]\n");
     return 2;
   }
   SetTraceSink({});
@@ -55,7 +59,7 @@ int main(int argc, char** argv) {
     platform = sim::CreateSimulatedPlatform(directory);
     session = std::make_unique<DeviceSession>(*platform);
     OpenOptions options;
-    options.preview = &window.Preview()->surface();
+    if (preview) options.preview = &window.Preview()->surface();
     options.videoCallback = &FrameDelivery::Callback;
     options.videoContext = &delivery;
     session->OpenByIds(model->vendorId, model->productId, options, &window, [](int opened, const Status& why) {

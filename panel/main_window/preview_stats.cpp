@@ -12,10 +12,10 @@
 namespace torvel::panel {
 namespace {
 
-std::int64_t ProcessCpuMs() {
-  timespec used{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-  return static_cast<std::int64_t>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+std::int64_t ClockMs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -51,11 +51,12 @@ bool PreviewStats::eventFilter(QObject* watched, QEvent* event) {
 
 void PreviewStats::Write() {
   PreviewView* view = window_.Preview();
-  QString text = QStringLiteral("first_paint_unix_ms %1\npresented %2\nshown %3\ncpu_ms %4\n")
+  QString text = QStringLiteral("first_paint_unix_ms %1\npresented %2\nshown %3\ncpu_ms %4\nclock_ms %5\n")
                      .arg(std::max<std::int64_t>(firstPaintMs_, 0))
                      .arg(view->surface().frames())
                      .arg(view->framesShown())
-                     .arg(ProcessCpuMs());
+                     .arg(ClockMs(CLOCK_PROCESS_CPUTIME_ID))
+                     .arg(ClockMs(CLOCK_MONOTONIC));
   if (delivery_ != nullptr) {
     text += QStringLiteral("delivered %1\ndropped %2\n").arg(delivery_->delivered.load()).arg(delivery_->dropped.load());
   }

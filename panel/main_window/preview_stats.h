@@ -6,6 +6,7 @@
 //   delivered, dropped   frames the capture delivered and the gaps between them (only when a
 //                        FrameDelivery is attached)
 //   cpu_ms               the process's CPU time so far
+//   clock_ms             the monotonic clock when the file was written
 // Off by default: without the variable nothing is made.
 #pragma once
 
