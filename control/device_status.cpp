@@ -1,5 +1,6 @@
 #include "control/device_status.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,17 +13,6 @@ namespace {
 
 using namespace ids;
 
-constexpr int kVersionBlockLength = 8;
-
-// The firmware word as the panel shows it: "%08X" byte 3 first; the FPGA version is the first digit
-// pair, and day, month and year offset are parsed back from the other pairs.
-FirmwareVersion FirmwareFromWord(std::uint32_t word) {
-  char text[9];
-  std::snprintf(text, sizeof(text), "%08X", word);
-  auto pair = [&](int at) { return static_cast<int>(std::strtol(std::string(text + at, 2).c_str(), nullptr, 16)); };
-  return FirmwareVersion{.year = 2000 + pair(6), .month = pair(4), .day = pair(2), .fpga = std::string(text, 2)};
-}
-
 std::optional<FirmwareVersion> ReadFirmware(MyUVCControl& control) {
   std::uint32_t word = 0;
   if (!control.GetFirmwareVer(word)) return std::nullopt;
@@ -30,11 +20,9 @@ std::optional<FirmwareVersion> ReadFirmware(MyUVCControl& control) {
 }
 
 std::optional<std::string> ReadDisplayPortVersion(MyUVCControl& control) {
-  std::uint8_t block[kVersionBlockLength] = {};
-  if (!control.ReadI2cData(block, kControllerAddress, reg::kVersion, kVersionBlockLength)) return std::nullopt;
-  char text[16];
-  std::snprintf(text, sizeof(text), "%03d.%03d.%03d", block[6], block[5], block[7]);
-  return text;
+  std::array<std::uint8_t, kVersionBlockLength> block{};
+  if (!control.ReadI2cData(block.data(), kControllerAddress, reg::kVersion, kVersionBlockLength)) return std::nullopt;
+  return DisplayPortVersionText(block);
 }
 
 std::optional<int> ReadXo3Version(MyUVCControl& control) {
@@ -64,6 +52,23 @@ void Keep(std::optional<Value> value, std::optional<Value>& field, const char* n
 }
 
 }  // namespace
+
+FirmwareVersion FirmwareFromWord(std::uint32_t word) {
+  // Formatted "%08X", byte 3 first: the FPGA version is the first digit pair, and day, month and
+  // year offset are parsed back from the other pairs.
+  char text[9];
+  std::snprintf(text, sizeof(text), "%08X", word);
+  auto pair = [&](int at) { return static_cast<int>(std::strtol(std::string(text + at, 2).c_str(), nullptr, 16)); };
+  return FirmwareVersion{.year = 2000 + pair(6), .month = pair(4), .day = pair(2), .fpga = std::string(text, 2)};
+}
+
+std::string DisplayPortVersionText(std::span<const std::uint8_t, kVersionBlockLength> block) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%03d.%03d.%03d", block[6], block[5], block[7]);
+  return text;
+}
+
+bool CarriesXo3(int vendorId, int productId) { return vendorId == VID_F && productId == PID_F01; }
 
 bool UsesExtendedStatus(int vendorId, int productId) {
   return IsFourKFamily(vendorId, productId);
@@ -97,7 +102,7 @@ DeviceStatus ReadDeviceStatus(MyUVCControl& control) {
   status.deviceName = ReadString(control, &MyUVCControl::GetHidProductString);
   Keep(ReadFirmware(control), status.firmware, "firmware version", control, status);
   Keep(ReadDisplayPortVersion(control), status.displayPortVersion, "DisplayPort version", control, status);
-  status.carriesXo3 = control.VendorId() == VID_F && control.ProductId() == PID_F01;
+  status.carriesXo3 = CarriesXo3(control.VendorId(), control.ProductId());
   if (status.carriesXo3) Keep(ReadXo3Version(control), status.xo3Version, "XO3 version", control, status);
   Keep(ReadTransferMode(control), status.isochronous, "transfer mode", control, status);
   status.vendorId = static_cast<std::uint16_t>(control.VendorId());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ struct FirmwareVersion {
   std::string fpga = "00";  // two upper-case hex digits
 };
 
+// The firmware word (byte 0 the year offset, byte 1 the month, byte 2 the day, byte 3 the FPGA
+// version) taken apart.
+FirmwareVersion FirmwareFromWord(std::uint32_t word);
+
+// The version block of the controller (register 0x02, 8 bytes) and the DisplayPort converter's
+// version in it, "%03d.%03d.%03d" of bytes 6, 5 and 7.
+inline constexpr int kVersionBlockLength = 8;
+std::string DisplayPortVersionText(std::span<const std::uint8_t, kVersionBlockLength> block);
+
 // A read of a status display that the card did not answer, and why.
 struct FailedRead {
   std::string name;    // "firmware version", "signal status", …
@@ -51,6 +61,9 @@ struct DeviceStatus {
   std::optional<SignalStatus> signal;
   std::vector<FailedRead> failedReads;  // in reading order
 };
+
+// True for the one model that carries a MachXO3 with a version of its own (register 0x0D).
+bool CarriesXo3(int vendorId, int productId);
 
 // True for the models whose signal is polled from the extended status block.
 bool UsesExtendedStatus(int vendorId, int productId);

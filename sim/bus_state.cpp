@@ -178,6 +178,7 @@ json CardToJson(const CardState& card) {
       {"signal", SignalToJson(card.signal)},
       {"registers", RegistersToJson(card.registers)},
       {"saved_registers", RegistersToJson(card.savedRegisters)},
+      {"version_block", card.versionBlock ? json(HexBytes(*card.versionBlock)) : json(nullptr)},
       {"flash_names", {{"video", OptionalString(card.flashVideoName)}, {"audio", OptionalString(card.flashAudioName)}}},
       {"media", {{"video", FunctionToJson(card.videoFunction)}, {"audio", FunctionToJson(card.audioFunction)}}},
       {"xo3_update_requests", card.xo3UpdateRequests},
@@ -215,6 +216,10 @@ CardState CardFromJson(const json& object) {
   if (object.contains("signal")) card.signal = SignalFromJson(object.at("signal"));
   if (object.contains("registers")) card.registers = RegistersFromJson(object.at("registers"));
   if (object.contains("saved_registers")) card.savedRegisters = RegistersFromJson(object.at("saved_registers"));
+  if (object.contains("version_block") && !object.at("version_block").is_null()) {
+    card.versionBlock = ParseHexBytes(object.at("version_block").get<std::string>());
+    if (!card.versionBlock) throw std::runtime_error("bad version_block");
+  }
   if (object.contains("flash_names")) {
     card.flashVideoName = OptionalStringFrom(object.at("flash_names"), "video");
     card.flashAudioName = OptionalStringFrom(object.at("flash_names"), "audio");

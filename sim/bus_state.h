@@ -122,6 +122,9 @@ struct CardState {
   // Controller at 0x55: the last value written to each writable register.
   std::map<std::uint8_t, std::vector<std::uint8_t>> registers;
   std::map<std::uint8_t, std::vector<std::uint8_t>> savedRegisters;  // copy kept by "save settings"
+  // The version block register 0x02 reads (firmware date, FPGA and DisplayPort converter versions) when
+  // set, instead of the one of the card's model: a card that runs another firmware.
+  std::optional<std::vector<std::uint8_t>> versionBlock;
   std::optional<std::string> flashVideoName;  // capture filter names stored in flash (register 0x04)
   std::optional<std::string> flashAudioName;
   CaptureFunction videoFunction;  // as `sim media` left them

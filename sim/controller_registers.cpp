@@ -48,7 +48,8 @@ Bytes SignalStatus(const CardState& card, const CardModel&) {
   return block;
 }
 
-Bytes VersionBlock(const CardState&, const CardModel& model) {
+Bytes VersionBlock(const CardState& card, const CardModel& model) {
+  if (card.versionBlock) return *card.versionBlock;
   Bytes block{Clamp8(model.firmwareYear - 2000), model.firmwareMonth, model.firmwareDay, model.fpgaVersion,
               0, 0, model.displayPortFirst, model.displayPortLast};
   if (model.versionMarkers) {

@@ -344,6 +344,15 @@ bool SimBus::SetSignal(int card, const Signal& signal) {
   });
 }
 
+bool SimBus::SetVersionBlock(int card, const std::vector<std::uint8_t>& block) {
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).versionBlock = block;
+      session.dirty = true;
+    });
+  });
+}
+
 bool SimBus::SetCaptureFunction(int card, CaptureKind kind, const CaptureFunction& function) {
   return impl_->Run(nullptr, [&](Session& session) {
     return ForCards(session, card, [&](int number) {

@@ -135,6 +135,9 @@ class SimBus {
   bool SetSignal(int card, const Signal& signal);
   bool SetCaptureFunction(int card, CaptureKind kind, const CaptureFunction& function);
   bool SetInstanceId(int card, const std::string& instanceId);  // tests: odd instance ids
+  // The version block (register 0x02: firmware date, FPGA and DisplayPort converter versions) the
+  // card reports from now on, as another firmware would.
+  bool SetVersionBlock(int card, const std::vector<std::uint8_t>& block);
 
   // Flash faults, kept until ClearFaults (which also ends a running erase, hung or not).
   // Requests to enter flash writing mode are refused.

@@ -1,15 +1,159 @@
 #include "panel/main_window/input_groups.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "base/product_ids.h"
 #include "control/my_uvc_control.h"
 #include "panel/main_window/held_card.h"
 #include "panel/main_window/main_window.h"
+#include "panel/session/device_session.h"
 
 namespace torvel::panel {
+namespace {
 
-InputStates ReadInputStates(MyUVCControl&) { return {}; }
+using namespace ids;
 
-InputGroups::InputGroups(MainWindow& window, const HeldCard& card) : window_(window), card_(card) {}
+// The first button of each group names it.
+constexpr int kAudioGroup = 36001;
+constexpr int kVideoGroup = 33001;
+constexpr int kTransferGroup = 31001;
 
-void InputGroups::ShowAtOpen(const InputStates&) {}
+// The audio buttons whose labels follow the video input.
+constexpr std::array<int, 3> kLabelledAudioButtons{36001, 36003, 36005};
+using AudioLabels = std::array<const char*, 3>;
+constexpr AudioLabels kHdmiLabels{"HDMI", "HDMI + Line-in", "HDMI + Mic"};
+
+struct AudioButton {
+  int id;
+  int value;              // the card's audio input code
+  const char* debugText;  // written to the debug output before the card is asked
+};
+constexpr AudioButton kAudioButtons[] = {
+    {36001, 0, "EmbeddedAudio\n"},  {36002, 1, "Linein\n"},       {36004, 2, "Micophone\n"},
+    {36003, 3, "MixEmbededLineIn\n"}, {36005, 4, "MixMicophone\n"},
+};
+
+struct VideoButton {
+  int id;
+  int index;
+  const AudioLabels* labels;  // null: the audio labels stay as they are
+};
+constexpr AudioLabels kDviLabels{"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"};
+constexpr AudioLabels kComponentLabels{"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"};
+constexpr AudioLabels kVgaLabels{"VGA", "VGA + Line-in", "VGA + Mic"};
+constexpr AudioLabels kSdiLabels{"SDI", "SDI + Line-in", "SDI + Mic"};
+constexpr AudioLabels kCompositeLabels{"COMPOSITE", "COMPOSITE + Line-in", "COMPOSITE + Mic"};
+constexpr AudioLabels kSVideoLabels{"S-VIDEO", "S-VIDEO + Line-in", "S-VIDEO + Mic"};
+constexpr VideoButton kVideoButtons[] = {
+    {33001, 2, &kHdmiLabels},      {33003, 5, &kDviLabels},  {33004, 8, &kComponentLabels},
+    {33005, 1, &kVgaLabels},       {33002, 10, &kSdiLabels}, {33006, 12, &kCompositeLabels},
+    {33007, 14, &kSVideoLabels},   {33008, 3, nullptr},      {33009, 0, nullptr},
+};
+
+// Models whose HDMI and VGA buttons send the numbered connectors instead.
+struct ModelIndex {
+  int vendorId;
+  int productId;
+  int buttonId;
+  int index;
+};
+constexpr ModelIndex kModelIndices[] = {
+    {VID_A, PID_A22, 33001, 4}, {VID_A, PID_A21, 33001, 4}, {VID_A, PID_A01, 33001, 4},
+    {VID_A, PID_A21, 33005, 6}, {VID_A, PID_A01, 33005, 6},
+};
+
+struct TransferButton {
+  int id;
+  int mode;  // 1 isochronous, 0 bulk
+};
+constexpr TransferButton kTransferButtons[] = {{31001, 1}, {31002, 0}};
+
+template <typename Row, std::size_t N, typename Match>
+const Row* Find(const Row (&rows)[N], Match match) {
+  const Row* found = std::find_if(std::begin(rows), std::end(rows), match);
+  return found != std::end(rows) ? found : nullptr;
+}
+
+}  // namespace
+
+InputStates ReadInputStates(MyUVCControl& control) {
+  InputStates states;
+  // A card answering outside the five inputs leaves the start value, which then leaves the marks;
+  // a read that fails counts as the first input.
+  states.audioInput = kUnknownAudioInput;
+  if (!control.GetAudioInput(states.audioInput)) states.audioInput = 0;
+  control.GetTransferMode(states.isochronous);
+  return states;
+}
+
+int VideoInputIndex(int buttonId, int vendorId, int productId) {
+  if (const ModelIndex* special = Find(kModelIndices, [&](const ModelIndex& row) {
+        return row.vendorId == vendorId && row.productId == productId && row.buttonId == buttonId;
+      })) {
+    return special->index;
+  }
+  const VideoButton* button = Find(kVideoButtons, [&](const VideoButton& row) { return row.id == buttonId; });
+  return button != nullptr ? button->index : -1;
+}
+
+InputGroups::InputGroups(MainWindow& window, const HeldCard& card) : window_(window), card_(card) {
+  connect(window_.Group(kAudioGroup), &QButtonGroup::idClicked, this, &InputGroups::OnAudioInput);
+  connect(window_.Group(kVideoGroup), &QButtonGroup::idClicked, this, &InputGroups::OnVideoInput);
+  connect(window_.Group(kTransferGroup), &QButtonGroup::idClicked, this, &InputGroups::OnTransferMode);
+}
+
+void InputGroups::ShowAtOpen(const InputStates& states) {
+  SetAudioLabels(kHdmiLabels.data());
+  if (const AudioButton* button =
+          Find(kAudioButtons, [&](const AudioButton& row) { return row.value == states.audioInput; })) {
+    Mark(button->id);
+  }
+  Mark(states.isochronous ? 31001 : 31002);
+}
+
+// The debug text goes out with the call, on the session thread, so that it keeps its place before
+// the card's write; the pause after a good write holds the session, not the window.
+void InputGroups::OnAudioInput(int buttonId) {
+  const AudioButton* button = Find(kAudioButtons, [&](const AudioButton& row) { return row.id == buttonId; });
+  if (button == nullptr || !card_.open || card_.session == nullptr) return;
+  card_.session->Post([text = button->debugText, value = button->value](MyUVCControl& control) {
+    if (control.platform().debugOutput) control.platform().debugOutput->Write(text);
+    return control.SetAudioInput(value);
+  });
+}
+
+void InputGroups::OnVideoInput(int buttonId) {
+  const VideoButton* button = Find(kVideoButtons, [&](const VideoButton& row) { return row.id == buttonId; });
+  if (button == nullptr) return;
+  if (button->labels != nullptr) {
+    SetAudioLabels(button->labels->data());
+    window_.update();
+  }
+  if (!card_.open || card_.session == nullptr) return;
+  int index = VideoInputIndex(buttonId, card_.vendorId, card_.productId);
+  card_.session->Post([index](MyUVCControl& control) { return control.SetVideoInput(index); });
+}
+
+// A mode the card takes resets it: it leaves the bus and returns in the new mode, and the window's
+// hotplug handling closes and reopens it.
+void InputGroups::OnTransferMode(int buttonId) {
+  const TransferButton* button = Find(kTransferButtons, [&](const TransferButton& row) { return row.id == buttonId; });
+  if (button == nullptr || !card_.open || card_.session == nullptr) return;
+  card_.session->Post([mode = button->mode](MyUVCControl& control) { return control.SetTransferMode(mode); });
+}
+
+void InputGroups::SetAudioLabels(const char* const* labels) {
+  for (std::size_t i = 0; i < kLabelledAudioButtons.size(); ++i) {
+    static_cast<QAbstractButton*>(window_.Control(kLabelledAudioButtons[i]))->setText(QString::fromUtf8(labels[i]));
+  }
+}
+
+// Marks the button; the group's exclusivity clears the others.
+void InputGroups::Mark(int buttonId) { static_cast<QAbstractButton*>(window_.Control(buttonId))->setChecked(true); }
 
 }  // namespace torvel::panel

@@ -21,7 +21,13 @@ struct InputStates {
 };
 
 // Session thread: the audio input and the transfer mode of the card just opened, in that order.
+// A card that answers an audio input outside the five gives kUnknownAudioInput, which leaves the marks.
 InputStates ReadInputStates(MyUVCControl& control);
+inline constexpr int kUnknownAudioInput = -1;
+
+// The input index the video button `buttonId` sends to a card of these ids; -1 for a button that is
+// not one of the video group's.
+int VideoInputIndex(int buttonId, int vendorId, int productId);
 
 class InputGroups : public QObject {
   Q_OBJECT
@@ -34,6 +40,12 @@ class InputGroups : public QObject {
   void ShowAtOpen(const InputStates& states);
 
  private:
+  void OnAudioInput(int buttonId);
+  void OnVideoInput(int buttonId);
+  void OnTransferMode(int buttonId);
+  void SetAudioLabels(const char* const* labels);
+  void Mark(int buttonId);
+
   MainWindow& window_;
   const HeldCard& card_;
 };

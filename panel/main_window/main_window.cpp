@@ -13,6 +13,7 @@
 #include "panel/kit/icon_button.h"
 #include "panel/kit/window_shape.h"
 #include "panel/main_window/main_layout.h"
+#include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/main_window/skin.h"
 
@@ -214,7 +215,15 @@ QWidget* MainWindow::Control(int id) const {
   return found != controls_.end() ? found->second : nullptr;
 }
 
-void MainWindow::StopTimers() {}
+MainWindow::~MainWindow() {
+  if (controller_) controller_->Shutdown();
+}
+
+void MainWindow::AttachController(PollingController* controller) { controller_ = controller; }
+
+void MainWindow::StopTimers() {
+  if (controller_) controller_->StopTimers();
+}
 
 void MainWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);

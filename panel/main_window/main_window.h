@@ -1,13 +1,15 @@
 // The main window: a fixed-size, borderless window whose skin paints the title band and the framed
 // areas, whose outline follows the skin, and which drags by any point that no control covers. Its
 // controls are placed from the dialog template through the font scaler. The card logic (scan, status,
-// inputs, preview) is not attached yet: the controls show their template texts and states.
+// inputs, preview) is the PollingController's, which attaches itself; without one the controls keep
+// their template texts and states.
 #pragma once
 
 #include <QButtonGroup>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <map>
 
@@ -16,6 +18,7 @@
 class QProgressBar;
 
 namespace torvel::panel {
+class PollingController;
 class PreviewView;
 }
 
@@ -26,7 +29,11 @@ class MainWindow : public QWidget {
 
  public:
   explicit MainWindow(QWidget* parent = nullptr);
+  // Shuts the card logic down first, while the preview it draws into still exists.
+  ~MainWindow() override;
 
+  // The card logic that drives this window's timers; it attaches itself when it is made.
+  void AttachController(PollingController* controller);
   // Stops every timer of the window; a resume does this before the window restarts the program.
   void StopTimers();
 
@@ -72,6 +79,7 @@ class MainWindow : public QWidget {
   bool watchingScreen_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;
+  QPointer<PollingController> controller_;
 };
 
 }  // namespace torvel::panel

@@ -1,22 +1,81 @@
 #include "panel/main_window/status_panel.h"
 
+#include <QLabel>
+#include <QProgressBar>
+
 #include "control/my_uvc_control.h"
+#include "control/register_map.h"
 #include "graph/sample_meters.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/status_texts.h"
 
 namespace torvel::panel {
+namespace {
 
-StatusAtOpen ReadStatusAtOpen(MyUVCControl&) { return {}; }
+constexpr int kFullBar = 100;
+
+}  // namespace
+
+// The card is asked in this order, and a read that fails leaves its starting value.
+StatusAtOpen ReadStatusAtOpen(MyUVCControl& control) {
+  StatusAtOpen read;
+  control.GetHidManufacturerString(read.manufacturer);
+  control.GetHidProductString(read.productName);
+  control.GetFirmwareVer(read.firmwareWord);
+  std::array<std::uint8_t, kVersionBlockLength> block{};
+  if (control.ReadI2cData(block.data(), kControllerAddress, reg::kVersion, kVersionBlockLength)) read.versionBlock = block;
+  read.vendorId = control.VendorId();
+  read.productId = control.ProductId();
+  read.carriesXo3 = CarriesXo3(read.vendorId, read.productId);
+  if (read.carriesXo3) {
+    std::uint8_t xo3 = 0;
+    if (control.GetFirmwareVerFpgaXO3(xo3)) read.xo3Version = xo3;
+  }
+  read.signal = RefreshSignal(control);
+  return read;
+}
 
 SignalStatus ReadStatusRefresh(MyUVCControl& control) { return RefreshSignal(control); }
 
 StatusPanel::StatusPanel(MainWindow& window) : window_(window) {}
 
-void StatusPanel::ShowAtOpen(const StatusAtOpen&) {}
-void StatusPanel::ShowRefresh(const SignalStatus&) {}
-void StatusPanel::Reset() {}
-void StatusPanel::ShowLevels(const AudioLevels*) {}
+void StatusPanel::SetText(int id, const std::string& text) {
+  static_cast<QLabel*>(window_.Control(id))->setText(QString::fromStdString(text));
+}
+
+void StatusPanel::ShowAtOpen(const StatusAtOpen& read) {
+  SetText(kManufacturerValue, StringValueText(read.manufacturer));
+  SetText(kDeviceNameValue, StringValueText(read.productName));
+  window_.Control(kDeviceNameValue)->setToolTip(QString::fromStdString(read.productName));
+  SetText(kFirmwareValue, FirmwareText(read.firmwareWord));
+  std::optional<int> xo3 = read.carriesXo3 ? std::optional<int>(read.xo3Version) : std::nullopt;
+  SetText(kVersionsValue, VersionsText(read.firmwareWord, read.versionBlock, xo3));
+  ShowRefresh(read.signal);
+  SetText(kSampleRateValue, kSampleRateText);
+  SetText(kIdsValue, IdsText(read.vendorId, read.productId));
+  SetPictureVisible(true);
+}
+
+void StatusPanel::ShowRefresh(const SignalStatus& signal) {
+  SetText(kFrameRateValue, FrameRateText(signal));
+  SetText(kResolutionValue, ResolutionText(signal));
+  SetText(kHdcpValue, HdcpText(signal));
+  SetText(kSignalValue, SignalText(signal));
+}
+
+void StatusPanel::Reset() {
+  for (const StatusResetText& field : kStatusResetTexts) SetText(field.id, field.text);
+  window_.Control(kDeviceNameValue)->setToolTip(QString::fromUtf8(kUnknownDeviceToolTip));
+}
+
+void StatusPanel::ShowLevels(const AudioLevels* levels) {
+  int left = levels != nullptr ? LevelBarPosition(levels->left.load()) : kFullBar;
+  int right = levels != nullptr ? LevelBarPosition(levels->right.load()) : kFullBar;
+  static_cast<QProgressBar*>(window_.Control(kLeftLevelBar))->setValue(left);
+  static_cast<QProgressBar*>(window_.Control(kRightLevelBar))->setValue(right);
+}
+
 void StatusPanel::SetPictureVisible(bool visible) { window_.Control(kDevicePictureControl)->setVisible(visible); }
 
 }  // namespace torvel::panel

@@ -57,6 +57,8 @@ class StatusPanel {
   void SetPictureVisible(bool visible);
 
  private:
+  void SetText(int id, const std::string& text);
+
   MainWindow& window_;
 };
 

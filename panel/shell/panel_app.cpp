@@ -8,6 +8,8 @@
 
 #include "base/trace.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/polling_controller.h"
+#include "panel/main_window/preview_stats.h"
 #include "panel/shell/command_line.h"
 #include "panel/shell/restart_lock.h"
 #include "panel/shell/resume_watcher.h"
@@ -23,7 +25,14 @@ int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& res
   QApplication::setDesktopFileName(QStringLiteral("uvc-torvel"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
+  std::unique_ptr<Platform> platform = CreatePlatform();  // --sim is in TORVEL_SIM by now
+  if (std::string problem = SimulatorProblem(*platform); !problem.empty()) {
+    std::fprintf(stderr, "uvc-torvel: %s\n", problem.c_str());
+  }
   MainWindow window;
+  std::unique_ptr<PreviewStats> stats = PreviewStats::FromEnvironment(window);  // benchmarks only
+  PollingController controller(window, *platform);
+  controller.Start();
   ResumeWatcher resume;
   QObject::connect(&resume, &ResumeWatcher::resumed, &window, [&] {
     window.StopTimers();

@@ -1,0 +1,69 @@
+// The status panel's texts as data and pure formatting: the value controls in the order a reset
+// writes them, and the text each value takes. Nothing here touches a widget or a card.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "control/device_status.h"
+
+namespace torvel::panel {
+
+// Value controls of the status panel.
+inline constexpr int kManufacturerValue = 1009;
+inline constexpr int kDeviceNameValue = 1008;
+inline constexpr int kFirmwareValue = 1005;
+inline constexpr int kVersionsValue = 1013;
+inline constexpr int kSignalValue = 1014;
+inline constexpr int kHdcpValue = 1017;
+inline constexpr int kResolutionValue = 1019;
+inline constexpr int kFrameRateValue = 1021;
+inline constexpr int kIdsValue = 1010;
+inline constexpr int kSampleRateValue = 1029;
+
+struct StatusResetText {
+  int id;
+  const char* text;
+};
+
+// Every value control with its reset text, in the order a reset writes them.
+inline constexpr std::array<StatusResetText, 10> kStatusResetTexts{{
+    {kManufacturerValue, ": Unknown"},
+    {kDeviceNameValue, ": Unknown"},
+    {kFirmwareValue, ": 0000.00.00"},
+    {kVersionsValue, ": 00 / 000.000.000"},
+    {kSignalValue, ": No Signal"},
+    {kHdcpValue, ": No"},
+    {kResolutionValue, ": No Signal"},
+    {kFrameRateValue, ": No Signal"},
+    {kIdsValue, ": No Signal"},
+    {kSampleRateValue, ": No Signal"},
+}};
+
+// The device name's tool tip with no card.
+inline constexpr const char* kUnknownDeviceToolTip = "Unknown";
+inline constexpr const char* kSampleRateText = ": 48000 Hz";
+
+// ": <text>", for the manufacturer and the device name.
+std::string StringValueText(const std::string& text);
+// ": yyyy.mm.dd" of the firmware word.
+std::string FirmwareText(std::uint32_t firmwareWord);
+// ": <FPGA> / <DisplayPort converter>", with " / <XO3>" when the card carries one.
+std::string VersionsText(std::uint32_t firmwareWord, std::span<const std::uint8_t, kVersionBlockLength> versionBlock,
+                         std::optional<int> xo3Version);
+// ": W x H p" or ": W x H i"; `signal.height` already counts the lines of both fields.
+std::string ResolutionText(const SignalStatus& signal);
+std::string FrameRateText(const SignalStatus& signal);
+std::string HdcpText(const SignalStatus& signal);
+std::string SignalText(const SignalStatus& signal);
+// ": VVVV, PPPP" in upper-case hex.
+std::string IdsText(int vendorId, int productId);
+
+// A level bar's position for a level in dB relative to full scale: level + 100 truncated toward
+// zero, within 0 … 100 (silence and anything below -100 dB empty the bar).
+int LevelBarPosition(double levelDb);
+
+}  // namespace torvel::panel

@@ -1,0 +1,198 @@
+// The input groups against simulated cards: what each click sends (and that nothing is sent with no
+// card), the audio labels that follow the video input, the per-model indices, the read-back at open.
+#include <QAbstractButton>
+#include <QtTest>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/product_ids.h"
+#include "panel/main_window/input_groups.h"
+#include "panel/main_window/main_window.h"
+#include "tests/panel/sim_card_fixture.h"
+
+using namespace torvel;
+using namespace torvel::panel;
+using namespace std::chrono_literals;
+using torvel::panel::testing::SimCard;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr UsbIds kPlainCard{ids::VID_G, ids::PID_G01};
+
+QAbstractButton* Button(MainWindow& window, int id) { return static_cast<QAbstractButton*>(window.Control(id)); }
+
+QStringList AudioLabels(MainWindow& window) {
+  return {Button(window, 36001)->text(), Button(window, 36003)->text(), Button(window, 36005)->text()};
+}
+
+// The marked buttons among `ids`.
+QList<int> Marked(MainWindow& window, std::initializer_list<int> ids) {
+  QList<int> marked;
+  for (int id : ids) {
+    if (Button(window, id)->isChecked()) marked << id;
+  }
+  return marked;
+}
+QList<int> AudioMarks(MainWindow& window) { return Marked(window, {36001, 36002, 36003, 36004, 36005}); }
+
+InputStates ReadBack(SimCard& card) {
+  return card.Run([](MyUVCControl& control) { return ReadInputStates(control); });
+}
+
+}  // namespace
+
+class InputGroupsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The labels follow every video button (DisplayPort and Auto leave them), with no card as well;
+  // nothing reaches a card that is not open.
+  void audioLabelsFollowTheVideoInput() {
+    SimCard card(kPlainCard);
+    MainWindow window;
+    InputGroups groups(window, card.held);
+    const std::pair<int, QStringList> clicks[] = {
+        {33003, {"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"}},
+        {33004, {"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"}},
+        {33008, {"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"}},
+        {33005, {"VGA", "VGA + Line-in", "VGA + Mic"}},
+        {33002, {"SDI", "SDI + Line-in", "SDI + Mic"}},
+        {33009, {"SDI", "SDI + Line-in", "SDI + Mic"}},
+        {33006, {"COMPOSITE", "COMPOSITE + Line-in", "COMPOSITE + Mic"}},
+        {33007, {"S-VIDEO", "S-VIDEO + Line-in", "S-VIDEO + Mic"}},
+        {33001, {"HDMI", "HDMI + Line-in", "HDMI + Mic"}},
+    };
+    for (const auto& [id, labels] : clicks) {
+      Button(window, id)->click();
+      QCOMPARE(AudioLabels(window), labels);
+      QVERIFY(Button(window, id)->isChecked());
+    }
+    QVERIFY(card.Requests().empty());
+  }
+
+  // "DVI-D" sends its index; the next open puts the HDMI labels back while DVI-D stays marked.
+  void videoInputIsSentAndLabelsResetAtOpen() {
+    SimCard card(kPlainCard);
+    QVERIFY(card.Open());
+    MainWindow window;
+    InputGroups groups(window, card.held);
+    Button(window, 33003)->click();
+    QCOMPARE(AudioLabels(window), (QStringList{"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"}));
+    card.Drain();
+    QCOMPARE(card.Requests(), Lines{"OUT 0b 55 09 01 11"});  // index 5: the second HDMI connector
+    groups.ShowAtOpen(ReadBack(card));
+    QCOMPARE(AudioLabels(window), (QStringList{"HDMI", "HDMI + Line-in", "HDMI + Mic"}));
+    QCOMPARE(Marked(window, {33001, 33003, 33009}), QList<int>{33003});
+  }
+
+  void videoIndexByModel() {
+    const struct {
+      UsbIds model;
+      int button;
+      int index;
+    } cases[] = {
+        {{ids::VID_A, ids::PID_A21}, 33001, 4}, {{ids::VID_A, ids::PID_A21}, 33005, 6},
+        {{ids::VID_A, ids::PID_A01}, 33001, 4}, {{ids::VID_A, ids::PID_A01}, 33005, 6},
+        {{ids::VID_A, ids::PID_A22}, 33001, 4}, {{ids::VID_A, ids::PID_A22}, 33005, 1},
+        {kPlainCard, 33001, 2},                 {kPlainCard, 33005, 1},
+        {{ids::VID_A, ids::PID_A21}, 33003, 5}, {kPlainCard, 36001, -1},
+    };
+    for (const auto& test : cases) {
+      QCOMPARE(VideoInputIndex(test.button, test.model.vendorId, test.model.productId), test.index);
+    }
+    // On the card: HDMI 1 and RGB 1.
+    SimCard card(UsbIds{ids::VID_A, ids::PID_A21});
+    QVERIFY(card.Open());
+    MainWindow window;
+    InputGroups groups(window, card.held);
+    Button(window, 33001)->click();
+    Button(window, 33005)->click();
+    card.Drain();
+    QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 09 01 10", "OUT 0b 55 09 01 20"}));
+  }
+
+  // Each audio button writes its debug text, then its value; the pause after the write holds the
+  // session, not the window.
+  void audioInputIsSentAfterItsDebugText() {
+    SimCard card(kPlainCard);
+    QVERIFY(card.Open());
+    MainWindow window;
+    InputGroups groups(window, card.held);
+    card.clock().Hold(500ms);
+    Button(window, 36003)->click();
+    QVERIFY(card.clock().WaitForSleeper());
+    Button(window, 33004)->click();  // the window goes on meanwhile
+    QCOMPARE(AudioLabels(window).front(), QStringLiteral("COMPONENT"));
+    card.clock().Release();
+    for (int id : {36001, 36002, 36004, 36005}) Button(window, id)->click();
+    card.Drain();
+    QCOMPARE(card.DebugTexts(), (Lines{"MixEmbededLineIn\n", "EmbeddedAudio\n", "Linein\n", "Micophone\n",
+                                       "MixMicophone\n"}));
+    QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 08 01 03", "OUT 0b 55 09 01 30", "OUT 0b 55 08 01 00",
+                                     "OUT 0b 55 08 01 01", "OUT 0b 55 08 01 02", "OUT 0b 55 08 01 04"}));
+  }
+
+  void audioClickWithoutCardOnlyMovesTheMark() {
+    SimCard card(kPlainCard);
+    MainWindow window;
+    InputGroups groups(window, card.held);
+    Button(window, 36004)->click();
+    card.Drain();
+    QCOMPARE(AudioMarks(window), QList<int>{36004});
+    QVERIFY(card.DebugTexts().empty());
+    QVERIFY(card.Requests().empty());
+  }
+
+  // Audio input then transfer mode; the marks by value, a value outside the five leaves them, a card
+  // that does not answer counts as the first input and bulk.
+  void readBackAtOpenSetsTheMarks() {
+    SimCard card(kPlainCard);
+    QVERIFY(card.Open());
+    MainWindow window;
+    InputGroups groups(window, card.held);
+    QVERIFY(AudioMarks(window).isEmpty());
+    QVERIFY(card.bus().PokeRegister(1, 0x08, {2}));
+    groups.ShowAtOpen(ReadBack(card));
+    QCOMPARE(card.Requests(15), (Lines{"OUT 09 55 08 01", "OUT 09 55 00 07"}));
+    QCOMPARE(AudioMarks(window), QList<int>{36004});
+    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31001});
+
+    QVERIFY(card.bus().PokeRegister(1, 0x08, {7}));
+    QVERIFY(card.bus().PokeRegister(1, 0x00, {0}));
+    groups.ShowAtOpen(ReadBack(card));
+    QCOMPARE(AudioMarks(window), QList<int>{36004});
+    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
+
+    QVERIFY(card.bus().PokeRegister(1, 0x08, {4}));
+    QVERIFY(card.bus().PokeRegister(1, 0x00, {1}));
+    groups.ShowAtOpen(ReadBack(card));
+    QCOMPARE(AudioMarks(window), QList<int>{36005});
+    QVERIFY(card.bus().Unplug(1));
+    groups.ShowAtOpen(ReadBack(card));
+    QCOMPARE(AudioMarks(window), QList<int>{36001});
+    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
+  }
+
+  // "Bulk" writes mode 0 and the card resets; back on the bus it reports bulk.
+  void bulkResetsTheCard() {
+    SimCard card(kPlainCard);
+    QVERIFY(card.Open());
+    MainWindow window;
+    InputGroups groups(window, card.held);
+    Button(window, 31002)->click();
+    card.Drain();
+    QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 00 01 00", "OUT 12 00"}));  // mode 0, then the reset
+    QVERIFY(card.bus().Cards().empty());  // off the bus while it resets
+    card.Advance(1s);
+    QTRY_COMPARE(card.bus().Cards().size(), 1u);
+    QVERIFY(card.Open());
+    groups.ShowAtOpen(ReadBack(card));
+    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
+  }
+};
+
+QTEST_MAIN(InputGroupsTest)
+#include "input_groups_test.moc"

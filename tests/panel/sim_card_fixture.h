@@ -1,0 +1,125 @@
+// A simulated card for the main window's tests: a fresh bus in a temporary directory, a platform over
+// it on a gated clock (no capture graphs), a device session with the card open, and the held card
+// as the window's controller would fill it. Readers for what the card received and for the debug
+// output.
+#pragma once
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "panel/main_window/held_card.h"
+#include "panel/session/device_session.h"
+#include "sim/captured_output.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_platform.h"
+#include "tests/support/gated_clock.h"
+
+namespace torvel::panel::testing {
+
+class SimCard {
+ public:
+  explicit SimCard(UsbIds model) {
+    sim::InitOptions options;
+    options.model = model;
+    std::string error;
+    if (!dir_.isValid() || !sim::SimBus::Init(Directory(), options, &error)) {
+      qFatal("cannot make a simulated bus: %s", error.c_str());
+    }
+    auto clock = std::make_unique<torvel::testing::GatedClock>();
+    clock_ = clock.get();
+    platform_ = sim::CreateSimulatedPlatform(Directory(), std::move(clock));
+    platform_->mediaDevices.reset();  // no capture graphs: their sources would move the clock
+    bus_ = sim::SimBus::Open(Directory(), busClock_, &error);
+    session_ = std::make_unique<DeviceSession>(*platform_);
+    held.session = session_.get();
+    held.vendorId = model.vendorId;
+    held.productId = model.productId;
+  }
+  ~SimCard() {
+    clock_->Release();
+    session_.reset();
+  }
+
+  // Opens the card through the session (no capture) and marks it held; false when it did not open.
+  bool Open() {
+    OpenOptions options;
+    options.startCapture = false;
+    std::optional<int> opened;
+    QObject receiver;
+    session_->OpenByIds(held.vendorId, held.productId, options, &receiver,
+                        [&](int result, const Status&) { opened = result; });
+    if (!QTest::qWaitFor([&] { return opened.has_value(); }) || *opened != 1) return false;
+    held.open = true;
+    ++held.generation;
+    MarkWire();
+    return true;
+  }
+
+  // Runs work(control) on the session thread and waits for its result.
+  template <typename Work>
+  auto Run(Work work) {
+    using Result = std::invoke_result_t<Work&, MyUVCControl&>;
+    std::optional<Result> result;
+    QObject receiver;
+    session_->Post([work](MyUVCControl& control) { return std::optional<Result>(work(control)); }, &receiver,
+                   [&](std::optional<Result> answer, const Status&) { result = std::move(answer); });
+    if (!QTest::qWaitFor([&] { return result.has_value(); })) qFatal("the session did not answer");
+    return *result;
+  }
+  // Waits until every call posted so far has run.
+  void Drain() { Run([](MyUVCControl&) { return true; }); }
+
+  // The requests the card received since the last MarkWire, as "OUT …" lines cut to `width`
+  // characters (a read request is 15 long, "OUT 0b 55 08 01 03" of a write 18).
+  std::vector<std::string> Requests(std::size_t width = 18) const {
+    std::vector<std::string> all = WireLines(), requests;
+    for (std::size_t i = mark_; i < all.size(); ++i) {
+      if (all[i].starts_with("OUT ")) requests.push_back(all[i].substr(0, width));
+    }
+    return requests;
+  }
+  void MarkWire() { mark_ = WireLines().size(); }
+
+  std::vector<std::string> DebugTexts() const {
+    return static_cast<sim::CapturedDebugOutput&>(*platform_->debugOutput).Texts();
+  }
+
+  // Moves time on for the host and for the test's own view of the bus (a reset card returns after a while).
+  void Advance(std::chrono::milliseconds duration) {
+    clock_->Advance(duration);
+    busClock_.Advance(duration);
+  }
+
+  sim::SimBus& bus() { return *bus_; }
+  torvel::testing::GatedClock& clock() { return *clock_; }
+  std::string Directory() const { return dir_.path().toStdString(); }
+
+  HeldCard held;
+
+ private:
+  std::vector<std::string> WireLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(sim::WireLogPath(Directory(), 1));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  QTemporaryDir dir_;
+  torvel::testing::GatedClock* clock_ = nullptr;  // owned by platform_
+  std::unique_ptr<Platform> platform_;
+  sim::VirtualClock busClock_;
+  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<DeviceSession> session_;
+  std::size_t mark_ = 0;
+};
+
+}  // namespace torvel::panel::testing
