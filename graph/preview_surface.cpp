@@ -20,17 +20,39 @@ int PreviewSurface::height() const {
   return height_;
 }
 
+std::unique_ptr<std::vector<std::uint8_t>> PreviewSurface::TakeSpare() {
+  std::lock_guard<std::mutex> lock(spares_->mutex);
+  if (spares_->buffers.empty()) return std::make_unique<std::vector<std::uint8_t>>();
+  std::unique_ptr<std::vector<std::uint8_t>> buffer = std::move(spares_->buffers.back());
+  spares_->buffers.pop_back();
+  return buffer;
+}
+
 void PreviewSurface::Present(const std::uint8_t* pixels, std::size_t size, int width, int height) {
+  // Written outside the lock into a buffer nobody else holds; readers see it only once it is whole.
+  std::unique_ptr<std::vector<std::uint8_t>> buffer = TakeSpare();
+  buffer->assign(pixels, pixels + size);
+  std::weak_ptr<SpareBuffers> spares = spares_;
+  std::shared_ptr<const std::vector<std::uint8_t>> shared(buffer.release(), [spares](const std::vector<std::uint8_t>* done) {
+    auto* owned = const_cast<std::vector<std::uint8_t>*>(done);
+    if (std::shared_ptr<SpareBuffers> alive = spares.lock()) {
+      std::lock_guard<std::mutex> lock(alive->mutex);
+      alive->buffers.emplace_back(owned);
+    } else {
+      delete owned;
+    }
+  });
+  SharedPreviewFrame replaced;  // let go of outside the lock
   bool notify = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    latest_.width = width;
-    latest_.height = height;
-    latest_.pixels.assign(pixels, pixels + size);
+    replaced = std::move(latest_);
+    latest_ = SharedPreviewFrame{width, height, std::move(shared)};
     ++frames_;
     notify = !noticePending_;
     noticePending_ = true;
   }
+  replaced = {};
   if (!notify) return;
   std::lock_guard<std::mutex> lock(listenerMutex_);
   if (listener_) {
@@ -48,23 +70,31 @@ void PreviewSurface::SetFrameListener(std::function<void()> listener) {
   noticePending_ = false;  // a new listener hears of the next frame
 }
 
+namespace {
+
+PreviewFrame CopyOf(const SharedPreviewFrame& frame) {
+  PreviewFrame copy{frame.width, frame.height, {}};
+  if (frame.pixels) copy.pixels = *frame.pixels;
+  return copy;
+}
+
+}  // namespace
+
 PreviewFrame PreviewSurface::Latest() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return latest_;
+  SharedPreviewFrame latest;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    latest = latest_;
+  }
+  return CopyOf(latest);
 }
 
-PreviewFrame PreviewSurface::TakeLatest() {
+PreviewFrame PreviewSurface::TakeLatest() { return CopyOf(TakeShared()); }
+
+SharedPreviewFrame PreviewSurface::TakeShared() {
   std::lock_guard<std::mutex> lock(mutex_);
   noticePending_ = false;
   return latest_;
-}
-
-void PreviewSurface::TakeLatest(PreviewFrame& frame) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  noticePending_ = false;
-  frame.width = latest_.width;
-  frame.height = latest_.height;
-  frame.pixels.assign(latest_.pixels.begin(), latest_.pixels.end());
 }
 
 std::uint64_t PreviewSurface::frames() const {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +30,14 @@ struct PreviewFrame {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;  // BGRx, 4 bytes a pixel, rows without padding
+};
+
+// A frame shared without a copy: its pixels stay as they are while anyone holds them (later frames
+// are written elsewhere), and go back to their surface's spare buffers when the last holder lets go.
+struct SharedPreviewFrame {
+  int width = 0;
+  int height = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // null before the first frame
 };
 
 class PreviewSurface {
@@ -53,15 +62,24 @@ class PreviewSurface {
   PreviewFrame Latest() const;
   // The latest frame, taken by the listener: the next frame brings a new notice.
   PreviewFrame TakeLatest();
-  // The same into `frame`, whose storage is reused: no allocation once it has the size.
-  void TakeLatest(PreviewFrame& frame);
+  // The same without a copy (for a listener that shows every frame).
+  SharedPreviewFrame TakeShared();
   std::uint64_t frames() const;  // frames presented so far
 
  private:
   mutable std::mutex mutex_;
   int width_;
   int height_;
-  PreviewFrame latest_;
+  // Buffers no frame is in, reused by Present; shared with the frames' deleters, which may run after
+  // the surface has gone.
+  struct SpareBuffers {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> buffers;
+  };
+  std::unique_ptr<std::vector<std::uint8_t>> TakeSpare();
+
+  std::shared_ptr<SpareBuffers> spares_ = std::make_shared<SpareBuffers>();
+  SharedPreviewFrame latest_;
   std::uint64_t frames_ = 0;
   bool noticePending_ = false;
 

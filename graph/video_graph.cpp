@@ -1,5 +1,6 @@
 #include "graph/video_graph.h"
 
+#include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
 #include <gst/video/colorbalance.h>
 
@@ -93,6 +94,10 @@ GstElement* MakeConverter(GstElement** flip) {
   if (!convert.ok()) return nullptr;
   // The surface takes square pixels, so a picture of another shape gets black bars, not stretched.
   g_object_set(convert[0], "add-borders", TRUE, nullptr);
+  // A preview a quarter of the picture's width shows no difference from resampled chroma or
+  // dithering, which cost a third of the conversion.
+  gst_util_set_object_arg(G_OBJECT(convert.back()), "chroma-mode", "none");
+  gst_util_set_object_arg(G_OBJECT(convert.back()), "dither", "none");
   Parts mirror{"videoflip"};
   GstElement* bin = gst_bin_new(nullptr);
   if (!convert.Into(bin)) {
@@ -105,6 +110,9 @@ GstElement* MakeConverter(GstElement** flip) {
     mirror.Into(bin);
     gst_element_link(last, mirror[0]);
     *flip = last = mirror[0];
+    // Unmirrored frames pass as they are; videoflip itself only stops copying them once its method
+    // has changed back to none.
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(mirror[0]), TRUE);
   }
   return GhostedBin(bin, convert[0], last);
 }

@@ -20,18 +20,20 @@ PreviewView::~PreviewView() { surface_.SetFrameListener(nullptr); }
 void PreviewView::Clear() {
   clearedAt_ = surface_.frames();
   image_ = QImage();
+  frame_ = {};
   update();
 }
 
 void PreviewView::TakeFrame() {
-  surface_.TakeLatest(frame_);
+  SharedPreviewFrame frame = surface_.TakeShared();
   // A notice may be older than a Clear; only a frame presented after it shows.
-  if (surface_.frames() == clearedAt_ || frame_.width <= 0 || frame_.height <= 0 ||
-      frame_.pixels.size() < static_cast<std::size_t>(frame_.width) * frame_.height * 4) {
+  if (surface_.frames() == clearedAt_ || !frame.pixels || frame.width <= 0 || frame.height <= 0 ||
+      frame.pixels->size() < static_cast<std::size_t>(frame.width) * frame.height * 4) {
     return;
   }
-  image_ = QImage(frame_.pixels.data(), frame_.width, frame_.height, frame_.width * 4, QImage::Format_RGB32);
+  image_ = QImage(frame.pixels->data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGB32);
   image_.setDevicePixelRatio(devicePixelRatioF());
+  frame_ = std::move(frame);  // after image_ lets go of the old frame's pixels
   painted_ = false;
   update();
 }

@@ -45,8 +45,8 @@ class PreviewView : public ColouredLabel {
   QRect PictureRect() const;
 
   PreviewSurface surface_;
-  PreviewFrame frame_;  // the frame shown; written and read on the UI thread only
-  QImage image_;        // frame_'s pixels, not copied; null while the panel is empty
+  SharedPreviewFrame frame_;  // the frame shown, held so its pixels stay; UI thread only
+  QImage image_;              // frame_'s pixels, not copied; null while the panel is empty
   std::uint64_t clearedAt_ = 0;  // frames presented when the panel was last cleared
   bool painted_ = true;          // image_ has been painted
   std::uint64_t framesShown_ = 0;

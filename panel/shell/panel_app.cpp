@@ -9,6 +9,7 @@
 #include "base/trace.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
+#include "panel/main_window/preview_stats.h"
 #include "panel/shell/command_line.h"
 #include "panel/shell/restart_lock.h"
 #include "panel/shell/resume_watcher.h"
@@ -29,6 +30,7 @@ int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& res
     std::fprintf(stderr, "uvc-torvel: %s\n", problem.c_str());
   }
   MainWindow window;
+  std::unique_ptr<PreviewStats> stats = PreviewStats::FromEnvironment(window);  // benchmarks only
   PollingController controller(window, *platform);
   controller.Start();
   ResumeWatcher resume;

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,31 @@ TEST(PreviewSurfaceTest, TheListenerMayTakeTheFrameWhileItIsTold) {
   surface.SetFrameListener([&] { taken.push_back(surface.TakeLatest().pixels.front()); });
   for (std::uint8_t shade = 1; shade <= 3; ++shade) PresentFrame(surface, shade);
   EXPECT_EQ(taken, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// A shared frame is never written again while held, however many frames follow, and may outlive
+// its surface; buffers let go of are used again.
+TEST(PreviewSurfaceTest, ASharedFrameStaysWholeWhileHeld) {
+  auto surface = std::make_unique<PreviewSurface>();
+  PresentFrame(*surface, 1);
+  SharedPreviewFrame held = surface->TakeShared();
+  const std::uint8_t* heldPixels = held.pixels->data();
+  for (std::uint8_t shade = 2; shade <= 5; ++shade) PresentFrame(*surface, shade);
+  EXPECT_EQ(*held.pixels, std::vector<std::uint8_t>(16, 1));
+  EXPECT_EQ(surface->Latest().pixels, std::vector<std::uint8_t>(16, 5));
+
+  held = {};
+  std::set<const std::uint8_t*> used;
+  for (std::uint8_t shade = 6; shade <= 9; ++shade) {
+    PresentFrame(*surface, shade);
+    used.insert(surface->TakeShared().pixels->data());
+  }
+  EXPECT_LE(used.size(), 2u);  // two buffers take turns: no allocation per frame
+  EXPECT_TRUE(used.count(heldPixels));  // the one let go of among them
+
+  SharedPreviewFrame last = surface->TakeShared();
+  surface.reset();
+  EXPECT_EQ(*last.pixels, std::vector<std::uint8_t>(16, 9));
 }
 
 // The owner sizes the surface; the graph's frames follow, also when the owner resizes while streaming.
@@ -139,6 +166,27 @@ TEST_F(PreviewSurfaceGraphTest, AResizedSurfaceIsFollowedWithThePictureLetterBox
       for (int x : {0, c.left - 2, c.left + 322, c.width - 1}) EXPECT_EQ(RgbAt(frame, x, middle), 0u) << "column " << x;
     }
   }
+  graph.Close(true);
+}
+
+// Unmirrored frames pass the mirror untouched, and mirroring still takes effect both ways.
+TEST_F(PreviewSurfaceGraphTest, MirroringTurnsTheBarsRound) {
+  PreviewSurface surface(320, 180);
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name = L"";
+  ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
+  ASSERT_TRUE(graph.Run());
+  auto leftBarIs = [&](std::uint32_t colour) {
+    return WaitFor([&] {
+      PreviewFrame frame = surface.Latest();
+      return frame.width == 320 && Near(RgbAt(frame, 10, 90), colour);
+    });
+  };
+  EXPECT_TRUE(leftBarIs(0xFFFFFF));
+  ASSERT_TRUE(graph.SetMirror(1));
+  EXPECT_TRUE(leftBarIs(0x0000FF));
+  ASSERT_TRUE(graph.SetMirror(0));
+  EXPECT_TRUE(leftBarIs(0xFFFFFF));
   graph.Close(true);
 }
 
