@@ -30,6 +30,7 @@
 #include "sim/sim_platform.h"
 #include "sim/virtual_clock.h"
 #include "sim/wire_log.h"
+#include "tests/support/sim_fixture.h"
 
 using namespace torvel;
 using namespace torvel::panel;
@@ -45,31 +46,6 @@ bool Readable(int fd) {
   return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
 }
 
-// The trace lines written while alive, without their prefix.
-class TraceLines {
- public:
-  TraceLines() {
-    previous_ = SetTraceSink([shared = shared_](std::string_view line) {
-      std::lock_guard lock(shared->mutex);
-      line.remove_prefix(std::min(line.size(), std::string_view(kTracePrefix).size()));
-      shared->lines.emplace_back(line);
-    });
-  }
-  ~TraceLines() { SetTraceSink(previous_); }
-  int Count(const std::string& line) const {
-    std::lock_guard lock(shared_->mutex);
-    return static_cast<int>(std::count(shared_->lines.begin(), shared_->lines.end(), line));
-  }
-
- private:
-  struct Shared {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-  };
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-  TraceSink previous_;
-};
-
 }  // namespace
 
 class PollingControllerTest : public QObject {
@@ -82,7 +58,7 @@ class PollingControllerTest : public QObject {
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<PollingController> controller_;
-  std::unique_ptr<TraceLines> traces_;
+  std::unique_ptr<torvel::testing::TraceCapture> traces_;
   std::unique_ptr<QSignalSpy> opened_;
   std::unique_ptr<QSignalSpy> closed_;
 
@@ -168,7 +144,7 @@ class PollingControllerTest : public QObject {
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    traces_ = std::make_unique<TraceLines>();
+    traces_ = std::make_unique<torvel::testing::TraceCapture>();
   }
   void cleanup() {
     opened_.reset();

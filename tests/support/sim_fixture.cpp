@@ -29,6 +29,15 @@ bool TraceCapture::Contains(std::string_view fragment) const {
   return false;
 }
 
+int TraceCapture::Count(std::string_view text) const {
+  int count = 0;
+  for (std::string_view line : Lines()) {
+    if (line.starts_with(kTracePrefix)) line.remove_prefix(std::string_view(kTracePrefix).size());
+    count += line == text ? 1 : 0;
+  }
+  return count;
+}
+
 TempDirectory::TempDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "torvel-test-XXXXXX").string();
   char* made = mkdtemp(pattern.data());

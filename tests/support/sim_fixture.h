@@ -25,6 +25,8 @@ class TraceCapture {
   ~TraceCapture();
   std::vector<std::string> Lines() const;
   bool Contains(std::string_view fragment) const;
+  // How many lines read exactly `text` after the trace prefix.
+  int Count(std::string_view text) const;
 
  private:
   struct Shared {
