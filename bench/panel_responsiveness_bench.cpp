@@ -119,10 +119,13 @@ struct PanelOnBus {
   panel::PollingController controller{window, *platform};
 };
 
+// Arg 0: a model whose open sets the picture defaults (four or eight settings, each followed by 100 ms);
+// arg 1: one without.
 void BM_UiStalls(benchmark::State& state) {
   App();
+  const UsbIds models[] = {{ids::VID_C, ids::PID_C05}, {ids::VID_F, ids::PID_F01}};
   for (auto _ : state) {
-    PanelOnBus panel({ids::VID_C, ids::PID_C05}, sim::Signal{});
+    PanelOnBus panel(models[state.range(0)], sim::Signal{});
     StallProbe probe;
     RunFor(1500ms);  // a scan or two with nothing on the bus
 
@@ -130,10 +133,13 @@ void BM_UiStalls(benchmark::State& state) {
     probe.Reset();
     QElapsedTimer arrival;
     arrival.start();
+    qint64 openedAt = -1;
+    QObject::connect(&panel.controller, &panel::PollingController::cardOpened, [&] { openedAt = arrival.elapsed(); });
     if (!panel.simBus->ClearFaults(1)) state.SkipWithError("the card could not come back");
     bool shown = RunUntil([&] { return panel.window.Preview()->framesShown() > 0; }, 10s);
     if (!shown) state.SkipWithError("no preview frame after the arrival");
     state.counters["arrival_to_frame_ms"] = static_cast<double>(arrival.elapsed());
+    state.counters["arrival_to_open_ms"] = static_cast<double>(openedAt);
     state.counters["stall_open_ms"] = probe.WorstMs();
 
     // Line-in: the write, then the card's 500 ms pause.
@@ -148,7 +154,7 @@ void BM_UiStalls(benchmark::State& state) {
     state.counters["stall_refresh_ms"] = probe.WorstMs();
   }
 }
-BENCHMARK(BM_UiStalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UiStalls)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ResidentWith4kPreview(benchmark::State& state) {
   App();
