@@ -213,6 +213,7 @@ void PollingController::OpenSelectedDevice(const std::string& deviceId) {
   options.audioCallback = &AudioLevels::Callback;
   options.audioContext = &audioLevels_;
   // One call: nothing else reaches the card between the open and the read that fills the panel.
+  sessionMayHoldCard_ = true;
   Ask<OpenAnswer>(
       [deviceId, options](MyUVCControl& control) {
         OpenAnswer answer;
@@ -264,10 +265,14 @@ void PollingController::CloseDevice() {
   bool wasOpen = card_.open;
   statusPanel_.Reset();
   window_.Preview()->Clear();
-  // A failed open may have left part of a card behind: the close lets go of whatever the session holds.
-  session_->Close(this, [this] {
-    if (!card_.open) window_.Preview()->Clear();  // a frame presented before the capture stopped
-  });
+  // A failed open may have left part of a card behind: the close lets go of whatever the session holds
+  // since the last open it was asked for (a scan that finds nothing has nothing to close).
+  if (sessionMayHoldCard_) {
+    sessionMayHoldCard_ = false;
+    session_->Close(this, [this] {
+      if (!card_.open) window_.Preview()->Clear();  // a frame presented before the capture stopped
+    });
+  }
   card_.open = false;
   ++card_.generation;
   refreshPending_ = false;

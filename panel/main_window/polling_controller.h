@@ -135,6 +135,7 @@ class PollingController : public QObject {
   bool measuredModel_ = false;  // set by an open of a measured model; never cleared
   bool handedOver_ = false;
   bool refreshPending_ = false;
+  bool sessionMayHoldCard_ = false;  // an open was posted since the last close
   bool shutDown_ = false;
   int waitCursors_ = 0;
 };
