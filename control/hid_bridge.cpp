@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/text.h"
@@ -10,6 +13,18 @@
 
 namespace torvel {
 namespace {
+
+// The bridge answers a read with the reply to the last request it got, so two control objects on one
+// card (two front ends in one process) must not interleave a request and its reply: one lock per
+// card, named by its first HID interface, held from the request to the reply.
+std::mutex& CardTransactionLock(const std::string& card) {
+  static std::mutex tableLock;
+  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+  std::lock_guard lock(tableLock);
+  std::unique_ptr<std::mutex>& slot = locks[card];
+  if (!slot) slot = std::make_unique<std::mutex>();
+  return *slot;
+}
 
 // " 0x%02X " per byte, the form the bridge traces data in. Built only when tracing is on.
 std::string TraceBytes(const std::uint8_t* bytes, int count) {
@@ -69,6 +84,7 @@ int MyUVCControl::ReadI2cData(std::uint8_t* destination, std::uint8_t address, s
   std::lock_guard lock(bridgeLock_);
   if (Status opened = OpenHidLocked(); !opened.ok()) return fail(opened);
 
+  std::lock_guard transaction(CardTransactionLock(hidPaths_.front()));
   std::array<std::uint8_t, kHidReadReplySize> buffer{kReportReadRequest, address, reg,
                                                      static_cast<std::uint8_t>(count)};
   if (!hidDevice_->SetOutputReport(std::span(buffer).first(4))) {

@@ -70,31 +70,41 @@ TEST_F(QzuvcTest, EnumerationHandsOutEachRecordThenEndsAndStartsAfresh) {
 // Run under ThreadSanitizer and AddressSanitizer, this is the check that the enumeration and the
 // handle table are safe to share.
 TEST_F(QzuvcTest, TwoThreadsEnumerateOpenAndCloseAtOnce) {
-  auto frontEnd = [](int rounds, int* failures) {
+  struct Failures {
+    int count = 0;
+    std::string first;  // what went wrong first, so a failure says why
+    void Add(const std::string& what) {
+      if (count++ == 0) first = what;
+    }
+  };
+  auto frontEnd = [](int rounds, Failures* failures) {
     for (int round = 0; round < rounds; ++round) {
       std::vector<std::string> ids;
       QZUVC_DEVICE_INFO* info = nullptr;
       while (QZUVC_ENUM_AVAILABLE_DEVICE_INFO(&info) == QZUVC_RS_SUCCESS) ids.push_back(info->DeviceID);
-      if (ids.size() != 2) ++*failures;
+      if (ids.size() != 2) failures->Add("the enumeration saw " + std::to_string(ids.size()) + " cards");
       for (const std::string& id : ids) {
         QZUVC_HANDLE handle = nullptr;
         int32_t hidReady = 0;
         std::uint8_t version[4] = {};
+        char reason[256] = {};
         if (QZUVC_OPEN_DEVICE_EX(id.c_str(), &hidReady, &handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr) != QZUVC_RS_SUCCESS ||
-            QZUVC_READ_I2C_DATA(handle, 0x55, 0x02, 4, version) != QZUVC_RS_SUCCESS || version[3] != 0x21) {
-          ++*failures;
+                                 nullptr) != QZUVC_RS_SUCCESS) {
+          failures->Add("open of " + id + " failed");
+        } else if (QZUVC_READ_I2C_DATA(handle, 0x55, 0x02, 4, version) != QZUVC_RS_SUCCESS || version[3] != 0x21) {
+          QZUVC_GET_LAST_ERROR_TEXT(handle, reason, sizeof(reason));
+          failures->Add("read of " + id + ": " + reason);
         }
-        if (QZUVC_CLOSE_DEVICE(handle) != QZUVC_RS_SUCCESS) ++*failures;
+        if (QZUVC_CLOSE_DEVICE(handle) != QZUVC_RS_SUCCESS) failures->Add("close of " + id + " failed");
       }
     }
   };
-  int failures[2] = {0, 0};
+  Failures failures[2];
   std::thread other(frontEnd, 10, &failures[1]);
   frontEnd(10, &failures[0]);
   other.join();
-  EXPECT_EQ(failures[0], 0);
-  EXPECT_EQ(failures[1], 0);
+  EXPECT_EQ(failures[0].count, 0) << failures[0].first;
+  EXPECT_EQ(failures[1].count, 0) << failures[1].first;
 
   QZUVC_HANDLE shared = Open();
   std::atomic<int> closed{0};
