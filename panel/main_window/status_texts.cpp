@@ -1,19 +1,13 @@
 #include "panel/main_window/status_texts.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "base/text.h"
 
 namespace torvel::panel {
 namespace {
 
 constexpr int kFullBar = 100;
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[128];
-  std::snprintf(text, sizeof(text), format, args...);
-  return text;
-}
 
 }  // namespace
 
