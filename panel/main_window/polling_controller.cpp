@@ -50,6 +50,7 @@ struct PollingController::OpenAnswer {
   int productId = 0;
   StatusAtOpen status;
   InputStates inputs;
+  MenuStates menu;
 };
 
 PollingController::PollingController(MainWindow& window, Platform& platform, QObject* parent)
@@ -59,6 +60,7 @@ PollingController::PollingController(MainWindow& window, Platform& platform, QOb
       session_(std::make_unique<DeviceSession>(platform)),
       statusPanel_(window),
       inputGroups_(window, card_),
+      pictureCommands_(window, card_),
       frameCounter_(*platform.clock),
       scanTimer_(this),
       refreshTimer_(this),
@@ -89,7 +91,7 @@ PollingController::~PollingController() { Shutdown(); }
 
 void PollingController::Start() {
   WatchHotplug();
-  // The engineering dialog and the colour attributes dialog are made here, hidden, once they exist.
+  // The engineering dialog is made here, hidden, once it exists; the colour dialog is made with the window.
   scanTimer_.start(kScanPeriod);
   onceTimer_.start(kOnceDelay);
   levelTimer_.start(kLevelPeriod);
@@ -107,7 +109,8 @@ void PollingController::Shutdown() {
   session_.reset();  // runs the close posted above, waiting for a running job, and joins the thread
   card_.session = nullptr;
   RestoreWaitCursors();
-  // The dialogs go here, once they exist; the hotplug watch ends last.
+  pictureCommands_.Shutdown();
+  // The engineering dialog goes here, once it exists; the hotplug watch ends last.
   hotplugPoll_.stop();
   delete hotplugNotifier_;
   hotplugNotifier_ = nullptr;
@@ -224,9 +227,9 @@ void PollingController::OpenSelectedDevice(const std::string& deviceId) {
         }
         answer.vendorId = control.VendorId();
         answer.productId = control.ProductId();
-        answer.status = ReadStatusAtOpen(control);
+        answer.status = ReadStatusAtOpen(control, [&](MyUVCControl& c) { ReadModelMenuState(c, answer.menu); });
         answer.inputs = ReadInputStates(control);
-        // The menu states read at open come here, once the menu exists.
+        ReadMenuStates(control, answer.menu);
         return answer;
       },
       [this, deviceId](OpenAnswer answer) { OnOpened(deviceId, std::move(answer)); });
@@ -245,7 +248,7 @@ void PollingController::OnOpened(const std::string& deviceId, OpenAnswer answer)
   frameCounter_.SetCounting(measuredModel_);
   statusPanel_.ShowAtOpen(answer.status);
   inputGroups_.ShowAtOpen(answer.inputs);
-  // The menu marks from the read at open are set here, once the menu exists.
+  pictureCommands_.ShowAtOpen(answer.vendorId, answer.productId, answer.menu);
   window_.update();
   refreshTimer_.start(kRefreshPeriod);
   emit cardOpened();

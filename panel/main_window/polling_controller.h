@@ -23,6 +23,7 @@
 #include "graph/sample_meters.h"
 #include "panel/main_window/held_card.h"
 #include "panel/main_window/input_groups.h"
+#include "panel/main_window/picture_commands.h"
 #include "panel/main_window/status_panel.h"
 #include "platform/platform.h"
 
@@ -75,6 +76,9 @@ class PollingController : public QObject {
   void ResumeAfterEngineering();
   bool handedOver() const { return handedOver_; }
 
+  // The context menu, the "OSD" and "SAVE SETTING" buttons, F2 and the colour dialog.
+  PictureCommands& pictureCommands() { return pictureCommands_; }
+
   int selectedPosition() const { return selectedPosition_; }
   const std::string& selectedDeviceId() const { return selectedDeviceId_; }
   // Counting only for the models the window measures; reset at every open.
@@ -119,6 +123,7 @@ class PollingController : public QObject {
   HeldCard card_;
   StatusPanel statusPanel_;
   InputGroups inputGroups_;
+  PictureCommands pictureCommands_;
   FrameCounter frameCounter_;
   AudioLevels audioLevels_;
 

@@ -18,10 +18,11 @@ constexpr int kFullBar = 100;
 }  // namespace
 
 // The card is asked in this order, and a read that fails leaves its starting value.
-StatusAtOpen ReadStatusAtOpen(MyUVCControl& control) {
+StatusAtOpen ReadStatusAtOpen(MyUVCControl& control, const std::function<void(MyUVCControl&)>& afterName) {
   StatusAtOpen read;
   control.GetHidManufacturerString(read.manufacturer);
   control.GetHidProductString(read.productName);
+  if (afterName) afterName(control);
   control.GetFirmwareVer(read.firmwareWord);
   std::array<std::uint8_t, kVersionBlockLength> block{};
   if (control.ReadI2cData(block.data(), kControllerAddress, reg::kVersion, kVersionBlockLength)) read.versionBlock = block;

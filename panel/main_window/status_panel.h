@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "control/device_status.h"
@@ -37,8 +38,9 @@ struct StatusAtOpen {
   int productId = 0;
 };
 
-// Session thread: the identity, versions and signal of the card just opened.
-StatusAtOpen ReadStatusAtOpen(MyUVCControl& control);
+// Session thread: the identity, versions and signal of the card just opened. `afterName` runs right
+// after the card's name is read, before its versions: the per-model reads take their turn there.
+StatusAtOpen ReadStatusAtOpen(MyUVCControl& control, const std::function<void(MyUVCControl&)>& afterName = {});
 // Session thread: the once-a-second signal poll (zeros when the card does not answer).
 SignalStatus ReadStatusRefresh(MyUVCControl& control);
 

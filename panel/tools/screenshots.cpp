@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "panel/assets/assets.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
+#include "panel/dialogs/colour_dialog.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
@@ -128,6 +130,7 @@ class PanelOnCards {
   ~PanelOnCards() { controller_.Shutdown(); }
 
   MainWindow& window() { return window_; }
+  PollingController& controller() { return controller_; }
   int opened() const { return opened_; }
   int closed() const { return closed_; }
   // A card is open and its video has reached the preview since `framesBefore`.
@@ -255,6 +258,34 @@ void Card4kInterlacedThenUnplugged(Shots& shots) {
              [&] { return panel.closed() > 0 && firstCard != nullptr && firstCard->isHidden(); });
 }
 
+// The context menu open over the window on the model with the EDID-mode items (its mode read at
+// open), then the colour attributes dialog it shows.
+void ContextMenuAndColourDialog(Shots& shots) {
+  SimulatedCards cards;
+  std::string error;
+  sim::Signal signal{.width = 1920, .height = 1080, .frameRate = 60};
+  if (!cards.Create({{ids::VID_A, ids::PID_A24}}, signal, &error)) return shots.Fail("context-menu", error);
+  PanelOnCards panel(cards.platform());
+  PictureMenu& menu = panel.controller().pictureCommands().menu();
+  if (!WaitUntil([&] { return panel.ShowsCard() && menu.Item(1014)->isChecked(); })) {
+    shots.Fail("context-menu", "no card with its EDID mode read");
+  }
+  QPoint at(420, 300);
+  menu.menu().popup(panel.window().mapToGlobal(at));
+  WaitUntil([&] { return menu.menu().isVisible(); });
+  QImage picture = panel.window().grab().toImage();
+  {
+    QPainter painter(&picture);
+    painter.drawPixmap(at, menu.menu().grab());
+  }
+  shots.Save(picture, "context-menu");
+  menu.menu().hide();
+
+  menu.Item(1009)->trigger();
+  ColourDialog* dialog = panel.controller().pictureCommands().colourDialog();
+  shots.Take(*dialog, "colour-attributes", "colour dialog shown", [&] { return dialog->isVisible(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +305,7 @@ int main(int argc, char** argv) {
   NoDevice(shots);
   Card1080p60(shots);
   Card4kInterlacedThenUnplugged(shots);
+  ContextMenuAndColourDialog(shots);
   shots.Save(AssetSheet(qApp->devicePixelRatio()), "assets");
   return shots.failed() ? 1 : 0;
 }

@@ -1,0 +1,153 @@
+#include "panel/main_window/picture_menu.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "base/product_ids.h"
+#include "control/my_uvc_control.h"
+
+namespace torvel::panel {
+namespace {
+
+using namespace ids;
+using G = MenuGroup;
+
+constexpr MenuItemSpec kItems[] = {
+    {1010, "Flip Horizontally", true, G::Mirror, 1},
+    {1011, "Flip Vertically", true, G::Mirror, 2},
+    {1004, "Enable HDR to SDR tone mapping", true, G::ToneMapping, 1},
+    {1005, "Disable HDR to SDR tone mapping", true, G::ToneMapping, 0},
+    {1006, "Set color range : even", true, G::ColourRange, 0},
+    {1007, "Set color range : expand", true, G::ColourRange, 1},
+    {1008, "Set color range : shrink", true, G::ColourRange, 2},
+    {1009, "Set color attributes", true, G::ColourAttributes, 0},
+    {1012, "Native pixel format : QSD", false, G::PixelFormat, 0},
+    {1013, "Native pixel format : 2SI", false, G::PixelFormat, 1},
+    {1014, "Select EDID mode : default", false, G::EdidMode, 0},
+    {1015, "Select EDID mode : pass through monitor", false, G::EdidMode, 1},
+    {1016, "Select EDID mode : merged both", false, G::EdidMode, 2},
+};
+
+// Models with items of their own; the one with the EDID-mode items also has its mode read at open.
+struct ModelRule {
+  int vendorId;
+  int productId;
+  MenuGroup enables;
+  bool readsEdidMode;
+};
+constexpr ModelRule kModelRules[] = {
+    {VID_A, PID_A25, G::PixelFormat, false},
+    {VID_A, PID_A24, G::EdidMode, true},
+};
+
+const ModelRule* RuleOf(int vendorId, int productId) {
+  auto found = std::find_if(std::begin(kModelRules), std::end(kModelRules), [&](const ModelRule& rule) {
+    return rule.vendorId == vendorId && rule.productId == productId;
+  });
+  return found != std::end(kModelRules) ? found : nullptr;
+}
+
+// The item of `group` that stands for `value`; null for a value none stands for.
+const MenuItemSpec* ItemFor(MenuGroup group, int value) {
+  auto found = std::find_if(std::begin(kItems), std::end(kItems),
+                            [&](const MenuItemSpec& item) { return item.group == group && item.value == value; });
+  return found != std::end(kItems) ? found : nullptr;
+}
+
+}  // namespace
+
+std::span<const MenuItemSpec> PictureMenuItems() { return kItems; }
+
+const MenuItemSpec* FindMenuItem(int id) {
+  auto found = std::find_if(std::begin(kItems), std::end(kItems), [&](const MenuItemSpec& item) { return item.id == id; });
+  return found != std::end(kItems) ? found : nullptr;
+}
+
+// A failed read leaves 0: the default EDID mode.
+void ReadModelMenuState(MyUVCControl& control, MenuStates& states) {
+  const ModelRule* rule = RuleOf(control.VendorId(), control.ProductId());
+  states.readsEdidMode = rule != nullptr && rule->readsEdidMode;
+  if (!states.readsEdidMode) return;
+  std::uint8_t mode = 0;
+  if (control.GetEdidMode(mode)) states.edidMode = mode;
+}
+
+// A failed read leaves 0: tone mapping off, the even colour range.
+void ReadMenuStates(MyUVCControl& control, MenuStates& states) {
+  std::uint8_t toneMapping = 0;
+  if (control.GetHdrToSdrToneMapping(toneMapping)) states.toneMapping = toneMapping;
+  std::uint8_t range = 0;
+  if (control.GetColorRange(range)) states.colourRange = range;
+}
+
+PictureMenu::PictureMenu(QWidget& window) : window_(window), menu_(new QMenu(&window)) {
+  menu_->setObjectName(QStringLiteral("pictureMenu"));
+  const MenuItemSpec* previous = nullptr;
+  for (const MenuItemSpec& spec : kItems) {
+    if (previous != nullptr && previous->group != spec.group) menu_->addSeparator();
+    previous = &spec;
+    QAction* item = menu_->addAction(QString::fromUtf8(spec.text));
+    item->setData(spec.id);
+    item->setEnabled(spec.enabledAtStart);
+    item->setCheckable(spec.group != G::ColourAttributes);
+    int id = spec.id;
+    bool mirror = spec.group == G::Mirror;
+    connect(item, &QAction::triggered, this, [this, id, mirror] {
+      if (!mirror) MarkOnly(id);  // a mirror item's own mark has toggled with the click
+      emit chosen(id);
+    });
+  }
+  window_.installEventFilter(this);
+}
+
+PictureMenu::~PictureMenu() = default;
+
+QAction* PictureMenu::Item(int id) const {
+  for (QAction* item : menu_->actions()) {
+    if (!item->isSeparator() && item->data().toInt() == id) return item;
+  }
+  return nullptr;
+}
+
+void PictureMenu::MarkOnly(int id) {
+  const MenuItemSpec* marked = FindMenuItem(id);
+  if (marked == nullptr) return;
+  for (const MenuItemSpec& spec : kItems) {
+    if (spec.group == marked->group) Item(spec.id)->setChecked(spec.id == id);
+  }
+}
+
+void PictureMenu::ShowAtOpen(int vendorId, int productId, const MenuStates& states) {
+  if (const ModelRule* rule = RuleOf(vendorId, productId)) {
+    for (const MenuItemSpec& spec : kItems) {
+      if (spec.group == rule->enables) Item(spec.id)->setEnabled(true);
+    }
+  }
+  // A value no item stands for leaves the marks as they are.
+  if (states.readsEdidMode) {
+    if (const MenuItemSpec* item = ItemFor(G::EdidMode, states.edidMode)) MarkOnly(item->id);
+  }
+  MarkOnly(states.toneMapping != 0 ? 1004 : 1005);
+  if (const MenuItemSpec* item = ItemFor(G::ColourRange, states.colourRange)) MarkOnly(item->id);
+}
+
+// A right click anywhere on the window reaches it here (a control passes it on to the window); a
+// request from the keyboard has no point and shows nothing.
+bool PictureMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::ContextMenu) {
+    auto* request = static_cast<QContextMenuEvent*>(event);
+    if (request->reason() != QContextMenuEvent::Keyboard && window_.rect().contains(window_.mapFromGlobal(request->globalPos()))) {
+      menu_->popup(request->globalPos());
+    }
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace torvel::panel
