@@ -1,0 +1,438 @@
+#include "panel/engineering/engineering_dialog.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <optional>
+#include <vector>
+
+#include "base/trace.h"
+#include "control/card_jobs.h"
+#include "firmware/file_checks.h"
+#include "panel/assets/assets.h"
+#include "panel/engineering/engineering_layout.h"
+#include "panel/engineering/register_fields.h"
+#include "panel/kit/coloured_label.h"
+#include "panel/kit/icon_button.h"
+#include "panel/kit/prompter.h"
+#include "panel/kit/read_only_edit.h"
+#include "panel/kit/text_progress_bar.h"
+#include "panel/session/device_session.h"
+#include "panel/session/job_relay.h"
+
+namespace torvel::panel {
+namespace {
+
+constexpr int kDesignDpi = 96;
+constexpr int kAppIconId = 128;
+constexpr auto kTimerPeriod = std::chrono::milliseconds(100);
+constexpr QColor kFieldGrey{210, 210, 210};
+constexpr QColor kRadioGrey{226, 226, 226};
+constexpr int kButtonGap = 4;
+
+// Fields and buttons by id.
+constexpr int kAddressField = 1012, kRegisterField = 1016, kCountField = 1018, kReadField = 1023,
+              kWriteField = 1025, kVendorField = 1013, kProductField = 1101, kLogField = 1044, kProgressBar = 1045;
+constexpr int kReadButton = 1055, kWriteButton = 1054, kCloseButton = 1051, kMinimiseButton = 1050;
+constexpr int kRecoverButton = 1069, kBurnButton = 1062, kXo3Button = 1102, kDisplayPortBurnButton = 1068,
+              kEdidReadButton = 1061, kFpgaChooser = 1056, kFpgaField = 1033, kDisplayPortChooser = 1088;
+constexpr int kHdmiRadio = 1082;
+
+// A path counts as chosen when it is longer than this.
+constexpr int kShortestPath = 2;
+
+struct Chooser {
+  int button;
+  int field;
+  const char* title;
+  const char* filter;  // Qt's form of the patterns; both cases, as Linux names are case-sensitive
+  bool enablesRecovery;
+};
+
+constexpr Chooser kChoosers[] = {
+    {kFpgaChooser, kFpgaField, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)", false},
+    {1086, 1087, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)", true},
+    {kDisplayPortChooser, 1100, "Open Binary File", "Binary File (*.bin *.BIN)", false},
+    {1057, 1035, "Open EDID File", "Binary File (*.bin *.BIN)", false},
+    {1058, 1036, "Open EDID File", "Binary File (*.bin *.BIN)", false},
+    {1059, 1037, "Open EDID File", "Binary File (*.bin *.BIN)", false},
+    {1060, 1038, "Open EDID File", "Binary File (*.bin *.BIN)", false},
+};
+
+// EDID write buttons and the chooser whose file each writes.
+constexpr std::pair<int, int> kEdidWrites[] = {{1063, 1057}, {1064, 1058}, {1065, 1059}, {1066, 1060}};
+
+// The buttons that need an idle, open card.
+constexpr int kDeviceButtons[] = {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button,
+                                  1063, 1064, 1065, 1066, kDisplayPortBurnButton};
+
+unsigned TraceIdOf(const MyUVCControl& control) {
+  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&control));
+}
+
+void Paint(QWidget* widget, const QColor& text, const QColor& background, QPalette::ColorRole role) {
+  QPalette colours = widget->palette();
+  colours.setColor(QPalette::Text, text);
+  colours.setColor(QPalette::WindowText, text);
+  colours.setColor(role, background);
+  widget->setPalette(colours);
+}
+
+}  // namespace
+
+EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
+    : SkinnedWindow(parent), session_(std::make_unique<DeviceSession>(platform)), relay_(new JobRelay(this)) {
+  setWindowIcon(RenderAsset(kAppIconId, {64, 64}, 1.0));
+  CreateControls();
+  scaler_.Apply(this, EngineeringTemplate(), kDesignDpi);
+  setWindowTitle(QStringLiteral("Advanced Dialog"));
+  CreateButtons();
+  SetColours();
+  SetSkin(AssetSource(kEngineeringSkinId), kEngineeringSize);
+  RenderIcons();
+  connect(this, &SkinnedWindow::pixelRatioChanged, this, &EngineeringDialog::RenderIcons);
+  ConnectButtons();
+  CentreOnScreen();
+  hide();
+
+  connect(relay_, &JobRelay::progressed, this, &EngineeringDialog::OnJobProgress);
+  connect(relay_, &JobRelay::finished, this, &EngineeringDialog::OnJobFinished);
+  connect(&progressTimer_, &QTimer::timeout, this, &EngineeringDialog::ShowProgress);
+  connect(&enablingTimer_, &QTimer::timeout, this, &EngineeringDialog::UpdateEnabling);
+  progressTimer_.setInterval(kTimerPeriod);
+  enablingTimer_.start(kTimerPeriod);
+  UpdateEnabling();
+}
+
+// The session closes the card after a running job has ended.
+EngineeringDialog::~EngineeringDialog() = default;
+
+void EngineeringDialog::CreateControls() {
+  auto* radios = new QButtonGroup(this);
+  for (const EngineeringControl& spec : EngineeringControls()) {
+    QString text = QString::fromUtf8(spec.text);
+    QWidget* widget = nullptr;
+    switch (spec.kind) {
+      case EngineeringKind::Label:
+        widget = new ColouredLabel(text, this);
+        break;
+      case EngineeringKind::Edit: {
+        auto* edit = new QLineEdit(text, this);
+        Paint(edit, Qt::black, kFieldGrey, QPalette::Base);
+        widget = edit;
+        break;
+      }
+      case EngineeringKind::Output: {
+        auto* edit = new ReadOnlyEdit(this);
+        edit->SetColours(Qt::black, kFieldGrey);
+        widget = edit;
+        break;
+      }
+      case EngineeringKind::Log: {
+        auto* log = new QPlainTextEdit(this);
+        log->setReadOnly(true);
+        log->setFont(QFont(QStringLiteral("monospace")));
+        Paint(log, Qt::black, kFieldGrey, QPalette::Base);
+        widget = log;
+        break;
+      }
+      case EngineeringKind::Radio: {
+        auto* radio = new QRadioButton(text, this);
+        radios->addButton(radio, spec.id);
+        radio->setChecked(spec.id == kHdmiRadio);
+        Paint(radio, Qt::black, kRadioGrey, QPalette::Window);
+        widget = radio;
+        break;
+      }
+      case EngineeringKind::Progress:
+        progress_ = new TextProgressBar(this);
+        widget = progress_;
+        break;
+      case EngineeringKind::TextButton:
+        widget = new QPushButton(text, this);
+        break;
+    }
+    SetDialogItemId(widget, spec.id);
+    widget->setAccessibleName(text);
+    controls_[spec.id] = widget;
+  }
+  // A label names the field that follows it.
+  std::span<const EngineeringControl> specs = EngineeringControls();
+  for (std::size_t i = 0; i + 1 < specs.size(); ++i) {
+    if (specs[i].kind == EngineeringKind::Label && specs[i + 1].kind != EngineeringKind::Label) {
+      controls_.at(specs[i + 1].id)->setAccessibleName(QString::fromUtf8(specs[i].text));
+    }
+  }
+}
+
+// Each icon button beside the field it serves (or at its fixed pixel), shown, Read and Write included.
+void EngineeringDialog::CreateButtons() {
+  for (const EngineeringButton& spec : EngineeringButtons()) {
+    auto* button = new IconButton(this);
+    QPoint topLeft = spec.topLeft;
+    if (spec.besideField != 0) {
+      QRect field = controls_.at(spec.besideField)->geometry();
+      topLeft = QPoint(field.right() + 1 + kButtonGap + spec.slot * (spec.size.width() + kButtonGap),
+                       field.center().y() - spec.size.height() / 2);
+    }
+    button->setGeometry(QRect(topLeft, spec.size));
+    button->SetToolTipText(QString::fromUtf8(spec.toolTip));
+    button->setAccessibleName(QString::fromUtf8(spec.toolTip));
+    controls_[spec.id] = button;
+  }
+  // The XO3 button stands right of the image file's buttons.
+  QWidget* xo3 = controls_.at(kXo3Button);
+  QRect burn = controls_.at(kBurnButton)->geometry();
+  xo3->move(burn.right() + 1 + kButtonGap, burn.center().y() - xo3->height() / 2);
+  controls_.at(kRecoverButton)->setEnabled(false);
+  controls_.at(kDisplayPortBurnButton)->setEnabled(false);
+}
+
+void EngineeringDialog::SetColours() {
+  for (const EngineeringControl& spec : EngineeringControls()) {
+    if (auto* label = qobject_cast<ColouredLabel*>(controls_.at(spec.id))) {
+      label->SetColours(Qt::black, kRadioGrey);
+    }
+  }
+  progress_->SetColours(QColor(61, 90, 128), kFieldGrey, Qt::white, Qt::black);
+}
+
+void EngineeringDialog::RenderIcons() {
+  qreal ratio = devicePixelRatioF();
+  for (const EngineeringButton& spec : EngineeringButtons()) {
+    static_cast<IconButton*>(controls_.at(spec.id))->SetIcon(RenderAsset(spec.icon, spec.size, ratio));
+  }
+  static_cast<QPushButton*>(controls_.at(kXo3Button))->setIcon(RenderAsset(139, {16, 16}, ratio));
+}
+
+void EngineeringDialog::ConnectButtons() {
+  auto on = [this](int id, auto handler) {
+    connect(static_cast<QAbstractButton*>(controls_.at(id)), &QAbstractButton::clicked, this, handler);
+  };
+  on(kMinimiseButton, &QWidget::showMinimized);
+  on(kCloseButton, &EngineeringDialog::CloseDialog);
+  on(kReadButton, &EngineeringDialog::ReadRegisters);
+  on(kWriteButton, &EngineeringDialog::WriteRegisters);
+  on(kBurnButton, &EngineeringDialog::BurnImageFile);
+  for (const Chooser& chooser : kChoosers) on(chooser.button, [this, id = chooser.button] { ChooseFile(id); });
+}
+
+QWidget* EngineeringDialog::Control(int id) const {
+  auto found = controls_.find(id);
+  return found != controls_.end() ? found->second : nullptr;
+}
+
+QString EngineeringDialog::ChosenPath(int chooserId) const {
+  auto found = chosenPaths_.find(chooserId);
+  return found != chosenPaths_.end() ? found->second : QString();
+}
+
+static QLineEdit* Field(const std::map<int, QWidget*>& controls, int id) {
+  return static_cast<QLineEdit*>(controls.at(id));
+}
+
+// --- opening and closing ---
+
+void EngineeringDialog::PrepareForDevice(const EngineeringTarget& target) {
+  target_ = target;
+  hasDevice_ = false;
+  progress_->SetPosition(0);
+  progress_->SetWindowText({});
+  Field(controls_, kCountField)->setText(QStringLiteral("1"));
+  std::uint32_t address = ParseHexField(Field(controls_, kAddressField)->text());
+  std::uint32_t reg = ParseHexField(Field(controls_, kRegisterField)->text());
+  Field(controls_, kAddressField)->setText(HexFieldText(address));
+  Field(controls_, kRegisterField)->setText(HexFieldText(reg));
+  Field(controls_, kReadField)->setText(QStringLiteral("00"));
+  Field(controls_, kWriteField)->setText(QStringLiteral("00"));
+  static_cast<QPlainTextEdit*>(controls_.at(kLogField))->clear();
+  Field(controls_, kVendorField)->setText(QStringLiteral("%1").arg(target.vendorId, 4, 16, QLatin1Char('0')).toUpper());
+  Field(controls_, kProductField)->setText(QStringLiteral("%1").arg(target.productId, 4, 16, QLatin1Char('0')).toUpper());
+
+  OpenOptions options;
+  options.startCapture = false;
+  session_->OpenByDeviceId(target.deviceId, options, this, [this, address, reg](int opened, const Status& reason) {
+    hasDevice_ = opened == 1;
+    if (!hasDevice_) Trace("engineering: %s\n", reason.reason().c_str());
+    UpdateEnabling();
+    if (hasDevice_ && byteCount_ >= 0 && byteCount_ <= kMaxRegisterBytes) {
+      ReadAt(static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(reg), byteCount_, true);
+    }
+    // Answers arrive in posting order: the read above is shown before `prepared` reaches a listener
+    // that waits for both.
+    session_->Post([](MyUVCControl&) { return true; }, this,
+                   [this](bool, const Status&) { emit prepared(hasDevice_); });
+  });
+}
+
+void EngineeringDialog::CloseDialog() {
+  if (busy_) return;
+  progressTimer_.stop();
+  if (hasDevice_) {
+    hasDevice_ = false;
+    session_->Close(this, [] {});
+  }
+  UpdateEnabling();
+  hide();
+  emit closed();
+}
+
+void EngineeringDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    CloseDialog();
+    return;
+  }
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+  SkinnedWindow::keyPressEvent(event);
+}
+
+void EngineeringDialog::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (isVisible()) CloseDialog();
+}
+
+// --- register tool ---
+
+void EngineeringDialog::ReadAt(std::uint8_t address, std::uint8_t reg, int count, bool firstByteOnly) {
+  session_->Post(
+      [address, reg, count](MyUVCControl& control) {
+        Trace("QZUVC_READ_I2C_DATA [%08X]", TraceIdOf(control));
+        std::vector<std::uint8_t> bytes(kMaxRegisterBytes + 1, 0);
+        control.ReadI2cData(bytes.data(), address, reg, count);  // a failed read leaves zeros
+        bytes.resize(count);
+        return std::optional(bytes);
+      },
+      this,
+      [this, firstByteOnly](std::optional<std::vector<std::uint8_t>> bytes, const Status&) {
+        QString text = firstByteOnly ? (bytes->empty() ? QStringLiteral("00") : HexFieldText(bytes->front()))
+                                     : BytesText(*bytes);
+        Field(controls_, kReadField)->setText(text);
+        emit registerDone();
+      });
+}
+
+void EngineeringDialog::ReadRegisters() {
+  if (busy_ || !hasDevice_) return;
+  std::optional<int> count = ParseByteCount(Field(controls_, kCountField)->text());
+  byteCount_ = count.value_or(kMaxRegisterBytes + 1);
+  if (!count) return;
+  std::uint32_t address = ParseHexField(Field(controls_, kAddressField)->text());
+  std::uint32_t reg = ParseHexField(Field(controls_, kRegisterField)->text());
+  Field(controls_, kAddressField)->setText(HexFieldText(address));
+  Field(controls_, kRegisterField)->setText(HexFieldText(reg));
+  ReadAt(static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(reg), *count, false);
+}
+
+void EngineeringDialog::WriteRegisters() {
+  if (busy_ || !hasDevice_) return;
+  std::uint32_t address = ParseHexField(Field(controls_, kAddressField)->text());
+  std::uint32_t reg = ParseHexField(Field(controls_, kRegisterField)->text());
+  std::optional<int> count = ParseByteCount(Field(controls_, kCountField)->text());
+  byteCount_ = count.value_or(kMaxRegisterBytes + 1);
+  if (!count) return;
+  std::vector<std::uint8_t> bytes = ParseWriteBytes(Field(controls_, kWriteField)->text());
+  if (bytes.empty() || static_cast<int>(bytes.size()) != *count) return;
+  session_->Post(
+      [bytes, address, reg](MyUVCControl& control) {
+        Trace("QZUVC_WRITE_I2C_DATA [%08X]", TraceIdOf(control));
+        return control.WriteI2cData(bytes.data(), static_cast<int>(bytes.size()), static_cast<std::uint8_t>(address),
+                                    static_cast<std::uint8_t>(reg));
+      },
+      this, [this](int, const Status&) { emit registerDone(); });
+}
+
+// --- files and jobs ---
+
+void EngineeringDialog::ChooseFile(int chooserId) {
+  const Chooser* chooser =
+      std::find_if(std::begin(kChoosers), std::end(kChoosers), [&](const Chooser& c) { return c.button == chooserId; });
+  auto folder = startFolders_.find(chooserId);
+  FileRequest request{QString::fromUtf8(chooser->title), QString::fromUtf8(chooser->filter),
+                      folder != startFolders_.end() ? folder->second : QDir::homePath()};
+  QString path = CurrentPrompter().ChooseFile(this, request);
+  if (path.isEmpty()) return;
+  chosenPaths_[chooserId] = path;
+  startFolders_[chooserId] = path;
+  Field(controls_, chooser->field)->setText(path);
+  if (chooser->enablesRecovery) controls_.at(kRecoverButton)->setEnabled(true);
+  UpdateEnabling();
+}
+
+void EngineeringDialog::BurnImageFile() {
+  if (busy_) return;
+  std::string path = ChosenPath(kFpgaChooser).toStdString();
+  if (!firmware::CheckImageFile(path)) {
+    Message(QStringLiteral("The file data is incorrect !"));
+    return;
+  }
+  if (!hasDevice_) return;
+  LaunchFlash(static_cast<int>(firmware::IsBitstreamPath(path) ? FlashTarget::Bitstream : FlashTarget::DeviceImage),
+              path);
+}
+
+void EngineeringDialog::LaunchFlash(int target, const std::string& path) {
+  jobPercent_ = 0;
+  busy_ = true;
+  progressTimer_.start();
+  UpdateEnabling();
+  session_->StartJob([target, path](MyUVCControl& control) {
+    return FlashJob::Create(control, static_cast<FlashTarget>(target), path);
+  }, *relay_);
+}
+
+void EngineeringDialog::OnJobProgress(const JobProgress& progress) { jobPercent_ = progress.percent; }
+
+// The job is over: the bar returns to "0%", and the message says how it ended, naming the failed step.
+void EngineeringDialog::OnJobFinished(const Status& outcome) {
+  busy_ = false;
+  progressTimer_.stop();
+  jobPercent_ = 0;
+  progress_->SetPosition(0);
+  progress_->SetWindowText({});
+  UpdateEnabling();
+  if (outcome.ok()) {
+    Trace("Burning successfully\n");
+    Message(QStringLiteral("FW UPDATE COMPLETE!!"));
+  } else {
+    Trace("Fail to burn FPGA firmware !\n");
+    Message(QStringLiteral("FW UPDATE FAILED!!\n%1").arg(QString::fromStdString(outcome.reason())));
+  }
+}
+
+void EngineeringDialog::ShowProgress() {
+  double percent = std::min(jobPercent_, 100.0);
+  progress_->SetPosition(static_cast<int>(percent));
+  progress_->SetWindowText(QString::asprintf("Complete Percentage : %.1f%%", percent));
+}
+
+void EngineeringDialog::Message(const QString& text) {
+  CurrentPrompter().Message(this, MessageRequest{text, windowTitle(), QMessageBox::Ok});
+}
+
+// Buttons follow the dialog's state: nothing that needs the card without an idle, open one; the close
+// button only when no job runs.
+void EngineeringDialog::UpdateEnabling() {
+  controls_.at(kCloseButton)->setEnabled(!busy_);
+  QLineEdit* fpgaField = Field(controls_, kFpgaField);
+  if (busy_ || !hasDevice_) {
+    for (int id : kDeviceButtons) controls_.at(id)->setEnabled(false);
+    fpgaField->clear();
+    return;
+  }
+  for (int id : {kReadButton, kWriteButton, kEdidReadButton, kXo3Button}) controls_.at(id)->setEnabled(true);
+  auto chosen = [this](int chooser) { return ChosenPath(chooser).size() > kShortestPath; };
+  controls_.at(kBurnButton)->setEnabled(chosen(kFpgaChooser));
+  controls_.at(kDisplayPortBurnButton)->setEnabled(chosen(kDisplayPortChooser));
+  for (auto [button, chooser] : kEdidWrites) controls_.at(button)->setEnabled(chosen(chooser));
+  fpgaField->setText(ChosenPath(kFpgaChooser));
+}
+
+}  // namespace torvel::panel

@@ -1,0 +1,106 @@
+// The engineering dialog: the technician's service window. It opens its own session on the card the
+// main window hands over, and offers the register tool (read or write up to 32 bytes at any bridge
+// address and register), the firmware file choosers and the firmware job with its progress bar.
+//
+// Keys: Esc runs the close button's steps (so the card is closed and the main window scans again);
+// Enter does nothing. Closing through the window manager does the same as the close button. While a
+// job runs, none of them close the dialog.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/status.h"
+#include "control/device_job.h"
+#include "panel/kit/dialog_units.h"
+#include "panel/kit/skinned_window.h"
+#include "platform/platform.h"
+
+namespace torvel::panel {
+
+class DeviceSession;
+class JobRelay;
+class TextProgressBar;
+
+struct EngineeringTarget {
+  std::string deviceId;
+  int vendorId = 0;
+  int productId = 0;
+};
+
+class EngineeringDialog : public SkinnedWindow {
+  Q_OBJECT
+
+ public:
+  // `platform` must outlive the dialog. The dialog starts hidden.
+  explicit EngineeringDialog(Platform& platform, QWidget* parent = nullptr);
+  ~EngineeringDialog() override;
+
+  // Opens the dialog's own session on `target` and fills the fields; call it just before showing.
+  void PrepareForDevice(const EngineeringTarget& target);
+
+  // The control with the template id; null when there is none.
+  QWidget* Control(int id) const;
+  // True while the dialog's card is open.
+  bool hasDevice() const { return hasDevice_; }
+  // True while a job runs.
+  bool busy() const { return busy_; }
+  // The path a chooser (its button id) holds; "" before a choice.
+  QString ChosenPath(int chooserId) const;
+
+ signals:
+  // The dialog closed its card and hid itself: the main window may scan again.
+  void closed();
+  // The card was opened (or not) by PrepareForDevice, and its first read is shown.
+  void prepared(bool opened);
+  // A register read is shown, or a write went out (whatever its result).
+  void registerDone();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateButtons();
+  void SetColours();
+  void RenderIcons();
+  void ConnectButtons();
+
+  void ReadRegisters();
+  void WriteRegisters();
+  void ReadAt(std::uint8_t address, std::uint8_t reg, int count, bool firstByteOnly);
+  void CloseDialog();
+
+  void ChooseFile(int chooserId);
+  void BurnImageFile();
+  void LaunchFlash(int target, const std::string& path);
+  void OnJobProgress(const JobProgress& progress);
+  void OnJobFinished(const Status& outcome);
+  void ShowProgress();
+  void UpdateEnabling();
+  void Message(const QString& text);
+
+  DialogFontScaler scaler_;
+  std::map<int, QWidget*> controls_;
+  std::unique_ptr<DeviceSession> session_;
+  JobRelay* relay_;
+  QTimer enablingTimer_;  // every 100 ms for the dialog's whole life
+  QTimer progressTimer_;  // every 100 ms from a job's launch to its end
+  TextProgressBar* progress_ = nullptr;
+
+  EngineeringTarget target_;
+  bool hasDevice_ = false;
+  bool busy_ = false;
+  int byteCount_ = 1;  // the last "# bytes" value taken by Read or Write
+  double jobPercent_ = 0;
+  std::map<int, QString> chosenPaths_;   // by chooser button
+  std::map<int, QString> startFolders_;  // by chooser button
+};
+
+}  // namespace torvel::panel
