@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/product_ids.h"
 #include "base/trace.h"
 #include "control/card_jobs.h"
 #include "firmware/file_checks.h"
@@ -222,6 +223,8 @@ void EngineeringDialog::ConnectButtons() {
   on(kReadButton, &EngineeringDialog::ReadRegisters);
   on(kWriteButton, &EngineeringDialog::WriteRegisters);
   on(kBurnButton, &EngineeringDialog::BurnImageFile);
+  on(kXo3Button, &EngineeringDialog::BurnXo3);
+  on(kDisplayPortBurnButton, &EngineeringDialog::BurnDisplayPortImage);
   for (const Chooser& chooser : kChoosers) on(chooser.button, [this, id = chooser.button] { ChooseFile(id); });
 }
 
@@ -378,14 +381,38 @@ void EngineeringDialog::BurnImageFile() {
               path);
 }
 
+void EngineeringDialog::BurnXo3() {
+  if (busy_ || !hasDevice_) return;
+  if (target_.vendorId != ids::VID_F || target_.productId != ids::PID_F01) return;  // other models have none
+  LaunchJob("FPGA", [](MyUVCControl& control) -> std::shared_ptr<DeviceJob> { return Xo3Job::Create(control); });
+}
+
+void EngineeringDialog::BurnDisplayPortImage() {
+  if (busy_) return;
+  std::string path = ChosenPath(kDisplayPortChooser).toStdString();
+  if (!firmware::HasExtension(path, ".BIN")) {
+    Message(QStringLiteral("The binary file is incorrect !"));
+    return;
+  }
+  if (!hasDevice_) return;
+  LaunchJob("DisplayPort", [path](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+    return FlashJob::Create(control, FlashTarget::DisplayPort, path);
+  });
+}
+
 void EngineeringDialog::LaunchFlash(int target, const std::string& path) {
+  LaunchJob("FPGA", [target, path](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+    return FlashJob::Create(control, static_cast<FlashTarget>(target), path);
+  });
+}
+
+void EngineeringDialog::LaunchJob(const char* what, std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make) {
+  jobName_ = what;
   jobPercent_ = 0;
   busy_ = true;
   progressTimer_.start();
   UpdateEnabling();
-  session_->StartJob([target, path](MyUVCControl& control) {
-    return FlashJob::Create(control, static_cast<FlashTarget>(target), path);
-  }, *relay_);
+  session_->StartJob(std::move(make), *relay_);
 }
 
 void EngineeringDialog::OnJobProgress(const JobProgress& progress) { jobPercent_ = progress.percent; }
@@ -402,7 +429,7 @@ void EngineeringDialog::OnJobFinished(const Status& outcome) {
     Trace("Burning successfully\n");
     Message(QStringLiteral("FW UPDATE COMPLETE!!"));
   } else {
-    Trace("Fail to burn FPGA firmware !\n");
+    Trace("Fail to burn %s firmware !\n", jobName_.c_str());
     Message(QStringLiteral("FW UPDATE FAILED!!\n%1").arg(QString::fromStdString(outcome.reason())));
   }
 }

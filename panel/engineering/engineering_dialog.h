@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,7 +80,10 @@ class EngineeringDialog : public SkinnedWindow {
 
   void ChooseFile(int chooserId);
   void BurnImageFile();
+  void BurnXo3();
+  void BurnDisplayPortImage();
   void LaunchFlash(int target, const std::string& path);
+  void LaunchJob(const char* what, std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make);
   void OnJobProgress(const JobProgress& progress);
   void OnJobFinished(const Status& outcome);
   void ShowProgress();
@@ -99,6 +103,7 @@ class EngineeringDialog : public SkinnedWindow {
   bool busy_ = false;
   int byteCount_ = 1;  // the last "# bytes" value taken by Read or Write
   double jobPercent_ = 0;
+  std::string jobName_;  // for the traces: "FPGA" or "DisplayPort"
   std::map<int, QString> chosenPaths_;   // by chooser button
   std::map<int, QString> startFolders_;  // by chooser button
 };

@@ -274,6 +274,35 @@ class EngineeringDialogTest : public QObject {
     QVERIFY(Requests(4).empty());
   }
 
+  void xo3UpdateOnlyOnItsModel() {
+    // The ids the main window handed over decide; the card opens by its instance id either way.
+    QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
+    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, ids::VID_A, ids::PID_A24});
+    QTRY_COMPARE(prepared.count(), 1);
+    MarkWire();
+    SetRegisterFields("55", "0D", "1");
+    ClickThenRead(1102);
+    QVERIFY(!dialog_->busy());
+    QCOMPARE(Requests(15), std::vector<std::string>{"OUT 09 55 0d 01"});
+
+    Prepare();
+    Button(1102)->click();
+    QVERIFY(dialog_->busy());
+    QTRY_VERIFY(!dialog_->busy());
+    QCOMPARE(Requests(18).front(), std::string("OUT 0b 55 0d 01 a2"));
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("FW UPDATE COMPLETE!!")});
+  }
+
+  void aDisplayPortImageMustEndInBin() {
+    Prepare();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("dp.txt", {1, 2, 3, 4, 5, 6, 7, 8})));
+    Button(1088)->click();
+    QVERIFY(Button(1068)->isEnabled());
+    Button(1068)->click();
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The binary file is incorrect !")});
+    QVERIFY(!dialog_->busy());
+  }
+
   void closingClosesTheCardAndTellsTheMainWindow() {
     Prepare();
     dialog_->show();
