@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,7 +46,8 @@ constexpr int kAddressField = 1012, kRegisterField = 1016, kCountField = 1018, k
 constexpr int kReadButton = 1055, kWriteButton = 1054, kCloseButton = 1051, kMinimiseButton = 1050;
 constexpr int kRecoverButton = 1069, kBurnButton = 1062, kXo3Button = 1102, kDisplayPortBurnButton = 1068,
               kEdidReadButton = 1061, kFpgaChooser = 1056, kFpgaField = 1033, kDisplayPortChooser = 1088;
-constexpr int kHdmiRadio = 1082;
+constexpr int kHdmiRadio = 1082;  // the ports follow: VGA, DVI, DP
+constexpr int kEdidSize = 256;
 
 // A path counts as chosen when it is longer than this.
 constexpr int kShortestPath = 2;
@@ -117,7 +119,8 @@ EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
 EngineeringDialog::~EngineeringDialog() = default;
 
 void EngineeringDialog::CreateControls() {
-  auto* radios = new QButtonGroup(this);
+  radios_ = new QButtonGroup(this);
+  QButtonGroup* radios = radios_;
   for (const EngineeringControl& spec : EngineeringControls()) {
     QString text = QString::fromUtf8(spec.text);
     QWidget* widget = nullptr;
@@ -223,6 +226,11 @@ void EngineeringDialog::ConnectButtons() {
   on(kReadButton, &EngineeringDialog::ReadRegisters);
   on(kWriteButton, &EngineeringDialog::WriteRegisters);
   on(kBurnButton, &EngineeringDialog::BurnImageFile);
+  on(kEdidReadButton, &EngineeringDialog::ReadEdidIntoLog);
+  for (int port = 0; port < 4; ++port) {
+    auto [button, chooser] = kEdidWrites[port];
+    on(button, [this, port, chooser] { WriteEdidFile(port, chooser); });
+  }
   on(kXo3Button, &EngineeringDialog::BurnXo3);
   on(kDisplayPortBurnButton, &EngineeringDialog::BurnDisplayPortImage);
   for (const Chooser& chooser : kChoosers) on(chooser.button, [this, id = chooser.button] { ChooseFile(id); });
@@ -381,10 +389,58 @@ void EngineeringDialog::BurnImageFile() {
               path);
 }
 
+// --- EDID ---
+
+// 256 bytes as the log shows them: each " %02X ", a line break after every 32nd.
+static QString EdidDump(const std::vector<std::uint8_t>& bytes) {
+  QString text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text += u' ' + HexFieldText(bytes[i]) + u' ';
+    if ((i + 1) % 32 == 0) text += QStringLiteral("\r\n");
+  }
+  return text;
+}
+
+void EngineeringDialog::ReadEdidIntoLog() {
+  if (busy_ || !hasDevice_) return;
+  int port = radios_->checkedId() - kHdmiRadio;
+  session_->Post(
+      [port](MyUVCControl& control) {
+        std::vector<std::uint8_t> bytes(kEdidSize, 0);
+        int read = control.ReadEdid(bytes.data(), port);
+        Trace(read == 1 ? "Success to read EDID !" : "Fail to read EDID !");
+        return std::optional(bytes);
+      },
+      this, [this](std::optional<std::vector<std::uint8_t>> bytes, const Status&) {
+        static_cast<QPlainTextEdit*>(controls_.at(kLogField))->setPlainText(EdidDump(*bytes));
+        emit registerDone();
+      });
+}
+
+void EngineeringDialog::WriteEdidFile(int port, int chooser) {
+  if (busy_) return;
+  std::string path = ChosenPath(chooser).toStdString();
+  if (!firmware::CheckBinFile(path)) {
+    Message(QStringLiteral("The edid file data is incorrect !"));
+    return;
+  }
+  if (!hasDevice_) return;
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  EdidWriteJob::Edid edid{};
+  QByteArray bytes = file.read(kEdidSize);
+  std::copy(bytes.begin(), bytes.end(), edid.begin());
+  LaunchJob(JobKind::Edid, "EDID", [port, edid](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+    return EdidWriteJob::Create(control, port, edid);
+  });
+}
+
+// --- firmware ---
+
 void EngineeringDialog::BurnXo3() {
   if (busy_ || !hasDevice_) return;
   if (target_.vendorId != ids::VID_F || target_.productId != ids::PID_F01) return;  // other models have none
-  LaunchJob("FPGA", [](MyUVCControl& control) -> std::shared_ptr<DeviceJob> { return Xo3Job::Create(control); });
+  LaunchJob(JobKind::Firmware, "FPGA", [](MyUVCControl& control) -> std::shared_ptr<DeviceJob> { return Xo3Job::Create(control); });
 }
 
 void EngineeringDialog::BurnDisplayPortImage() {
@@ -395,18 +451,20 @@ void EngineeringDialog::BurnDisplayPortImage() {
     return;
   }
   if (!hasDevice_) return;
-  LaunchJob("DisplayPort", [path](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+  LaunchJob(JobKind::Firmware, "DisplayPort", [path](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
     return FlashJob::Create(control, FlashTarget::DisplayPort, path);
   });
 }
 
 void EngineeringDialog::LaunchFlash(int target, const std::string& path) {
-  LaunchJob("FPGA", [target, path](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+  LaunchJob(JobKind::Firmware, "FPGA", [target, path](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
     return FlashJob::Create(control, static_cast<FlashTarget>(target), path);
   });
 }
 
-void EngineeringDialog::LaunchJob(const char* what, std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make) {
+void EngineeringDialog::LaunchJob(JobKind kind, const char* what,
+                                  std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make) {
+  jobKind_ = kind;
   jobName_ = what;
   jobPercent_ = 0;
   busy_ = true;
@@ -425,12 +483,17 @@ void EngineeringDialog::OnJobFinished(const Status& outcome) {
   progress_->SetPosition(0);
   progress_->SetWindowText({});
   UpdateEnabling();
-  if (outcome.ok()) {
+  QString reason = QString::fromStdString(outcome.reason());
+  if (jobKind_ == JobKind::Edid) {
+    Trace(outcome.ok() ? "The EDID data is written successfully.\n" : "Failed to write EDID data.\n");
+    Message(outcome.ok() ? QStringLiteral("The EDID data is written successfully.")
+                         : QStringLiteral("Failed to write EDID data.\n%1").arg(reason));
+  } else if (outcome.ok()) {
     Trace("Burning successfully\n");
     Message(QStringLiteral("FW UPDATE COMPLETE!!"));
   } else {
     Trace("Fail to burn %s firmware !\n", jobName_.c_str());
-    Message(QStringLiteral("FW UPDATE FAILED!!\n%1").arg(QString::fromStdString(outcome.reason())));
+    Message(QStringLiteral("FW UPDATE FAILED!!\n%1").arg(reason));
   }
 }
 

@@ -7,6 +7,7 @@
 // job runs, none of them close the dialog.
 #pragma once
 
+#include <QButtonGroup>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -59,7 +60,7 @@ class EngineeringDialog : public SkinnedWindow {
   void closed();
   // The card was opened (or not) by PrepareForDevice, and its first read is shown.
   void prepared(bool opened);
-  // A register read is shown, or a write went out (whatever its result).
+  // A register or EDID read is shown, or a register write went out (whatever its result).
   void registerDone();
 
  protected:
@@ -80,10 +81,13 @@ class EngineeringDialog : public SkinnedWindow {
 
   void ChooseFile(int chooserId);
   void BurnImageFile();
+  enum class JobKind { Firmware, Edid };
+  void ReadEdidIntoLog();
+  void WriteEdidFile(int port, int chooser);
   void BurnXo3();
   void BurnDisplayPortImage();
   void LaunchFlash(int target, const std::string& path);
-  void LaunchJob(const char* what, std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make);
+  void LaunchJob(JobKind kind, const char* what, std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make);
   void OnJobProgress(const JobProgress& progress);
   void OnJobFinished(const Status& outcome);
   void ShowProgress();
@@ -97,12 +101,14 @@ class EngineeringDialog : public SkinnedWindow {
   QTimer enablingTimer_;  // every 100 ms for the dialog's whole life
   QTimer progressTimer_;  // every 100 ms from a job's launch to its end
   TextProgressBar* progress_ = nullptr;
+  QButtonGroup* radios_ = nullptr;  // the EDID read port
 
   EngineeringTarget target_;
   bool hasDevice_ = false;
   bool busy_ = false;
   int byteCount_ = 1;  // the last "# bytes" value taken by Read or Write
   double jobPercent_ = 0;
+  JobKind jobKind_ = JobKind::Firmware;
   std::string jobName_;  // for the traces: "FPGA" or "DisplayPort"
   std::map<int, QString> chosenPaths_;   // by chooser button
   std::map<int, QString> startFolders_;  // by chooser button

@@ -2,6 +2,7 @@
 // card and leave in its flash, and what the technician is told.
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -301,6 +302,33 @@ class EngineeringDialogTest : public QObject {
     Button(1068)->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The binary file is incorrect !")});
     QVERIFY(!dialog_->busy());
+  }
+
+  void anEdidWriteLandsInThePortsMemoryAndReadsBackIntoTheLog() {
+    Prepare();
+    std::vector<std::uint8_t> edid(256);
+    for (std::size_t i = 0; i < edid.size(); ++i) edid[i] = static_cast<std::uint8_t>(i == 0 ? 0x00 : 0xFF - i);
+    prompter_.QueueFile(QString::fromStdString(WriteFile("hdmi.bin", edid)));
+    Button(1057)->click();
+    Button(1063)->click();
+    QTRY_VERIFY(!dialog_->busy());
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The EDID data is written successfully.")});
+    QVERIFY(bus_->ReadEdidMemory(1, 0x50) == edid);
+
+    QVERIFY(Click(1061));
+    QString log = qobject_cast<QPlainTextEdit*>(dialog_->Control(1044))->toPlainText();
+    QVERIFY2(log.startsWith(QStringLiteral(" 00  FE  FD ")), qPrintable(log.left(20)));
+    QCOMPARE(log.count(QStringLiteral(" FF ")), 0);  // byte 0 is 00, the rest count down from FE
+    QCOMPARE(log.split(u'\n', Qt::SkipEmptyParts).size(), 8);
+  }
+
+  void aBadEdidFileIsNeverSent() {
+    Prepare();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("vga.bin", {0, 0, 1, 2, 3, 4, 5, 6, 7})));
+    Button(1058)->click();
+    Button(1064)->click();
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The edid file data is incorrect !")});
+    QVERIFY(Requests(4).empty());
   }
 
   void closingClosesTheCardAndTellsTheMainWindow() {
