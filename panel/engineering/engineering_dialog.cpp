@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -103,6 +104,7 @@ EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
   RenderIcons();
   connect(this, &SkinnedWindow::pixelRatioChanged, this, &EngineeringDialog::RenderIcons);
   ConnectButtons();
+  CreateShortcuts();
   CentreOnScreen();
   hide();
 
@@ -234,6 +236,22 @@ void EngineeringDialog::ConnectButtons() {
   on(kXo3Button, &EngineeringDialog::BurnXo3);
   on(kDisplayPortBurnButton, &EngineeringDialog::BurnDisplayPortImage);
   for (const Chooser& chooser : kChoosers) on(chooser.button, [this, id = chooser.button] { ChooseFile(id); });
+}
+
+// Ctrl+D and Ctrl+I work from any window of the program, but only while this dialog is shown.
+void EngineeringDialog::CreateShortcuts() {
+  auto* advanced = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this);
+  advanced->setContext(Qt::ApplicationShortcut);
+  connect(advanced, &QShortcut::activated, this, [this] {
+    if (isVisible()) emit advancedOptionsRequested();
+  });
+  auto* registers = new QShortcut(QKeySequence(QStringLiteral("Ctrl+I")), this);
+  registers->setContext(Qt::ApplicationShortcut);
+  connect(registers, &QShortcut::activated, this, [this] {
+    if (!isVisible()) return;
+    controls_.at(kReadButton)->show();
+    controls_.at(kWriteButton)->show();
+  });
 }
 
 QWidget* EngineeringDialog::Control(int id) const {

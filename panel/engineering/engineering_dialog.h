@@ -2,7 +2,8 @@
 // main window hands over, and offers the register tool (read or write up to 32 bytes at any bridge
 // address and register), the firmware file choosers and the firmware job with its progress bar.
 //
-// Keys: Esc runs the close button's steps (so the card is closed and the main window scans again);
+// Keys: Ctrl+D (Advanced Options) and Ctrl+I (show Read and Write) are shortcuts of the whole program
+// that act only while the dialog is shown. Esc runs the close button's steps (so the card is closed and the main window scans again);
 // Enter does nothing. Closing through the window manager does the same as the close button. While a
 // job runs, none of them close the dialog.
 #pragma once
@@ -60,6 +61,8 @@ class EngineeringDialog : public SkinnedWindow {
   void closed();
   // The card was opened (or not) by PrepareForDevice, and its first read is shown.
   void prepared(bool opened);
+  // Ctrl+D while the dialog is shown: the Advanced Options dialog should open on this dialog's card.
+  void advancedOptionsRequested();
   // A register or EDID read is shown, or a register write went out (whatever its result).
   void registerDone();
 
@@ -73,6 +76,7 @@ class EngineeringDialog : public SkinnedWindow {
   void SetColours();
   void RenderIcons();
   void ConnectButtons();
+  void CreateShortcuts();
 
   void ReadRegisters();
   void WriteRegisters();
