@@ -9,44 +9,44 @@ using K = EngineeringKind;
 
 constexpr auto kControls = std::to_array<EngineeringControl>({
     // Register tool.
-    {1028, K::Label, "Device Address :", {10, 32, 62, 10}},
-    {1012, K::Edit, "", {74, 31, 30, 12}},
-    {1030, K::Label, "Register Address :", {112, 32, 66, 10}},
-    {1016, K::Edit, "", {180, 31, 30, 12}},
-    {1031, K::Label, "# bytes :", {218, 32, 34, 10}},
-    {1018, K::Edit, "1", {254, 31, 24, 12}},
-    {1047, K::Label, "Vender ID :", {290, 32, 42, 10}},
-    {1013, K::Output, "", {334, 31, 30, 12}},
-    {1049, K::Label, "Product ID :", {372, 32, 44, 10}},
-    {1101, K::Output, "", {418, 31, 30, 12}},
-    {1032, K::Label, "Read Data :", {10, 50, 62, 10}},
-    {1023, K::Output, "", {74, 49, 330, 12}},
-    {1034, K::Label, "Write Data :", {10, 66, 62, 10}},
-    {1025, K::Edit, "", {74, 65, 330, 12}},
+    {1028, K::Label, "Device Address :", {9, 26, 53, 10}},
+    {1012, K::Edit, "", {64, 25, 26, 10}},
+    {1030, K::Label, "Register Address :", {96, 26, 57, 10}},
+    {1016, K::Edit, "", {155, 25, 26, 10}},
+    {1031, K::Label, "# bytes :", {187, 26, 29, 10}},
+    {1018, K::Edit, "1", {218, 25, 21, 10}},
+    {1047, K::Label, "Vender ID :", {249, 26, 36, 10}},
+    {1013, K::Output, "", {287, 25, 26, 10}},
+    {1049, K::Label, "Product ID :", {320, 26, 38, 10}},
+    {1101, K::Output, "", {359, 25, 26, 10}},
+    {1032, K::Label, "Read Data :", {9, 40, 53, 10}},
+    {1023, K::Output, "", {64, 40, 284, 10}},
+    {1034, K::Label, "Write Data :", {9, 53, 53, 10}},
+    {1025, K::Edit, "", {64, 53, 284, 10}},
     // Firmware files.
-    {1098, K::Label, "Recovery Image :", {10, 90, 62, 10}},
-    {1087, K::Output, "", {74, 89, 330, 12}},
-    {1043, K::Label, "Image File :", {10, 108, 62, 10}},
-    {1033, K::Output, "", {74, 107, 270, 12}},
-    {1102, K::TextButton, "FPGA XO3", {392, 106, 56, 14}},
-    {1099, K::Label, "DP Image :", {10, 126, 62, 10}},
-    {1100, K::Output, "", {74, 125, 330, 12}},
+    {1098, K::Label, "Recovery Image :", {9, 73, 53, 10}},
+    {1087, K::Output, "", {64, 72, 284, 10}},
+    {1043, K::Label, "Image File :", {9, 87, 53, 10}},
+    {1033, K::Output, "", {64, 87, 232, 10}},
+    {1102, K::TextButton, "FPGA XO3", {337, 86, 48, 12}},
+    {1099, K::Label, "DP Image :", {9, 102, 53, 10}},
+    {1100, K::Output, "", {64, 101, 284, 10}},
     // EDID files, one per port, and the EDID read port.
-    {1039, K::Label, "HDMI EDID :", {10, 150, 62, 10}},
-    {1035, K::Output, "", {74, 149, 330, 12}},
-    {1040, K::Label, "VGA EDID :", {10, 166, 62, 10}},
-    {1036, K::Output, "", {74, 165, 330, 12}},
-    {1041, K::Label, "DVI EDID :", {10, 182, 62, 10}},
-    {1037, K::Output, "", {74, 181, 330, 12}},
-    {1042, K::Label, "DP EDID :", {10, 198, 62, 10}},
-    {1038, K::Output, "", {74, 197, 330, 12}},
-    {1082, K::Radio, "HDMI", {74, 216, 34, 12}},
-    {1083, K::Radio, "VGA", {112, 216, 30, 12}},
-    {1084, K::Radio, "DVI", {146, 216, 30, 12}},
-    {1085, K::Radio, "DP", {180, 216, 28, 12}},
+    {1039, K::Label, "HDMI EDID :", {9, 122, 53, 10}},
+    {1035, K::Output, "", {64, 121, 284, 10}},
+    {1040, K::Label, "VGA EDID :", {9, 134, 53, 10}},
+    {1036, K::Output, "", {64, 134, 284, 10}},
+    {1041, K::Label, "DVI EDID :", {9, 147, 53, 10}},
+    {1037, K::Output, "", {64, 147, 284, 10}},
+    {1042, K::Label, "DP EDID :", {9, 160, 53, 10}},
+    {1038, K::Output, "", {64, 160, 284, 10}},
+    {1082, K::Radio, "HDMI", {64, 175, 29, 10}},
+    {1083, K::Radio, "VGA", {96, 175, 26, 10}},
+    {1084, K::Radio, "DVI", {126, 175, 26, 10}},
+    {1085, K::Radio, "DP", {155, 175, 24, 10}},
     // Log and progress.
-    {1044, K::Log, "", {10, 236, 438, 136}},
-    {1045, K::Progress, "", {10, 380, 438, 14}},
+    {1044, K::Log, "", {9, 191, 377, 110}},
+    {1045, K::Progress, "", {9, 306, 377, 11}},
 });
 
 constexpr QSize kAction{24, 24};
@@ -79,7 +79,7 @@ std::span<const EngineeringButton> EngineeringButtons() { return kButtons; }
 
 DialogTemplate EngineeringTemplate() {
   DialogTemplate dialog;
-  dialog.units = {457, 410};
+  dialog.units = {393, 336};
   dialog.font = TemplateFont{QStringLiteral("Calibri"), 11, 400, false};
   for (const EngineeringControl& control : kControls) dialog.items.push_back({control.id, control.units});
   return dialog;

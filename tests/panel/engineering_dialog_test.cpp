@@ -213,6 +213,23 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(Field(1023)->text(), QString());
   }
 
+  void reopeningReadsTheRememberedCountAndShowsTheFirstByte() {
+    Prepare();
+    SetRegisterFields("55", "0D", "5");
+    QVERIFY(Click(1055));
+    Field(1018)->setText(QStringLiteral("2"));
+    QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
+    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId});
+    QTRY_COMPARE(prepared.count(), 1);
+    QCOMPARE(Field(1018)->text(), QStringLiteral("1"));
+    std::vector<std::string> requests = Requests(15);
+    QVERIFY(!requests.empty());
+    QCOMPARE(requests.back(), std::string("OUT 09 55 0d 05"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{2}$")).match(Field(1023)->text()).hasMatch(),
+             qPrintable(Field(1023)->text()));
+    if (qEnvironmentVariableIsSet("ENGINEERING_GRAB")) dialog_->grab().save(qEnvironmentVariable("ENGINEERING_GRAB"));
+  }
+
   void eachChooserStartsAtItsOwnLastChoice() {
     QString edid = QString::fromStdString(WriteFile("dp.bin", {1, 2, 3, 4, 5, 6, 7, 8}));
     prompter_.QueueFile(edid);
