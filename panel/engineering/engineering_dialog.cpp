@@ -335,7 +335,8 @@ void EngineeringDialog::ReadAt(std::uint8_t address, std::uint8_t reg, int count
       [address, reg, count](MyUVCControl& control) {
         Trace("QZUVC_READ_I2C_DATA [%08X]", TraceIdOf(control));
         std::vector<std::uint8_t> bytes(kMaxRegisterBytes + 1, 0);
-        control.ReadI2cData(bytes.data(), address, reg, count);  // a failed read leaves zeros
+        // A failed read shows zeros, whatever part of the reply came in.
+        if (control.ReadI2cData(bytes.data(), address, reg, count) != 1) std::fill(bytes.begin(), bytes.end(), 0);
         bytes.resize(count);
         return std::optional(bytes);
       },
