@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +12,8 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <span>
 #include <optional>
@@ -19,6 +22,7 @@
 #include "base/product_ids.h"
 #include "base/trace.h"
 #include "control/card_jobs.h"
+#include "control/recovery_job.h"
 #include "firmware/file_checks.h"
 #include "panel/assets/assets.h"
 #include "panel/engineering/engineering_layout.h"
@@ -49,6 +53,8 @@ constexpr int kRecoverButton = 1069, kBurnButton = 1062, kXo3Button = 1102, kDis
               kEdidReadButton = 1061, kFpgaChooser = 1056, kFpgaField = 1033, kDisplayPortChooser = 1088;
 constexpr int kHdmiRadio = 1082;  // the ports follow: VGA, DVI, DP
 constexpr int kEdidSize = 256;
+constexpr int kRecoveryChooser = 1086;
+constexpr qint64 kSmallestRecoveryImage = 102400;
 
 // A path counts as chosen when it is longer than this.
 constexpr int kShortestPath = 2;
@@ -63,7 +69,7 @@ struct Chooser {
 
 constexpr Chooser kChoosers[] = {
     {kFpgaChooser, kFpgaField, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)", false},
-    {1086, 1087, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)", true},
+    {kRecoveryChooser, 1087, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)", true},
     {kDisplayPortChooser, 1100, "Open Binary File", "Binary File (*.bin *.BIN)", false},
     {1057, 1035, "Open EDID File", "Binary File (*.bin *.BIN)", false},
     {1058, 1036, "Open EDID File", "Binary File (*.bin *.BIN)", false},
@@ -92,8 +98,21 @@ void Paint(QWidget* widget, const QColor& text, const QColor& background, QPalet
 
 }  // namespace
 
+// The replug prompt's answer, handed from the UI thread to the recovery's thread. Once the dialog is
+// going, every question is answered "no", so its job never waits for a window that is gone.
+struct EngineeringDialog::ReplugQuestion {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed = false;
+  std::optional<bool> answer;
+};
+
 EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
-    : SkinnedWindow(parent), session_(std::make_unique<DeviceSession>(platform)), relay_(new JobRelay(this)) {
+    : SkinnedWindow(parent),
+      platform_(platform),
+      session_(std::make_unique<DeviceSession>(platform)),
+      relay_(new JobRelay(this)),
+      replug_(std::make_shared<ReplugQuestion>()) {
   setWindowIcon(RenderAsset(kAppIconId, {64, 64}, 1.0));
   CreateControls();
   scaler_.Apply(this, EngineeringTemplate(), kDesignDpi);
@@ -117,8 +136,16 @@ EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
   UpdateEnabling();
 }
 
-// The session closes the card after a running job has ended.
-EngineeringDialog::~EngineeringDialog() = default;
+// A recovery waiting for the replug answer hears "no"; the recovery and the session's card jobs are
+// waited for (the session closes the card after a running job has ended).
+EngineeringDialog::~EngineeringDialog() {
+  {
+    std::lock_guard lock(replug_->mutex);
+    replug_->closed = true;
+  }
+  replug_->changed.notify_all();
+  recovery_.reset();
+}
 
 void EngineeringDialog::CreateControls() {
   radios_ = new QButtonGroup(this);
@@ -228,6 +255,7 @@ void EngineeringDialog::ConnectButtons() {
   on(kReadButton, &EngineeringDialog::ReadRegisters);
   on(kWriteButton, &EngineeringDialog::WriteRegisters);
   on(kBurnButton, &EngineeringDialog::BurnImageFile);
+  on(kRecoverButton, &EngineeringDialog::Recover);
   on(kEdidReadButton, &EngineeringDialog::ReadEdidIntoLog);
   for (int port = 0; port < 4; ++port) {
     auto [button, chooser] = kEdidWrites[port];
@@ -454,6 +482,60 @@ void EngineeringDialog::WriteEdidFile(int port, int chooser) {
   });
 }
 
+// --- recovery ---
+
+std::function<bool()> EngineeringDialog::ReplugPrompt() {
+  return [question = replug_, dialog = this] {
+    std::unique_lock lock(question->mutex);
+    if (question->closed) return false;
+    question->answer.reset();
+    QMetaObject::invokeMethod(dialog, [dialog, question] {
+      MessageRequest request{QStringLiteral("Please manually unplug and plug the USB device !"),
+                             QStringLiteral("Remove && Insert"), QMessageBox::Ok};
+      bool replugged = CurrentPrompter().Message(dialog, request) == QMessageBox::Ok;
+      std::lock_guard answered(question->mutex);
+      question->answer = replugged;
+      question->changed.notify_all();
+    }, Qt::QueuedConnection);
+    question->changed.wait(lock, [&] { return question->closed || question->answer.has_value(); });
+    return question->answer.value_or(false);
+  };
+}
+
+void EngineeringDialog::Recover() {
+  if (busy_) return;
+  QString path = ChosenPath(kRecoveryChooser);
+  QFileInfo file(path);
+  if (!path.endsWith(QStringLiteral(".IMG"), Qt::CaseInsensitive) || !file.isFile() ||
+      file.size() < kSmallestRecoveryImage || !firmware::CheckImageFile(path.toStdString())) {
+    Message(QStringLiteral("The recover image file data is incorrect !"));
+    return;
+  }
+  std::uint32_t vendorId = ParseHexField(Field(controls_, kVendorField)->text());
+  std::uint32_t productId = ParseHexField(Field(controls_, kProductField)->text());
+  if (vendorId == 0 || productId == 0 || vendorId == 0xFFFFFFFF || productId == 0xFFFFFFFF) {
+    Message(QStringLiteral("The vender ID\u3000or product ID is incorrect !"));
+    return;
+  }
+  controls_.at(kRecoverButton)->setEnabled(false);
+  target_.vendorId = static_cast<int>(vendorId);
+  target_.productId = static_cast<int>(productId);
+  RecoveryRequest request;
+  request.imagePath = path.toStdString();
+  request.vendorId = vendorId;
+  request.productId = productId;
+  request.replugPrompt = ReplugPrompt();
+  recovery_ = RecoveryJob::Create(platform_, std::move(request));
+  recovery_->AddObserver(relay_->Observer());
+  jobKind_ = JobKind::Recovery;
+  jobName_ = "FPGA";
+  jobPercent_ = 0;
+  busy_ = true;
+  progressTimer_.start();
+  UpdateEnabling();
+  if (!recovery_->Start()) OnJobFinished(recovery_->Outcome());
+}
+
 // --- firmware ---
 
 void EngineeringDialog::BurnXo3() {
@@ -503,6 +585,10 @@ void EngineeringDialog::OnJobFinished(const Status& outcome) {
   progress_->SetWindowText({});
   UpdateEnabling();
   QString reason = QString::fromStdString(outcome.reason());
+  if (jobKind_ == JobKind::Recovery) {
+    controls_.at(kRecoverButton)->setEnabled(true);
+    Trace(outcome.ok() ? "Success to recover FPGA firmware !\n" : "Fail to recover FPGA firmware !\n");
+  }
   if (jobKind_ == JobKind::Edid) {
     Trace(outcome.ok() ? "The EDID data is written successfully.\n" : "Failed to write EDID data.\n");
     Message(outcome.ok() ? QStringLiteral("The EDID data is written successfully.")

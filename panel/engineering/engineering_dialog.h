@@ -85,7 +85,10 @@ class EngineeringDialog : public SkinnedWindow {
 
   void ChooseFile(int chooserId);
   void BurnImageFile();
-  enum class JobKind { Firmware, Edid };
+  enum class JobKind { Firmware, Edid, Recovery };
+  struct ReplugQuestion;
+  std::function<bool()> ReplugPrompt();
+  void Recover();
   void ReadEdidIntoLog();
   void WriteEdidFile(int port, int chooser);
   void BurnXo3();
@@ -98,10 +101,13 @@ class EngineeringDialog : public SkinnedWindow {
   void UpdateEnabling();
   void Message(const QString& text);
 
+  Platform& platform_;
   DialogFontScaler scaler_;
   std::map<int, QWidget*> controls_;
   std::unique_ptr<DeviceSession> session_;
   JobRelay* relay_;
+  std::shared_ptr<ReplugQuestion> replug_;
+  std::shared_ptr<DeviceJob> recovery_;  // the last recovery; it does not use the dialog's card
   QTimer enablingTimer_;  // every 100 ms for the dialog's whole life
   QTimer progressTimer_;  // every 100 ms from a job's launch to its end
   TextProgressBar* progress_ = nullptr;

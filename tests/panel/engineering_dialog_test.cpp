@@ -19,6 +19,7 @@
 #include "panel/engineering/engineering_dialog.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
+#include "firmware/fx3_image.h"
 #include "sim/flash_memory.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_platform.h"
@@ -39,6 +40,33 @@ std::vector<std::uint8_t> DeviceImage(std::size_t size) {
   return bytes;
 }
 
+// A boot image of one section in system RAM, large enough for the recovery checks.
+std::vector<std::uint8_t> RecoveryImage() {
+  firmware::Fx3Image image;
+  image.controlByte = 0x1C;
+  image.imageType = 0xB0;
+  firmware::Fx3Section section;
+  section.loadAddress = 0x40000000;
+  for (std::uint32_t i = 0; i < 25700; ++i) section.words.push_back(i * 2654435761u);
+  image.sections.push_back(section);
+  image.entryAddress = 0x40000000;
+  image.storedChecksum = image.ComputedChecksum();
+  return image.Write();
+}
+
+// Answers as the scripted prompter does; a technician who is asked to replug the card does so.
+class ReplugPrompter : public ScriptedPrompter {
+ public:
+  explicit ReplugPrompter(sim::SimBus*& bus) : bus_(bus) {}
+  QMessageBox::StandardButton Message(QWidget* owner, const MessageRequest& request) override {
+    if (request.title == QStringLiteral("Remove && Insert")) bus_->Replug(1);
+    return ScriptedPrompter::Message(owner, request);
+  }
+
+ private:
+  sim::SimBus*& bus_;
+};
+
 }  // namespace
 
 class EngineeringDialogTest : public QObject {
@@ -49,7 +77,8 @@ class EngineeringDialogTest : public QObject {
   std::unique_ptr<Platform> platform_;
   sim::VirtualClock busClock_;
   std::unique_ptr<sim::SimBus> bus_;
-  ScriptedPrompter prompter_;
+  sim::SimBus* busForPrompt_ = nullptr;
+  ReplugPrompter prompter_{busForPrompt_};
   std::unique_ptr<EngineeringDialog> dialog_;
   std::size_t mark_ = 0;
 
@@ -123,7 +152,8 @@ class EngineeringDialogTest : public QObject {
     platform_->mediaDevices.reset();
     bus_ = sim::SimBus::Open(Dir(), busClock_, &error);
     QVERIFY2(bus_ != nullptr, error.c_str());
-    prompter_ = ScriptedPrompter();
+    busForPrompt_ = bus_.get();
+    static_cast<ScriptedPrompter&>(prompter_) = ScriptedPrompter();
     SetCurrentPrompter(&prompter_);
     dialog_ = std::make_unique<EngineeringDialog>(*platform_);
   }
@@ -346,6 +376,59 @@ class EngineeringDialogTest : public QObject {
     Button(1064)->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The edid file data is incorrect !")});
     QVERIFY(Requests(4).empty());
+  }
+
+  void recoveryBringsABrickedCardBack_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("messages");
+    const QString done = QStringLiteral("FW UPDATE COMPLETE!!");
+    QTest::newRow("boot loader") << int(sim::BrickMode::BootLoader) << QStringList{done};
+    QTest::newRow("after a replug") << int(sim::BrickMode::NeedsReplug)
+                                    << QStringList{QStringLiteral("Please manually unplug and plug the USB device !"), done};
+  }
+  void recoveryBringsABrickedCardBack() {
+    QFETCH(int, mode);
+    QFETCH(QStringList, messages);
+    std::string instanceId = bus_->Cards()[0].instanceId;
+    QVERIFY(bus_->Brick(1, static_cast<sim::BrickMode>(mode)));
+    QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
+    dialog_->PrepareForDevice({instanceId, kModel.vendorId, kModel.productId});
+    QTRY_COMPARE(prepared.count(), 1);
+    QVERIFY(!dialog_->hasDevice());
+    QVERIFY(!Button(1069)->isEnabled());
+    std::vector<std::uint8_t> image = RecoveryImage();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
+    Button(1086)->click();
+    QVERIFY(Button(1069)->isEnabled());
+    Button(1069)->click();
+    QVERIFY(!Button(1069)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog_->busy(), 20000);
+    QCOMPARE(prompter_.messageTexts(), messages);
+    QVERIFY(bus_->ReadFlash(1, 0, image.size()) == image);
+    QVERIFY(Button(1069)->isEnabled());
+  }
+
+  void recoveryRefusesWhatItCannotUse_data() {
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QString>("vendorId");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("image one byte short") << 102399 << "2E7F" << "The recover image file data is incorrect !";
+    QTest::newRow("vendor id 0") << 102400 << "0" << "The vender ID\u3000or product ID is incorrect !";
+    QTest::newRow("vendor id not hex") << 102400 << "zz" << "The vender ID\u3000or product ID is incorrect !";
+  }
+  void recoveryRefusesWhatItCannotUse() {
+    QFETCH(int, imageSize);
+    QFETCH(QString, vendorId);
+    QFETCH(QString, message);
+    std::vector<std::uint8_t> image = DeviceImage(static_cast<std::size_t>(imageSize));
+    prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
+    Button(1086)->click();
+    Field(1013)->setText(vendorId);
+    Field(1101)->setText(QStringLiteral("0F01"));
+    Button(1069)->click();
+    QCOMPARE(prompter_.messageTexts(), QStringList{message});
+    QVERIFY(!dialog_->busy());
+    QVERIFY(Button(1069)->isEnabled());
   }
 
   void closingClosesTheCardAndTellsTheMainWindow() {
