@@ -149,7 +149,6 @@ EngineeringDialog::~EngineeringDialog() {
 
 void EngineeringDialog::CreateControls() {
   radios_ = new QButtonGroup(this);
-  QButtonGroup* radios = radios_;
   for (const EngineeringControl& spec : EngineeringControls()) {
     QString text = QString::fromUtf8(spec.text);
     QWidget* widget = nullptr;
@@ -179,7 +178,7 @@ void EngineeringDialog::CreateControls() {
       }
       case EngineeringKind::Radio: {
         auto* radio = new QRadioButton(text, this);
-        radios->addButton(radio, spec.id);
+        radios_->addButton(radio, spec.id);
         radio->setChecked(spec.id == kHdmiRadio);
         Paint(radio, Qt::black, kRadioGrey, QPalette::Window);
         widget = radio;
