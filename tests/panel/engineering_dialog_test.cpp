@@ -172,8 +172,11 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(Field(1013)->text(), QStringLiteral("%1").arg(kModel.vendorId, 4, 16, QLatin1Char('0')).toUpper());
     QCOMPARE(Field(1018)->text(), QStringLiteral("1"));
     QCOMPARE(Field(1025)->text(), QStringLiteral("00"));
-    QVERIFY(Button(1055)->isEnabled());
-    QVERIFY(!Button(1062)->isEnabled());  // no image chosen yet
+    // Idle with the card open: the register and read buttons, XO3; no burn or write before its file.
+    for (int id : {1055, 1054, 1061, 1102, 1051}) QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (int id : {1062, 1068, 1063, 1064, 1065, 1066, 1069}) {
+      QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
   }
 
   void readsTheRegistersTheFieldsName_data() {
