@@ -13,7 +13,6 @@
 #include "panel/assets/assets.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
-#include "panel/kit/window_shape.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/polling_controller.h"
@@ -39,7 +38,7 @@ QString LabelOfValue(const ControlSpec& value) {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+MainWindow::MainWindow(QWidget* parent) : SkinnedWindow(parent) {
   setWindowIcon(ApplicationIcon());
   CreateControls();
   scaler_.Apply(this, MainTemplate(), kDesignDpi);
@@ -52,6 +51,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   FitTexts();
   setFixedSize(kMainWindowSize);
   BuildSkin();
+  connect(this, &SkinnedWindow::pixelRatioChanged, this, &MainWindow::RenderPictures);
   CentreOnScreen();
 }
 
@@ -229,37 +229,19 @@ QRect MainWindow::OccupiedRect(int id) const {
 void MainWindow::BuildSkin() {
   std::vector<SkinFrame> frames =
       FramesAround(MainFrames(), [this](int id) { return OccupiedRect(id); }, kMainWindowSize);
-  skinSource_ = SkinWithFrames(AssetSource(kMainSkinId), frames);
-  skinImage_ = RenderSvg(skinSource_, kMainWindowSize, 1.0, Qt::white);
-  if (std::optional<QRegion> shape = ShapeFromImage(skinImage_)) setMask(*shape);
+  SetSkin(SkinWithFrames(AssetSource(kMainSkinId), frames), kMainWindowSize);
   RenderPictures();
 }
 
-// Skin, device picture and icons at the pixel ratio of the screen the window is on now.
+// Device picture and icons at the pixel ratio of the screen the window is on now.
 void MainWindow::RenderPictures() {
   qreal ratio = devicePixelRatioF();
-  skin_ = QPixmap::fromImage(RenderSvg(skinSource_, kMainWindowSize, ratio, Qt::white));
   static_cast<QLabel*>(controls_.at(kDevicePictureControl))
       ->setPixmap(RenderAsset(kDevicePictureId, kDevicePictureSize, ratio));
   for (const IconButtonSpec& spec : MainIconButtons()) {
     static_cast<IconButton*>(controls_.at(spec.id))->SetIcon(RenderAsset(spec.icon, spec.size, ratio));
   }
   update();
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!watchingScreen_ && windowHandle() != nullptr) {
-    watchingScreen_ = true;
-    connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::RenderPictures);
-  }
-}
-
-void MainWindow::CentreOnScreen() {
-  QScreen* where = screen();
-  if (where == nullptr) return;
-  QRect available = where->availableGeometry();
-  move(available.center() - rect().center());
 }
 
 QButtonGroup* MainWindow::Group(int firstId) const {
@@ -283,23 +265,5 @@ void MainWindow::AttachController(PollingController* controller) { controller_ =
 void MainWindow::StopTimers() {
   if (controller_) controller_->StopTimers();
 }
-
-void MainWindow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.drawPixmap(0, 0, skin_);
-}
-
-void MainWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
-  dragging_ = true;
-  dragOffset_ = event->globalPosition().toPoint() - pos();
-}
-
-void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_) move(event->globalPosition().toPoint() - dragOffset_);
-}
-
-void MainWindow::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
 }  // namespace torvel::panel

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "panel/kit/dialog_units.h"
+#include "panel/kit/skinned_window.h"
 
 class QAbstractButton;
 class QProgressBar;
@@ -26,7 +27,7 @@ class PreviewView;
 
 namespace torvel::panel {
 
-class MainWindow : public QWidget {
+class MainWindow : public SkinnedWindow {
   Q_OBJECT
 
  public:
@@ -50,18 +51,6 @@ class MainWindow : public QWidget {
   // its template place or pushed right by the one before it.
   void LayOutAudioRow();
 
-  // The skin as painted, at one pixel per logical pixel; the window's outline is cut from it.
-  const QImage& skinImage() const { return skinImage_; }
-
-  // True while the window follows the mouse itself (when the windowing system cannot move it).
-  bool dragging() const { return dragging_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void CreateControls();
@@ -75,19 +64,12 @@ class MainWindow : public QWidget {
   void BuildSkin();
   void RenderPictures();
   QRect OccupiedRect(int id) const;
-  void CentreOnScreen();
 
   DialogFontScaler scaler_;
   std::map<int, QWidget*> controls_;
   std::map<int, QButtonGroup*> groups_;
-  QByteArray skinSource_;
-  QImage skinImage_;
-  QPixmap skin_;
-  bool watchingScreen_ = false;
   std::map<QWidget*, QRect> audioRowPlaces_;  // template places of the audio buttons
   int widestAudioRowRight_ = 0;
-  bool dragging_ = false;
-  QPoint dragOffset_;
   QPointer<PollingController> controller_;
 };
 

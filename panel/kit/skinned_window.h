@@ -1,0 +1,54 @@
+// Skinned window: a fixed-size, borderless top-level window painted with a skin picture, its outline cut
+// from the skin's non-white pixels, dragged by any point that no control covers. The skin is rendered
+// again at the pixel ratio of whichever screen the window moves to.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+namespace torvel::panel {
+
+class SkinnedWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SkinnedWindow(QWidget* parent = nullptr);
+
+  // Sizes the window to `size`, paints `svg` as its skin and cuts the window's outline from it.
+  void SetSkin(const QByteArray& svg, QSize size);
+  // Centres the window on the available area of its screen.
+  void CentreOnScreen();
+
+  // The skin as painted, at one pixel per logical pixel.
+  const QImage& skinImage() const { return skinImage_; }
+  // True while the window follows the mouse itself (when the windowing system cannot move it).
+  bool dragging() const { return dragging_; }
+
+ signals:
+  // The window moved to a screen with another pixel ratio: pictures should be rendered again.
+  void pixelRatioChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void RenderSkin();
+
+  QByteArray skinSource_;
+  QSize skinSize_;
+  QImage skinImage_;
+  QPixmap skin_;
+  bool watchingScreen_ = false;
+  bool dragging_ = false;
+  QPoint dragOffset_;
+};
+
+}  // namespace torvel::panel
