@@ -72,7 +72,7 @@ void PrintOverview(std::ostream& out) {
   for (const Argument& option : GlobalOptions()) out << Row(option.name, option.meaning);
   out << "\nCommands:\n";
   for (const CommandSpec& command : Commands()) {
-    out << "  " << Synopsis(command) << "\n" << std::string(kNameColumn - 2, ' ') << command.summary << "\n";
+    out << Row(Synopsis(command), command.summary);
   }
   PrintSettings(out);
   out << "\nExit status:\n"
