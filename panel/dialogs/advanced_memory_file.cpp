@@ -46,6 +46,7 @@ AdvancedTexts ReadAdvancedMemory(const QString& path) {
 }
 
 Status WriteAdvancedMemory(const QString& path, const AdvancedTexts& texts) {
+  if (Status folder = EnsureAdvancedMemoryFolder(path); !folder.ok()) return folder;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     return Status::Failure(StatusKind::Failed, "cannot write " + Text(path) + ": " + Text(file.errorString()));

@@ -29,7 +29,8 @@ Status EnsureAdvancedMemoryFolder(const QString& path);
 // file or it cannot be read).
 AdvancedTexts ReadAdvancedMemory(const QString& path);
 
-// Replaces the file at `path` with the three texts, atomically; a failure names the file and why.
+// Replaces the file at `path` with the three texts, atomically, making its folder when it has gone;
+// a failure names the folder or the file and why.
 Status WriteAdvancedMemory(const QString& path, const AdvancedTexts& texts);
 
 }  // namespace torvel::panel

@@ -49,7 +49,8 @@ struct Control {
   QRect units;  // left, top, width, height in dialog units
 };
 
-// 250 × 164 dialog units in Calibri 11, in template order: each frame before what it frames.
+// 250 × 164 dialog units in Calibri 11, in template order: each frame before what it frames. A label
+// beside a button has the button's height, so their texts share one line.
 constexpr Control kControls[] = {
     {kNamesFrame, Kind::Frame, "Change Capture Filter Name", {6, 3, 238, 90}},
     {kVideoNameLabel, Kind::Label, "Set Video Capture Filter Name", {13, 13, 170, 9}},
@@ -58,17 +59,17 @@ constexpr Control kControls[] = {
     {kAudioNameLabel, Kind::Label, "Set Audio Capture Filter Name", {13, 37, 170, 9}},
     {AdvancedOptionsDialog::kAudioNameBox, Kind::Box, "", {13, 46, 170, 12}},
     {AdvancedOptionsDialog::kSetAudioName, Kind::Button, "Set", {190, 46, 47, 12}},
-    {kClearVideoLabel, Kind::Label, "Clear Video Capture name", {13, 62, 170, 9}},
+    {kClearVideoLabel, Kind::Label, "Clear Video Capture name", {13, 61, 170, 12}},
     {AdvancedOptionsDialog::kClearVideoName, Kind::Button, "Clear", {190, 61, 47, 12}},
-    {kClearAudioLabel, Kind::Label, "Clear Audio Capture name", {13, 77, 170, 9}},
+    {kClearAudioLabel, Kind::Label, "Clear Audio Capture name", {13, 76, 170, 12}},
     {AdvancedOptionsDialog::kClearAudioName, Kind::Button, "Clear", {190, 76, 47, 12}},
     {kSerialFrame, Kind::Frame, "Change Serial Number", {6, 97, 238, 48}},
     {kSerialLabel, Kind::Label, "Set Serial Number", {13, 107, 170, 9}},
     {AdvancedOptionsDialog::kSerialBox, Kind::Box, "", {13, 116, 170, 12}},
     {AdvancedOptionsDialog::kSetSerial, Kind::Button, "Set", {190, 116, 47, 12}},
-    {kClearSerialLabel, Kind::Label, "Clear Serial Number", {13, 131, 170, 9}},
+    {kClearSerialLabel, Kind::Label, "Clear Serial Number", {13, 130, 170, 12}},
     {AdvancedOptionsDialog::kClearSerial, Kind::Button, "Clear", {190, 130, 47, 12}},
-    {kWriteLabel, Kind::Label, "To Write the Updated Filter Name to Flash", {13, 150, 175, 9}},
+    {kWriteLabel, Kind::Label, "To Write the Updated Filter Name to Flash", {13, 149, 175, 12}},
     {AdvancedOptionsDialog::kWriteToFlash, Kind::Button, "Write", {190, 149, 47, 12}},
 };
 
@@ -168,9 +169,15 @@ void AdvancedOptionsDialog::CreateControls() {
       case Kind::Label:
         widget = new QLabel(text, this);
         break;
-      case Kind::Box:
-        widget = new QLineEdit(this);
+      case Kind::Box: {
+        auto* box = new QLineEdit(this);
+        QPalette colours = box->palette();
+        colours.setColor(QPalette::Base, kFieldGrey);
+        colours.setColor(QPalette::Text, Qt::black);
+        box->setPalette(colours);
+        widget = box;
         break;
+      }
       case Kind::Button: {
         auto* button = new QPushButton(text, this);
         button->setAutoDefault(false);  // Enter hides the dialog; it never presses a button
@@ -194,8 +201,6 @@ void AdvancedOptionsDialog::StyleControls() {
   QPalette colours = palette();
   colours.setColor(QPalette::Window, kBody);
   colours.setColor(QPalette::WindowText, Qt::black);
-  colours.setColor(QPalette::Base, kFieldGrey);
-  colours.setColor(QPalette::Text, Qt::black);
   setPalette(colours);
   setAutoFillBackground(true);
   setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid %1; border-radius: 5px; margin-top: 0.5em; }"

@@ -275,7 +275,8 @@ class AdvancedOptionsTest : public QObject {
     QCOMPARE(FileBytes(MemoryPath()), QByteArray("Only Video\r\n\r\n\r\n"));
   }
 
-  // A memory file that cannot be written is said on the debug output; the dialog carries on.
+  // A memory file that cannot be written is said on the debug output, naming the folder; the dialog
+  // carries on.
   void memoryFileThatCannotBeWrittenIsReported() {
     CollectedOutput output;
     QString blocked = home_.filePath(QStringLiteral("blocker"));
@@ -286,8 +287,9 @@ class AdvancedOptionsTest : public QObject {
     }
     const std::vector<std::string>& texts = output.texts;
     QCOMPARE(texts.size(), std::size_t(2));
-    QVERIFY(texts[0].starts_with("cannot create the folder " + blocked.toStdString() + "/UVC"));
-    QVERIFY(texts[1].starts_with("cannot write " + blocked.toStdString() + "/UVC/UVC_TORVEL_ADVANCED.TXT: "));
+    // Once when the dialog is made, once when it goes and cannot save.
+    const std::string folderLine = "cannot create the folder " + blocked.toStdString() + "/UVC\n";
+    QCOMPARE(texts, (std::vector<std::string>{folderLine, folderLine}));
   }
 };
 
