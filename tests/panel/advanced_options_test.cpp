@@ -204,9 +204,9 @@ class AdvancedOptionsTest : public QObject {
     QCOMPARE(prompter_->messageTexts().size(), 2);
   }
 
-  // Ctrl+D on the engineering dialog shows the dialog on that dialog's card; closing the engineering
-  // dialog hides it and ends the binding; the dialog goes with the engineering dialog and leaves its
-  // boxes in the documents folder.
+  // Ctrl+D on the engineering dialog shows the dialog on that dialog's card, or on none when it has
+  // none; closing the engineering dialog hides it and ends the binding; the dialog goes with the
+  // engineering dialog and leaves its boxes in the documents folder.
   void engineeringDialogBindsItToItsCard() {
     SimCard card(kModel);
     auto platform = sim::CreateSimulatedPlatform(card.Directory(), std::make_unique<sim::VirtualClock>());
@@ -219,7 +219,9 @@ class AdvancedOptionsTest : public QObject {
     QTRY_COMPARE(prepared.count(), 1);
     card.MarkWire();
 
-    emit engineering->advancedOptionsRequested();
+    engineering->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(engineering.get()));
+    QTest::keyClick(engineering.get(), Qt::Key_D, Qt::ControlModifier);
     QVERIFY(advanced->isVisible());
     QVERIFY(advanced->bound());
     advanced->Box(D::kSerialBox)->setText(QStringLiteral("AB12CD34"));
@@ -231,6 +233,21 @@ class AdvancedOptionsTest : public QObject {
     QTest::keyClick(engineering.get(), Qt::Key_Escape);
     QVERIFY(!advanced->isVisible());
     QVERIFY(!advanced->bound());
+
+    // Shown again while the engineering dialog has no card (it did not open): bound to none.
+    QVERIFY(card.bus().Unplug(1));
+    engineering->PrepareForDevice({card.bus().Cards(true)[0].instanceId, kModel.vendorId, kModel.productId});
+    engineering->show();
+    QTRY_COMPARE(prepared.count(), 2);
+    QVERIFY(!prepared.at(1).at(0).toBool());
+    engineering->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(engineering.get()));
+    QTest::keyClick(engineering.get(), Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(advanced->isVisible());
+    QVERIFY(!advanced->bound());
+    advanced->Button(D::kSetSerial)->click();
+    QCOMPARE(prompter_->messageTexts().size(), 1);
+    QTest::keyClick(engineering.get(), Qt::Key_Escape);
 
     QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                    QStringLiteral("/UVC/UVC_TORVEL_ADVANCED.TXT");
