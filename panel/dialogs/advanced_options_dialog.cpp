@@ -81,10 +81,14 @@ DialogTemplate AdvancedTemplate() {
   return layout;
 }
 
-// The label that names each box and button for screen readers and UI tests.
+// The label that names each box and button for screen readers and UI tests (a Set button is named
+// after its box).
 constexpr std::pair<int, int> kNamedBy[] = {
     {AdvancedOptionsDialog::kVideoNameBox, kVideoNameLabel},
+    {AdvancedOptionsDialog::kSetVideoName, kVideoNameLabel},
     {AdvancedOptionsDialog::kAudioNameBox, kAudioNameLabel},
+    {AdvancedOptionsDialog::kSetAudioName, kAudioNameLabel},
+    {AdvancedOptionsDialog::kSetSerial, kSerialLabel},
     {AdvancedOptionsDialog::kClearVideoName, kClearVideoLabel},
     {AdvancedOptionsDialog::kClearAudioName, kClearAudioLabel},
     {AdvancedOptionsDialog::kSerialBox, kSerialLabel},
@@ -109,8 +113,10 @@ struct AdvancedAction {
   const char* failure;
 };
 
+namespace {
+
 // The buttons' calls and messages, in the template's order.
-static std::span<const AdvancedAction> Actions() {
+std::span<const AdvancedAction> Actions() {
   using D = AdvancedOptionsDialog;
   static const AdvancedAction kActions[] = {
       {D::kSetVideoName, D::kVideoNameBox, "QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME", "pszCaptureFilterName",
@@ -138,6 +144,7 @@ static std::span<const AdvancedAction> Actions() {
   return kActions;
 }
 
+}  // namespace
 
 AdvancedOptionsDialog::AdvancedOptionsDialog(DebugOutput* debugOutput, const QString& memoryPath, QWidget* parent)
     : QDialog(parent), debugOutput_(debugOutput), memoryPath_(memoryPath) {

@@ -28,7 +28,6 @@ class QAbstractButton;
 
 namespace torvel {
 class DebugOutput;
-class MyUVCControl;
 }  // namespace torvel
 
 namespace torvel::panel {
