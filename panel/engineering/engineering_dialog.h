@@ -53,6 +53,8 @@ class EngineeringDialog : public SkinnedWindow {
   bool hasDevice() const { return hasDevice_; }
   // True while a job runs.
   bool busy() const { return busy_; }
+  // The dialog's own session, for the whole life of the dialog; its card is open while hasDevice().
+  DeviceSession* session() const { return session_.get(); }
   // The path a chooser (its button id) holds; "" before a choice.
   QString ChosenPath(int chooserId) const;
 

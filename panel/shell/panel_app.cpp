@@ -12,6 +12,7 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_stats.h"
+#include "panel/shell/advanced_options_link.h"
 #include "panel/shell/command_line.h"
 #include "panel/shell/restart_lock.h"
 #include "panel/shell/resume_watcher.h"
@@ -25,9 +26,12 @@ namespace {
 constexpr int kUpdateFirmwareButton = 1053;
 
 // "Update Firmware" hands the card over to the engineering dialog (made once, hidden, owned by the
-// window); closing the dialog gives it back and the window scans again.
+// window); closing the dialog gives it back and the window scans again. Its Ctrl+D shows Advanced
+// Options, which is destroyed with it when the window goes (also after SIGTERM) and then writes its
+// memory file.
 void OpenEngineeringFrom(MainWindow& window, PollingController& controller, Platform& platform) {
   auto* dialog = new EngineeringDialog(platform, &window);
+  AttachAdvancedOptions(*dialog, platform.debugOutput.get());
   auto* button = static_cast<QAbstractButton*>(window.Control(kUpdateFirmwareButton));
   QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, &controller] {
     if (dialog->isVisible()) return;

@@ -16,15 +16,19 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/product_ids.h"
 #include "panel/assets/assets.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
+#include "panel/dialogs/advanced_memory_file.h"
+#include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/dialogs/colour_dialog.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
+#include "panel/session/device_session.h"
 #include "platform/registry.h"
 #include "sim/sim_bus.h"
 
@@ -286,6 +290,30 @@ void ContextMenuAndColourDialog(Shots& shots) {
   shots.Take(*dialog, "colour-attributes", "colour dialog shown", [&] { return dialog->isVisible(); });
 }
 
+// The Advanced Options dialog bound to an open card, its boxes filled from a memory file of its own
+// (never the user's).
+void AdvancedOptions(Shots& shots) {
+  SimulatedCards cards;
+  std::string error;
+  if (!cards.Create({{ids::VID_F, ids::PID_F01}}, {}, &error)) return shots.Fail("advanced-options", error);
+  QTemporaryDir documents;
+  QString memory = documents.filePath(QStringLiteral("UVC/UVC_TORVEL_ADVANCED.TXT"));
+  WriteAdvancedMemory(memory, {QStringLiteral("Bench Capture HDMI"), QStringLiteral("Bench Capture Audio"),
+                               QStringLiteral("TV000123")});
+  DeviceSession session(cards.platform());
+  std::optional<int> opened;
+  OpenOptions options;
+  options.startCapture = false;
+  session.OpenByDeviceId(cards.bus().Cards()[0].instanceId, options, &session,
+                         [&](int result, const Status&) { opened = result; });
+  if (!WaitUntil([&] { return opened.has_value(); }) || *opened != 1) shots.Fail("advanced-options", "no open card");
+  AdvancedOptionsDialog dialog(nullptr, memory);
+  dialog.Bind(&session);
+  dialog.show();
+  shots.Take(dialog, "advanced-options", "dialog shown", [&] { return dialog.isVisible(); });
+  dialog.Unbind();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,6 +334,7 @@ int main(int argc, char** argv) {
   Card1080p60(shots);
   Card4kInterlacedThenUnplugged(shots);
   ContextMenuAndColourDialog(shots);
+  AdvancedOptions(shots);
   shots.Save(AssetSheet(qApp->devicePixelRatio()), "assets");
   return shots.failed() ? 1 : 0;
 }

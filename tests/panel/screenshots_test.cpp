@@ -23,7 +23,8 @@ class ScreenshotsTest : public QObject {
     const QStringList windows = {QStringLiteral("main-window-no-device"), QStringLiteral("main-window-1080p60"),
                                  QStringLiteral("main-window-4k-interlaced-hdcp"),
                                  QStringLiteral("main-window-unplugged")};
-    const QStringList others = {QStringLiteral("assets"), QStringLiteral("context-menu"), QStringLiteral("colour-attributes")};
+    const QStringList others = {QStringLiteral("assets"), QStringLiteral("context-menu"), QStringLiteral("colour-attributes"),
+                                QStringLiteral("advanced-options")};
   for (const QString& name : windows + others) {
       QImage picture(output.filePath(name + QStringLiteral(".png")));
       QVERIFY2(!picture.isNull(), qPrintable(name));

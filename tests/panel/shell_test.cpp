@@ -86,11 +86,16 @@ class Runtime {
     return false;
   }
 
-  // A panel without a display, on this runtime directory, with `systemBus` as its system bus.
+  // The panel's home: its documents folder is the Documents folder in it.
+  QString Home() const { return directory_.filePath(QStringLiteral("home")); }
+
+  // A panel without a display, on this runtime directory and home, with `systemBus` as its system bus.
   std::unique_ptr<QProcess> Panel(const QStringList& arguments, const QString& systemBus = {}) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), directory_.path());
+    environment.insert(QStringLiteral("HOME"), Home());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home() + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                        systemBus.isEmpty() ? QStringLiteral("unix:path=") + directory_.filePath("no-bus") : systemBus);
@@ -205,6 +210,19 @@ class ShellTest : public QObject {
     first->terminate();  // SIGTERM: closes as a user close does
     QVERIFY(EndsWithStatusZero(*first));
     QCOMPARE(runtime.Holder(kInstanceMarker), 0);
+  }
+
+  // SIGTERM ends the panel through its windows' destruction: the Advanced Options dialog leaves its
+  // memory file, whole, in the documents folder.
+  void terminationLeavesTheAdvancedOptionsMemory() {
+    Runtime runtime;
+    auto panel = runtime.Panel({});
+    QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kInstanceMarker) == panel->processId(), 20000);
+    panel->terminate();
+    QVERIFY(EndsWithStatusZero(*panel));
+    QFile memory(runtime.Home() + QStringLiteral("/Documents/UVC/UVC_TORVEL_ADVANCED.TXT"));
+    QVERIFY(memory.open(QIODevice::ReadOnly));
+    QCOMPARE(memory.readAll(), QByteArray("\r\n\r\n\r\n"));
   }
 
   // The test plays the predecessor: it holds the restart lock while the successor starts.

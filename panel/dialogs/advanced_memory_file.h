@@ -1,0 +1,36 @@
+// The Advanced Options dialog's memory: the texts of its three boxes (video filter name, audio filter
+// name, serial number), kept between runs in UVC/UVC_TORVEL_ADVANCED.TXT under the user's documents
+// folder. Three lines, each ended by CR LF. Reading is tolerant: a missing line reads as empty, and
+// lines ended by LF alone are accepted. Writing goes to a temporary file that replaces the old one
+// only once it is complete, so a crash or a full disk never leaves half a file.
+#pragma once
+
+#include <QString>
+
+#include "base/status.h"
+
+namespace torvel::panel {
+
+struct AdvancedTexts {
+  QString videoName;
+  QString audioName;
+  QString serial;
+
+  bool operator==(const AdvancedTexts&) const = default;
+};
+
+// <documents>/UVC/UVC_TORVEL_ADVANCED.TXT, the documents folder as Qt's standard paths give it.
+QString AdvancedMemoryPath();
+
+// Makes the file's folder (and its parents) when missing; a failure names the folder.
+Status EnsureAdvancedMemoryFolder(const QString& path);
+
+// The three texts of the file at `path`; empty ones for lines it lacks (all three when there is no
+// file or it cannot be read).
+AdvancedTexts ReadAdvancedMemory(const QString& path);
+
+// Replaces the file at `path` with the three texts, atomically, making its folder when it has gone;
+// a failure names the folder or the file and why.
+Status WriteAdvancedMemory(const QString& path, const AdvancedTexts& texts);
+
+}  // namespace torvel::panel

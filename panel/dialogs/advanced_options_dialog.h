@@ -1,0 +1,99 @@
+// The Advanced Options dialog: the technician renames the capture filters a card announces, sets its
+// serial number, and writes the new names to the card's flash (the card then resets and comes back
+// under them). Each button is one call on the card of the engineering dialog that shows it, answered
+// by a message box; without a card the buttons do nothing at all.
+//
+// The dialog is modeless and made hidden with the engineering dialog, which binds it to its card each
+// time it shows it (Ctrl+D). The binding lasts until the next one; the engineering dialog unbinds and
+// hides it when it closes its card. While a job of that dialog runs (a flash, an EDID write), nothing
+// is sent: the button's failure message shows instead.
+//
+// The three boxes are remembered in a file (panel/dialogs/advanced_memory_file.h): read into the boxes
+// when the dialog is made, written whenever it hides and when it is destroyed.
+//
+// UI thread only; device calls go through the bound session.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "panel/dialogs/advanced_memory_file.h"
+#include "panel/kit/dialog_units.h"
+
+class QLineEdit;
+class QAbstractButton;
+
+namespace torvel {
+class DebugOutput;
+}  // namespace torvel
+
+namespace torvel::panel {
+
+class DeviceSession;
+struct AdvancedAction;
+
+class AdvancedOptionsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Control ids of the dialog's template.
+  enum Id {
+    kVideoNameBox = 1067,
+    kSetVideoName = 1070,
+    kAudioNameBox = 1071,
+    kSetAudioName = 1072,
+    kClearVideoName = 1073,
+    kClearAudioName = 1074,
+    kSerialBox = 1075,
+    kSetSerial = 1076,
+    kClearSerial = 1077,
+    kWriteToFlash = 1078,
+  };
+
+  // Remembers its boxes in the file at `memoryPath`; a folder or file that cannot be made is reported
+  // to `debugOutput` (when given), which must outlive the dialog.
+  explicit AdvancedOptionsDialog(DebugOutput* debugOutput, const QString& memoryPath = AdvancedMemoryPath(),
+                                 QWidget* parent = nullptr);
+  ~AdvancedOptionsDialog() override;
+
+  // Binds the dialog to the card open in `session` (null: none). `busy`, when given, says whether a job
+  // holds that card now. The session must outlive the binding (Unbind before it goes).
+  void Bind(DeviceSession* session, std::function<bool()> busy = {});
+  void Unbind() { Bind(nullptr); }
+  bool bound() const { return session_ != nullptr; }
+
+  QLineEdit* Box(Id id) const;
+  QAbstractButton* Button(Id id) const;
+  QString memoryPath() const { return memoryPath_; }
+
+  // Writes the three boxes to the memory file; false (after a line to the debug output) when it cannot.
+  bool SaveMemory();
+
+ signals:
+  // A button's call has been answered and its message shown.
+  void answered(const QString& message);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateControls();
+  void StyleControls();
+  void Run(const AdvancedAction& action);
+  void Report(const std::string& text);
+
+  DebugOutput* debugOutput_;
+  QString memoryPath_;
+  DialogFontScaler scaler_;
+  std::map<int, QWidget*> controls_;
+  DeviceSession* session_ = nullptr;
+  std::function<bool()> busy_;
+  bool centred_ = false;
+};
+
+}  // namespace torvel::panel

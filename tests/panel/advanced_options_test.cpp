@@ -1,0 +1,314 @@
+// The Advanced Options dialog on a simulated card: what each button sends and what the technician is
+// told, the engineering dialog's Ctrl+D binding, and the memory file of its three boxes.
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/product_ids.h"
+#include "panel/dialogs/advanced_options_dialog.h"
+#include "panel/engineering/engineering_dialog.h"
+#include "panel/kit/prompter.h"
+#include "panel/shell/advanced_options_link.h"
+#include "platform/debug_output.h"
+#include "sim/sim_platform.h"
+#include "sim/virtual_clock.h"
+#include "tests/panel/sim_card_fixture.h"
+
+using namespace torvel;
+using namespace torvel::panel;
+using torvel::panel::testing::SimCard;
+using Lines = std::vector<std::string>;
+using D = AdvancedOptionsDialog;
+
+namespace {
+
+constexpr UsbIds kModel{ids::VID_F, ids::PID_F01};
+
+// The write request of `text` to controller register `reg`, as the card's wire log shows it.
+std::string WriteRequest(int reg, const std::string& text) {
+  QString line = QStringLiteral("OUT 0b 55 %1 %2").arg(reg, 2, 16, QLatin1Char('0')).arg(text.size(), 2, 16, QLatin1Char('0'));
+  for (unsigned char c : text) line += QStringLiteral(" %1").arg(c, 2, 16, QLatin1Char('0'));
+  return line.toStdString();
+}
+
+// Lines as Qt Test prints them when a comparison fails.
+QStringList Printable(const Lines& lines) {
+  QStringList printable;
+  for (const std::string& line : lines) printable << QString::fromStdString(line);
+  return printable;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+struct CollectedOutput : DebugOutput {
+  void Write(std::string_view text) override { texts.emplace_back(text); }
+  std::vector<std::string> texts;
+};
+
+}  // namespace
+
+class AdvancedOptionsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+  ScriptedPrompter* prompter_ = nullptr;
+
+  QString MemoryPath() const { return home_.filePath(QStringLiteral("docs/UVC/UVC_TORVEL_ADVANCED.TXT")); }
+
+  // Opens the card as the engineering dialog leaves it: its HID interface open after the first read.
+  static bool OpenAsEngineering(SimCard& card) {
+    if (!card.Open() || card.Run([](MyUVCControl& control) { return control.ReopenHid(); }) != 1) return false;
+    card.MarkWire();
+    return true;
+  }
+
+  // Presses `button` and waits for its message; the messages shown so far.
+  static bool PressAndWait(D& dialog, D::Id button) {
+    QSignalSpy answered(&dialog, &D::answered);
+    dialog.Button(button)->click();
+    return QTest::qWaitFor([&] { return answered.count() > 0; });
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    // The program's own documents folder goes under a private home.
+    qputenv("HOME", home_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+  }
+  void init() {
+    prompter_ = new ScriptedPrompter;
+    SetCurrentPrompter(prompter_);
+    QFile::remove(MemoryPath());
+  }
+  void cleanup() {
+    SetCurrentPrompter(nullptr);
+    delete prompter_;
+  }
+
+  // Each button's call on the card: what goes out and what the technician reads. The device decides
+  // what it accepts; a refused text sends nothing.
+  void buttonsSendTheirCallAndShowItsMessage_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("request");  // "" for nothing sent
+
+    const std::string name30(30, 'v');
+    QTest::newRow("video name") << int(D::kSetVideoName) << "Studio Cam" << "Success to set video filter name !"
+                                << QString::fromStdString(WriteRequest(0x02, "Studio Cam"));
+    QTest::newRow("30-character name") << int(D::kSetAudioName) << QString::fromStdString(name30)
+                                       << "Success to set audio filter name !"
+                                       << QString::fromStdString(WriteRequest(0x03, name30));
+    QTest::newRow("31-character video name") << int(D::kSetVideoName) << QString(31, QLatin1Char('v'))
+                                             << "Fail to set video filter name !" << "";
+    QTest::newRow("31-character audio name") << int(D::kSetAudioName) << QString(31, QLatin1Char('a'))
+                                             << "Fail to set audio filter name !" << "";
+    QTest::newRow("serial") << int(D::kSetSerial) << "TV123456" << "Success to set serial number !"
+                            << QString::fromStdString(WriteRequest(0x05, "TV123456"));
+    QTest::newRow("7-character serial") << int(D::kSetSerial) << "TV12345" << "Fail to set serial number !" << "";
+    QTest::newRow("serial with a dash") << int(D::kSetSerial) << "TV-12345" << "Fail to set serial number !" << "";
+    QTest::newRow("clear video") << int(D::kClearVideoName) << "" << "Success to clear video filter name !"
+                                 << "OUT 0b 55 02 00";
+    QTest::newRow("clear audio") << int(D::kClearAudioName) << "" << "Success to clear audio filter name !"
+                                 << "OUT 0b 55 03 00";
+    QTest::newRow("clear serial") << int(D::kClearSerial) << "" << "Success to clear serial number !"
+                                  << "OUT 0b 55 05 00";
+  }
+  void buttonsSendTheirCallAndShowItsMessage() {
+    QFETCH(int, button);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(QString, request);
+    SimCard card(kModel);
+    QVERIFY(OpenAsEngineering(card));
+    D dialog(nullptr, MemoryPath());
+    dialog.Bind(card.held.session);
+    for (D::Id box : {D::kVideoNameBox, D::kAudioNameBox, D::kSerialBox}) dialog.Box(box)->setText(text);
+
+    QVERIFY(PressAndWait(dialog, static_cast<D::Id>(button)));
+    QCOMPARE(prompter_->messageTexts(), QStringList{message});
+    Lines expected;
+    if (!request.isEmpty()) expected.push_back(request.toStdString());
+    QCOMPARE(Printable(card.Requests(request.isEmpty() ? 18 : request.size())), Printable(expected));
+  }
+
+  // Names set, then written to flash: the card keeps them there and resets to announce them.
+  void writeCommitsTheNamesToFlash() {
+    SimCard card(kModel);
+    QVERIFY(OpenAsEngineering(card));
+    D dialog(nullptr, MemoryPath());
+    dialog.Bind(card.held.session);
+    dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Bench Video"));
+    dialog.Box(D::kAudioNameBox)->setText(QStringLiteral("Bench Audio"));
+    QVERIFY(PressAndWait(dialog, D::kSetVideoName));
+    QVERIFY(PressAndWait(dialog, D::kSetAudioName));
+    QVERIFY(PressAndWait(dialog, D::kWriteToFlash));
+
+    QCOMPARE(prompter_->messageTexts().last(), QStringLiteral("Success to write updated filter name !"));
+    std::vector<sim::CardView> cards = card.bus().Cards(true);
+    QCOMPARE(cards.at(0).flashVideoName, std::optional<std::string>("Bench Video"));
+    QCOMPARE(cards.at(0).flashAudioName, std::optional<std::string>("Bench Audio"));
+    QCOMPARE(Printable(card.Requests()), Printable(Lines{WriteRequest(0x02, "Bench Video").substr(0, 18),
+                                     WriteRequest(0x03, "Bench Audio").substr(0, 18), "OUT 0b 55 04 01 01",
+                                     "OUT 12 00"}));
+  }
+
+  // Without a card bound the buttons do nothing at all; while the engineering dialog's job holds the
+  // card nothing is sent either, and the failure shows; Enter in a box only hides the dialog.
+  void nothingIsSentWithoutAnIdleCard() {
+    SimCard card(kModel);
+    QVERIFY(OpenAsEngineering(card));
+    D dialog(nullptr, MemoryPath());
+    dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Studio"));
+    dialog.Box(D::kSerialBox)->setText(QStringLiteral("TV123456"));
+    const D::Id buttons[] = {D::kSetVideoName, D::kSetAudioName, D::kClearVideoName, D::kClearAudioName,
+                             D::kSetSerial,    D::kClearSerial,   D::kWriteToFlash};
+    for (D::Id button : buttons) dialog.Button(button)->click();
+    card.Drain();
+    QCOMPARE(prompter_->messageTexts(), QStringList{});
+
+    dialog.Bind(card.held.session, [] { return true; });
+    QVERIFY(PressAndWait(dialog, D::kSetVideoName));
+    QVERIFY(PressAndWait(dialog, D::kWriteToFlash));
+    QCOMPARE(prompter_->messageTexts(),
+             (QStringList{"Fail to set video filter name !", "Fail to write updated filter name !"}));
+
+    dialog.Bind(card.held.session);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(dialog.Box(D::kVideoNameBox), Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    card.Drain();
+    QCOMPARE(Printable(card.Requests()), QStringList{});
+    QCOMPARE(prompter_->messageTexts().size(), 2);
+  }
+
+  // Ctrl+D on the engineering dialog shows the dialog on that dialog's card, or on none when it has
+  // none; closing the engineering dialog hides it and ends the binding; the dialog goes with the
+  // engineering dialog and leaves its boxes in the documents folder.
+  void engineeringDialogBindsItToItsCard() {
+    SimCard card(kModel);
+    auto platform = sim::CreateSimulatedPlatform(card.Directory(), std::make_unique<sim::VirtualClock>());
+    platform->mediaDevices.reset();
+    auto engineering = std::make_unique<EngineeringDialog>(*platform);
+    D* advanced = AttachAdvancedOptions(*engineering, nullptr);
+    QSignalSpy prepared(engineering.get(), &EngineeringDialog::prepared);
+    engineering->PrepareForDevice({card.bus().Cards()[0].instanceId, kModel.vendorId, kModel.productId});
+    engineering->show();
+    QTRY_COMPARE(prepared.count(), 1);
+    card.MarkWire();
+
+    engineering->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(engineering.get()));
+    QTest::keyClick(engineering.get(), Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(advanced->isVisible());
+    QVERIFY(advanced->bound());
+    advanced->Box(D::kSerialBox)->setText(QStringLiteral("AB12CD34"));
+    QVERIFY(PressAndWait(*advanced, D::kSetSerial));
+    QCOMPARE(prompter_->messageTexts(), QStringList{"Success to set serial number !"});
+    const std::string serialRequest = WriteRequest(0x05, "AB12CD34");
+    QCOMPARE(Printable(card.Requests(serialRequest.size())), Printable(Lines{serialRequest}));
+
+    QTest::keyClick(engineering.get(), Qt::Key_Escape);
+    QVERIFY(!advanced->isVisible());
+    QVERIFY(!advanced->bound());
+
+    // Shown again while the engineering dialog has no card (it did not open): bound to none.
+    QVERIFY(card.bus().Unplug(1));
+    engineering->PrepareForDevice({card.bus().Cards(true)[0].instanceId, kModel.vendorId, kModel.productId});
+    engineering->show();
+    QTRY_COMPARE(prepared.count(), 2);
+    QVERIFY(!prepared.at(1).at(0).toBool());
+    engineering->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(engineering.get()));
+    QTest::keyClick(engineering.get(), Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(advanced->isVisible());
+    QVERIFY(!advanced->bound());
+    advanced->Button(D::kSetSerial)->click();
+    QCOMPARE(prompter_->messageTexts().size(), 1);
+    QTest::keyClick(engineering.get(), Qt::Key_Escape);
+
+    QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                   QStringLiteral("/UVC/UVC_TORVEL_ADVANCED.TXT");
+    QVERIFY(path.startsWith(home_.path()));
+    QFile::remove(path);
+    engineering.reset();
+    QCOMPARE(FileBytes(path), QByteArray("\r\n\r\nAB12CD34\r\n"));
+  }
+
+  // The boxes survive a run: written whole (CR LF lines, through a temporary file) whenever the dialog
+  // hides or goes, read back into the boxes by the next one. Missing lines read as empty, LF alone is
+  // accepted, and a dialog never filled leaves three empty lines.
+  void memoryFileKeepsTheBoxes() {
+    {
+      D dialog(nullptr, MemoryPath());
+      QCOMPARE(dialog.Box(D::kVideoNameBox)->text(), QString());
+      dialog.show();
+      dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Studio Cam"));
+      dialog.Box(D::kAudioNameBox)->setText(QStringLiteral("Studio Mic"));
+      dialog.Box(D::kSerialBox)->setText(QStringLiteral("TV123456"));
+      dialog.reject();
+      QCOMPARE(FileBytes(MemoryPath()), QByteArray("Studio Cam\r\nStudio Mic\r\nTV123456\r\n"));
+      QCOMPARE(QDir(QFileInfo(MemoryPath()).absolutePath()).entryList(QDir::Files),
+               QStringList{"UVC_TORVEL_ADVANCED.TXT"});
+      dialog.Box(D::kSerialBox)->setText(QStringLiteral("TV654321"));
+    }
+    QCOMPARE(FileBytes(MemoryPath()), QByteArray("Studio Cam\r\nStudio Mic\r\nTV654321\r\n"));
+    {
+      D dialog(nullptr, MemoryPath());
+      QCOMPARE(dialog.Box(D::kVideoNameBox)->text(), QStringLiteral("Studio Cam"));
+      QCOMPARE(dialog.Box(D::kAudioNameBox)->text(), QStringLiteral("Studio Mic"));
+      QCOMPARE(dialog.Box(D::kSerialBox)->text(), QStringLiteral("TV654321"));
+    }
+
+    WriteFile(MemoryPath(), "Only Video\n");
+    {
+      D dialog(nullptr, MemoryPath());
+      QCOMPARE(dialog.Box(D::kVideoNameBox)->text(), QStringLiteral("Only Video"));
+      QCOMPARE(dialog.Box(D::kAudioNameBox)->text(), QString());
+      QCOMPARE(dialog.Box(D::kSerialBox)->text(), QString());
+    }
+    QCOMPARE(FileBytes(MemoryPath()), QByteArray("Only Video\r\n\r\n\r\n"));
+  }
+
+  // A memory file that cannot be written is said on the debug output, naming the folder; the dialog
+  // carries on.
+  void memoryFileThatCannotBeWrittenIsReported() {
+    CollectedOutput output;
+    QString blocked = home_.filePath(QStringLiteral("blocker"));
+    WriteFile(blocked, "a file where the folder should be");
+    {
+      D dialog(&output, blocked + QStringLiteral("/UVC/UVC_TORVEL_ADVANCED.TXT"));
+      dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Lost"));
+    }
+    const std::vector<std::string>& texts = output.texts;
+    QCOMPARE(texts.size(), std::size_t(2));
+    // Once when the dialog is made, once when it goes and cannot save.
+    const std::string folderLine = "cannot create the folder " + blocked.toStdString() + "/UVC\n";
+    QCOMPARE(texts, (std::vector<std::string>{folderLine, folderLine}));
+  }
+};
+
+QTEST_MAIN(AdvancedOptionsTest)
+#include "advanced_options_test.moc"
