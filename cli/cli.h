@@ -37,18 +37,15 @@ struct Context {
   // Reports a failure: one line on stderr, or a one-line JSON document with the reason. Returns `code`.
   int Fail(int code, const std::string& reason);
 
+  // Reports bad arguments with exit 2: the reason (or that arguments are missing or unexpected), then
+  // the usage lines of the forms that start with `form` ("sim init", "get").
+  int Usage(std::string_view form, const std::string& reason = "");
+
   // Prints the command's result: `text` in text mode (as given), `document` on one line with --json.
   void Print(const std::string& text, const nlohmann::json& document);
 
  private:
   std::unique_ptr<Platform> platform_;
-};
-
-// A command: receives the words after its name.
-struct Command {
-  std::string_view name;
-  std::string_view usage;
-  int (*run)(Context& context, Args args);
 };
 
 // Argument helpers: nullopt for text that is not a value of the kind.

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "cli/commands.h"
+#include "platform/media_devices.h"
 #include "cli/device_session.h"
 #include "control/register_map.h"
 
@@ -43,6 +44,24 @@ bool IsSerialNumber(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
+// The name the card's capture device of `category` shows up under on the host now: the stored filter
+// name once the card has been reset after a commit. An audio device's numbering (", Analog WaveIn
+// (#01)") is not part of the name.
+int ReadFilterName(Context& context, MediaCategory category, const std::string& which) {
+  int exitCode = kExitOk;
+  std::optional<ListedDevice> device = SelectedDevice(context, exitCode);
+  if (!device) return exitCode;
+  MediaDevices* media = context.platform().mediaDevices.get();
+  std::string usbDevice = media == nullptr || device->hidPath.empty() ? "" : media->UsbDeviceOf(device->hidPath);
+  for (const MediaDevice& found : usbDevice.empty() ? std::vector<MediaDevice>{} : media->List(category)) {
+    if (found.usbDevice != usbDevice) continue;
+    std::string name = found.friendlyName.substr(0, found.friendlyName.find(", Analog WaveIn (#"));
+    context.Print(name + "\n", {{"device", which}, {"name", name}});
+    return kExitOk;
+  }
+  return context.Fail(kExitDeviceFailed, "the card's " + which + " capture device was not found on the host");
+}
+
 }  // namespace
 
 int RunSave(Context& context, Args args) {
@@ -65,7 +84,7 @@ int RunReset(Context& context, Args args) {
 
 int RunToneMap(Context& context, Args args) {
   if (args.size() != 1 || (args[0] != "identity" && args[0] != "inverted")) {
-    return context.Fail(kExitBadInput, "usage: tonemap identity|inverted");
+    return context.Usage("tonemap", "tonemap takes identity or inverted");
   }
   std::array<std::int16_t, kToneMapEntries> table{};
   std::iota(table.begin(), table.end(), 0);
@@ -79,7 +98,7 @@ int RunSerial(Context& context, Args args) {
     return OnDevice(context, "serial number cleared", "serial clear",
                     [](MyUVCControl& c) { return c.ClearSerialNumber(); });
   }
-  if (args.size() != 2 || args[0] != "set") return context.Fail(kExitBadInput, "usage: serial set TEXT | serial clear");
+  if (args.size() != 2 || args[0] != "set") return context.Usage("serial");
   if (!IsSerialNumber(args[1])) {
     return context.Fail(kExitBadInput, "a serial number is exactly 8 letters or digits, not '" + args[1] + "'");
   }
@@ -95,14 +114,19 @@ int RunFilterName(Context& context, Args args) {
   }
   bool video = !args.empty() && args[0] == "video";
   bool audio = !args.empty() && args[0] == "audio";
-  const char* usage = "usage: filter-name video|audio set TEXT | filter-name video|audio clear | filter-name commit";
-  if (!video && !audio) return context.Fail(kExitBadInput, usage);
+  if (!video && !audio) {
+    return context.Usage("filter-name", args.empty() ? "filter-name needs video, audio or commit"
+                                                     : "not a capture device: " + args[0] + " (video or audio)");
+  }
   std::string which = video ? "video" : "audio";
+  if (args.size() == 2 && args[1] == "get") {
+    return ReadFilterName(context, video ? MediaCategory::Video : MediaCategory::Audio, which);
+  }
   if (args.size() == 2 && args[1] == "clear") {
     return OnDevice(context, which + " capture filter name cleared", "filter-name " + which + " clear",
                     [&](MyUVCControl& c) { return video ? c.ClearVideoCaptureFilterName() : c.ClearAudioCaptureFilterName(); });
   }
-  if (args.size() != 3 || args[1] != "set") return context.Fail(kExitBadInput, usage);
+  if (args.size() != 3 || args[1] != "set") return context.Usage("filter-name");
   const std::string& name = args[2];
   if (name.size() > kMaxFilterNameLength) {
     return context.Fail(kExitBadInput, "a capture filter name has at most 30 characters");

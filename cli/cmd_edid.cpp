@@ -63,7 +63,7 @@ std::optional<std::vector<std::uint8_t>> LoadEdid(Context& context, const std::s
 
 int RunRead(Context& context, Args args) {
   if (args.empty() || !ParsePort(args[0]) || (args.size() != 1 && (args.size() != 3 || args[1] != "-o"))) {
-    return context.Fail(kExitBadInput, "usage: edid read PORT [-o FILE]   (PORT: hdmi, vga, dvi, dp or 0-3)");
+    return context.Usage("edid read");
   }
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
@@ -94,7 +94,7 @@ int RunWrite(Context& context, Args args) {
     }
   }
   if (words.size() != 2 || !ParsePort(words[0])) {
-    return context.Fail(kExitBadInput, "usage: edid write PORT FILE [--fix-checksums | --force]");
+    return context.Usage("edid write");
   }
   const std::string& path = words[1];
   if (std::string problem = fw::FileProblem(path); !problem.empty()) return context.Fail(kExitBadInput, problem);
@@ -136,7 +136,7 @@ int RunDecode(Context& context, Args args) {
       words.push_back(word);
     }
   }
-  if (words.size() != 1) return context.Fail(kExitBadInput, "usage: edid decode FILE|PORT [--check]");
+  if (words.size() != 1) return context.Usage("edid decode");
   const std::string& source = words[0];
   int exitCode = kExitOk;
   std::optional<std::vector<std::uint8_t>> bytes = LoadEdid(context, source, exitCode);
@@ -159,7 +159,7 @@ int RunDecode(Context& context, Args args) {
 }
 
 int RunDiff(Context& context, Args args) {
-  if (args.size() != 2) return context.Fail(kExitBadInput, "usage: edid diff A B   (files or ports)");
+  if (args.size() != 2) return context.Usage("edid diff");
   int exitCode = kExitOk;
   std::optional<std::vector<std::uint8_t>> a = LoadEdid(context, args[0], exitCode);
   if (!a) return exitCode;
@@ -176,14 +176,14 @@ int RunDiff(Context& context, Args args) {
 }  // namespace
 
 int RunEdid(Context& context, Args args) {
-  if (args.empty()) return context.Fail(kExitBadInput, "usage: edid read|write|decode|diff|edit ...");
+  if (args.empty()) return context.Usage("edid", "edid needs read, write, decode, diff or edit");
   Args rest = args.subspan(1);
   if (args[0] == "read") return RunRead(context, rest);
   if (args[0] == "write") return RunWrite(context, rest);
   if (args[0] == "decode") return RunDecode(context, rest);
   if (args[0] == "diff") return RunDiff(context, rest);
   if (args[0] == "edit") return RunEdidEdit(context, rest);
-  return context.Fail(kExitBadInput, "unknown edid command: " + args[0]);
+  return context.Usage("edid", "unknown edid command: " + args[0]);
 }
 
 }  // namespace torvel::cli

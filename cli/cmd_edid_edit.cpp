@@ -15,9 +15,6 @@ namespace {
 namespace fw = firmware;
 
 constexpr std::size_t kMaxEdidFile = 32768;
-constexpr const char* kUsage =
-    "usage: edid edit IN OUT [--name TEXT] [--serial TEXT] [--address A.B.C.D] [--max-tmds MHZ]\n"
-    "       [--drop-vic N,N...] [--keep-vic N,N...] [--max-mode WxH[@HZ]] [--stereo-pcm] [--preferred WxH@HZ]";
 
 std::optional<unsigned> ParseUnsigned(std::string_view text) {
   unsigned value = 0;
@@ -127,18 +124,18 @@ int RunEdidEdit(Context& context, Args args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Option* option = FindOption(args[i]);
     if (!option) {
-      if (args[i].starts_with("--")) return context.Fail(kExitBadInput, "unknown option " + args[i] + "\n" + kUsage);
+      if (args[i].starts_with("--")) return context.Usage("edid edit", "unknown option " + args[i]);
       files.push_back(args[i]);
       continue;
     }
-    if (option->takesValue && i + 1 == args.size()) return context.Fail(kExitBadInput, args[i] + " needs a value\n" + kUsage);
+    if (option->takesValue && i + 1 == args.size()) return context.Usage("edid edit", args[i] + " needs a value");
     const std::string_view value = option->takesValue ? std::string_view(args[++i]) : std::string_view();
     if (!option->apply(edit, value)) {
       return context.Fail(kExitBadInput, "not a value for " + std::string(option->name) + ": " + std::string(value));
     }
     anyOption = true;
   }
-  if (files.size() != 2 || !anyOption) return context.Fail(kExitBadInput, kUsage);
+  if (files.size() != 2 || !anyOption) return context.Usage("edid edit", files.size() != 2 ? "edid edit takes IN and OUT" : "edid edit needs an option saying what to change");
   std::optional<std::vector<std::uint8_t>> in = ReadEdidFile(files[0]);
   if (!in) return context.Fail(kExitBadInput, "cannot read " + files[0]);
   std::string reason;

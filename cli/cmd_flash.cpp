@@ -85,7 +85,7 @@ ProgressStyle StyleFor(const Context& context) {
 
 int RunFlash(Context& context, Args args) {
   std::optional<FlashRequest> job = ParseJob(args);
-  if (!job) return context.Fail(kExitBadInput, "usage: flash FILE | flash --displayport FILE | flash --xo3");
+  if (!job) return context.Usage("flash");
   if (std::string refusal = RefusalOf(*job); !refusal.empty()) return context.Fail(kExitBadInput, refusal);
 
   int exitCode = kExitOk;

@@ -40,7 +40,7 @@ nlohmann::json TransferDocument(Target target, std::span<const std::uint8_t> byt
 }
 
 int RunRead(Context& context, Args args) {
-  if (args.size() != 3) return context.Fail(kExitBadInput, "usage: i2c read ADDR REG COUNT");
+  if (args.size() != 3) return context.Usage("i2c read");
   std::optional<Target> target = ParseTarget(args);
   if (!target) return context.Fail(kExitBadInput, "ADDR (7-bit) and REG must be hex bytes");
   std::optional<int> count = ParseCount(args[2]);
@@ -63,7 +63,7 @@ int RunRead(Context& context, Args args) {
 constexpr std::string_view kEmptyWrite = "--empty";
 
 int RunWrite(Context& context, Args args) {
-  if (args.size() < 2) return context.Fail(kExitBadInput, "usage: i2c write ADDR REG BYTE... | i2c write ADDR REG --empty");
+  if (args.size() < 2) return context.Usage("i2c write");
   if (args.size() == 2) {
     return context.Fail(kExitBadInput, "i2c write needs a BYTE (a write of no bytes is 'i2c write ADDR REG --empty')");
   }
@@ -122,7 +122,7 @@ std::string DumpRow(int rowStart, int first, int last, const std::vector<int>& v
 }
 
 int RunDump(Context& context, Args args) {
-  if (args.empty() || args.size() > 2) return context.Fail(kExitBadInput, "usage: i2c dump ADDR [FIRST-LAST]");
+  if (args.empty() || args.size() > 2) return context.Usage("i2c dump");
   std::optional<std::uint8_t> address = ParseByte(args[0]);
   if (!address || *address > 0x7F) return context.Fail(kExitBadInput, "ADDR must be a 7-bit hex address");
   std::pair<int, int> range{0x00, 0xFF};
@@ -164,13 +164,13 @@ int RunDump(Context& context, Args args) {
 }  // namespace
 
 int RunI2c(Context& context, Args args) {
-  if (args.empty()) return context.Fail(kExitBadInput, "usage: i2c read|write|dump ...");
+  if (args.empty()) return context.Usage("i2c", "i2c needs read, write or dump");
   const std::string& verb = args[0];
   Args rest = args.subspan(1);
   if (verb == "read") return RunRead(context, rest);
   if (verb == "write") return RunWrite(context, rest);
   if (verb == "dump") return RunDump(context, rest);
-  return context.Fail(kExitBadInput, "unknown i2c command: " + verb);
+  return context.Usage("i2c", "unknown i2c command: " + verb);
 }
 
 }  // namespace torvel::cli

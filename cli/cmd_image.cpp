@@ -97,7 +97,7 @@ std::string DescribeDeviceImage(const std::string& path, std::string& problem, n
 }  // namespace
 
 int RunImage(Context& context, Args args) {
-  if (args.size() != 2 || args[0] != "info") return context.Fail(kExitBadInput, "usage: image info FILE");
+  if (args.size() != 2 || args[0] != "info") return context.Usage("image");
   const std::string& path = args[1];
   if (std::string problem = fw::FileProblem(path); !problem.empty()) return context.Fail(kExitBadInput, problem);
   fw::FilePresence presence = fw::StatFile(path);

@@ -25,7 +25,6 @@ constexpr std::uint64_t kMinRecoveryImage = 102400;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr int kDefaultReplugWait = 60;  // seconds
 constexpr int kMaxReplugWait = 3600;
-constexpr const char* kUsage = "usage: recover FILE.img --vid ID --pid ID [--replug-wait SECONDS] [--yes]";
 
 // "VID_F", "PID_F01" or a hex number; 0 for anything else (refused like an id of 0).
 std::uint32_t ParseId(const std::string& text) {
@@ -96,10 +95,10 @@ int RunRecover(Context& context, Args args) {
     } else if (path.empty() && !args[i].starts_with("--")) {
       path = args[i];
     } else {
-      return context.Fail(kExitBadInput, kUsage);
+      return context.Usage("recover", "unexpected " + args[i]);
     }
   }
-  if (path.empty()) return context.Fail(kExitBadInput, kUsage);
+  if (path.empty()) return context.Usage("recover", "recover needs an image file");
   if (std::string refusal = RefusalOfImage(path); !refusal.empty()) return context.Fail(kExitBadInput, refusal);
   std::uint32_t vendorId = ParseId(vendorText), productId = ParseId(productText);
   if (vendorId == 0 || productId == 0 || vendorId == 0xFFFFFFFF || productId == 0xFFFFFFFF) {

@@ -21,7 +21,7 @@ std::string ValueText(const Setting& setting, int value) {
 }  // namespace
 
 int RunGet(Context& context, Args args) {
-  if (args.size() != 1) return context.Fail(kExitBadInput, "usage: get SETTING (" + SettingNames() + ")");
+  if (args.size() != 1) return context.Usage("get", "get takes one setting: " + SettingNames());
   const Setting* setting = FindSetting(args[0]);
   if (!setting) return context.Fail(kExitBadInput, "unknown setting " + args[0] + " (" + SettingNames() + ")");
   if (!setting->readable()) return context.Fail(kExitBadInput, args[0] + " is write-only: the card cannot report it");
@@ -37,7 +37,7 @@ int RunGet(Context& context, Args args) {
 }
 
 int RunSet(Context& context, Args args) {
-  if (args.size() != 2) return context.Fail(kExitBadInput, "usage: set SETTING VALUE (" + SettingNames() + ")");
+  if (args.size() != 2) return context.Usage("set", "set takes a setting and its value");
   const Setting* setting = FindSetting(args[0]);
   if (!setting) return context.Fail(kExitBadInput, "unknown setting " + args[0] + " (" + SettingNames() + ")");
   std::optional<int> value = ParseSettingValue(*setting, args[1]);

@@ -61,8 +61,6 @@ std::string CardsText(const sim::InitOptions& init) {
 }
 
 int RunInit(Context& context, Args args) {
-  constexpr const char* kUsage =
-      "usage: sim init DIR [--model VID_X:PID_Y]... [--cards N] [--hid-interfaces N] [--erase-polls N] [--force]";
   std::vector<std::string> rest;
   bool force = false;
   for (const std::string& word : args) {
@@ -74,7 +72,7 @@ int RunInit(Context& context, Args args) {
   }
   Options options = SplitOptions(rest, {"--model", "--cards", "--hid-interfaces", "--erase-polls"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
-  if (options.positional.size() != 1) return context.Fail(kExitBadInput, kUsage);
+  if (options.positional.size() != 1) return context.Usage("sim init", "sim init takes one directory");
   sim::InitOptions init;
   init.model = {ids::VID_F, ids::PID_F01};
   bool cardsGiven = false;
@@ -191,7 +189,7 @@ int RunFault(Context& context, Args args) {
   Options options = SplitOptions(args, {"--card"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
   const auto& words = options.positional;
-  if (words.size() < 2) return context.Fail(kExitBadInput, std::string("usage: sim fault DIR [--card N] ") + kFaultNames);
+  if (words.size() < 2) return context.Fail(kExitBadInput, "sim fault needs a directory and a fault: " + std::string(kFaultNames));
   int exitCode = kExitOk;
   std::optional<CardOnBus> target = OpenCard(context, options, &exitCode);  // every card unless one is named
   if (!target) return exitCode;
@@ -258,8 +256,7 @@ int RunSignal(Context& context, Args args) {
   Options options = SplitOptions(rest, {"--card"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
   if (options.positional.size() != 2) {
-    return context.Fail(kExitBadInput,
-                        "usage: sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp]");
+    return context.Usage("sim signal");
   }
   std::optional<sim::Signal> signal = ParseSignal(options.positional[1]);
   if (!signal) return context.Fail(kExitBadInput, "not a signal: " + options.positional[1] + " (e.g. 1920x1080i@60)");
@@ -296,7 +293,7 @@ int RunBrick(Context& context, Args args) {
   Options options = SplitOptions(rest, {"--card"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
   if (options.positional.size() != 1 || modeFlags > 1) {
-    return context.Fail(kExitBadInput, "usage: sim brick DIR [--card N] [--programmer | --replug]");
+    return context.Usage("sim brick");
   }
   int exitCode = kExitOk;
   std::optional<CardOnBus> target = OpenCard(context, options, &exitCode);
@@ -312,7 +309,7 @@ int RunBrick(Context& context, Args args) {
 int RunReplug(Context& context, Args args) {
   Options options = SplitOptions(args, {"--card"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
-  if (options.positional.size() != 1) return context.Fail(kExitBadInput, "usage: sim replug DIR [--card N]");
+  if (options.positional.size() != 1) return context.Usage("sim replug");
   int exitCode = kExitOk;
   std::optional<CardOnBus> target = OpenCard(context, options, &exitCode);
   if (!target) return exitCode;
@@ -353,9 +350,6 @@ std::string DescribeText(const char* kind, const sim::CaptureFunction& function)
 // sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio]
 //                [--tone-amplitude A] [--own-names]: how the cards' capture devices show up to the host.
 int RunMedia(Context& context, Args args) {
-  constexpr const char* kUsage =
-      "usage: sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio] "
-      "[--tone-amplitude 0..1] [--own-names]";
   FunctionChange video, audio;
   std::vector<std::string> rest;
   for (const std::string& word : args) {
@@ -371,7 +365,7 @@ int RunMedia(Context& context, Args args) {
   }
   Options options = SplitOptions(rest, {"--card", "--video-name", "--audio-name", "--tone-amplitude"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
-  if (options.positional.size() != 1) return context.Fail(kExitBadInput, kUsage);
+  if (options.positional.size() != 1) return context.Usage("sim media", "sim media takes one directory");
   for (const auto& [name, value] : options.named) {
     if (name == "--card") continue;  // OpenCard reads it
     if (name == "--video-name" || name == "--audio-name") {
@@ -413,14 +407,14 @@ int RunMedia(Context& context, Args args) {
 }  // namespace
 
 int RunSim(Context& context, Args args) {
-  if (args.empty()) return context.Fail(kExitBadInput, "usage: sim init|fault|signal|media|brick|replug DIR ...");
+  if (args.empty()) return context.Usage("sim", "sim needs init, fault, signal, media, brick or replug");
   if (args[0] == "init") return RunInit(context, args.subspan(1));
   if (args[0] == "fault") return RunFault(context, args.subspan(1));
   if (args[0] == "signal") return RunSignal(context, args.subspan(1));
   if (args[0] == "media") return RunMedia(context, args.subspan(1));
   if (args[0] == "brick") return RunBrick(context, args.subspan(1));
   if (args[0] == "replug") return RunReplug(context, args.subspan(1));
-  return context.Fail(kExitBadInput, "unknown sim command: " + args[0]);
+  return context.Usage("sim", "unknown sim command: " + args[0]);
 }
 
 }  // namespace torvel::cli

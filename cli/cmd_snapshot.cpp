@@ -13,7 +13,6 @@ namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr int kMaxPolls = 500;  // five seconds for a first frame
-constexpr const char* kUsage = "usage: snapshot FILE.png|FILE.jpg";
 
 // Keeps the first frame the video callback sees.
 struct FirstFrame {
@@ -35,7 +34,7 @@ struct FirstFrame {
 }  // namespace
 
 int RunSnapshot(Context& context, Args args) {
-  if (args.size() != 1) return context.Fail(kExitBadInput, kUsage);
+  if (args.size() != 1) return context.Usage("snapshot");
   const std::string& path = args[0];
   std::optional<PictureKind> kind = PictureKindOf(path);
   if (!kind) return context.Fail(kExitBadInput, path + ": the picture's name must end in .png, .jpg or .jpeg");

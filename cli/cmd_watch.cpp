@@ -55,7 +55,7 @@ int RunWatch(Context& context, Args args) {
     if (!value || *value < 1 || *value > 86400) return context.Fail(kExitBadInput, "--seconds takes 1 to 86400");
     seconds = *value;
   } else if (!args.empty()) {
-    return context.Fail(kExitBadInput, "usage: watch [--seconds N]");
+    return context.Usage("watch");
   }
   context.withMedia = true;
   FrameDelivery frames;

@@ -7,7 +7,9 @@
 
 namespace torvel::cli {
 
+int RunHelp(Context& context, Args args);
 int RunList(Context& context, Args args);
+int RunModels(Context& context, Args args);
 int RunI2c(Context& context, Args args);
 int RunSim(Context& context, Args args);
 int RunStatus(Context& context, Args args);
@@ -25,5 +27,7 @@ int RunRecover(Context& context, Args args);
 int RunImage(Context& context, Args args);
 int RunWatch(Context& context, Args args);
 int RunSnapshot(Context& context, Args args);
+// Hidden: the words a shell completes with (see cli/completion/torvelctl.bash).
+int RunComplete(Context& context, Args args);
 
 }  // namespace torvel::cli

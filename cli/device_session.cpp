@@ -17,12 +17,13 @@ std::vector<ListedDevice> ListDevices(Platform& platform) {
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> seenOfModel;
   std::vector<ListedDevice> devices;
   for (const QZUVC_DEVICE_INFO& record : records) {
-    ListedDevice device{static_cast<int>(devices.size()) + 1, record, {}};
+    ListedDevice device{static_cast<int>(devices.size()) + 1, record, {}, {}};
     std::size_t instance = seenOfModel[{record.VendorID, record.ProductID}]++;
     std::vector<HidInterfaceInfo> interfaces = platform.hid->Enumerate(
         static_cast<std::uint16_t>(record.VendorID), static_cast<std::uint16_t>(record.ProductID));
     if (instance < interfaces.size()) {
       device.name = NarrowText(interfaces[instance].productString, kNarrowTextSize - 1);
+      device.hidPath = interfaces[instance].path;
     }
     devices.push_back(device);
   }
@@ -31,15 +32,15 @@ std::vector<ListedDevice> ListDevices(Platform& platform) {
 
 namespace {
 
-// The DeviceID the selector names (a 1-based position in the list, or a DeviceID itself), or why
-// there is none.
-std::optional<std::string> ResolveSelector(Context& context, std::string& missing) {
+// The card the selector names (a 1-based position in the list, or a DeviceID itself), or why there
+// is none.
+std::optional<ListedDevice> ResolveSelector(Context& context, std::string& missing) {
   const std::string& selector = context.deviceSelector;
   std::optional<int> position = ParseDecimal(selector);
   std::vector<ListedDevice> devices = ListDevices(context.platform());
   for (const ListedDevice& device : devices) {
     if (position ? device.position == *position : selector == device.info.DeviceID) {
-      return std::string(device.info.DeviceID);
+      return device;
     }
   }
   // A simulator directory that cannot serve as a bus holds no card: say why rather than which.
@@ -56,6 +57,13 @@ std::optional<std::string> ResolveSelector(Context& context, std::string& missin
 
 }  // namespace
 
+std::optional<ListedDevice> SelectedDevice(Context& context, int& exitCode) {
+  std::string missing;
+  std::optional<ListedDevice> device = ResolveSelector(context, missing);
+  if (!device) exitCode = context.Fail(kExitNoDevice, missing);
+  return device;
+}
+
 std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode) {
   OpenOptions options;
   options.startCapture = context.withMedia;
@@ -63,15 +71,12 @@ std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode
 }
 
 std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode, const OpenOptions& options) {
-  std::string missing;
-  std::optional<std::string> deviceId = ResolveSelector(context, missing);
-  if (!deviceId) {
-    exitCode = context.Fail(kExitNoDevice, missing);
-    return nullptr;
-  }
+  std::optional<ListedDevice> device = SelectedDevice(context, exitCode);
+  if (!device) return nullptr;
+  const std::string deviceId = device->info.DeviceID;
   auto control = std::make_unique<MyUVCControl>(context.platform());
-  if (!control->OpenByDeviceId(deviceId->c_str(), options) || !control->ReopenHid()) {
-    exitCode = context.Fail(kExitNoDevice, "cannot open " + *deviceId + ": " + control->LastError());
+  if (!control->OpenByDeviceId(deviceId.c_str(), options) || !control->ReopenHid()) {
+    exitCode = context.Fail(kExitNoDevice, "cannot open " + deviceId + ": " + control->LastError());
     return nullptr;
   }
   return control;

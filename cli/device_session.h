@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,15 @@ struct ListedDevice {
   int position = 0;  // 1-based, as the panel's "UVC 1" … "UVC 4"
   QZUVC_DEVICE_INFO info{};
   std::string name;  // product string of the card's HID interface; empty when it has none
+  std::string hidPath;  // the card's HID interface; empty when it has none
 };
 
 // The supported capture devices in enumeration order.
 std::vector<ListedDevice> ListDevices(Platform& platform);
+
+// The card named by the context's -d selector, without opening it. On failure returns nullopt after
+// reporting the reason through context.Fail; `exitCode` then holds the code to exit with.
+std::optional<ListedDevice> SelectedDevice(Context& context, int& exitCode);
 
 // Opens the card named by the context's -d selector, with capture only when the command runs the
 // card's capture graphs (context.withMedia). On failure returns null after reporting the reason

@@ -3,89 +3,87 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/commands.h"
-#include "control/settings_catalogue.h"
+#include "cli/help.h"
+#include "torvel_version.h"
 
 namespace torvel::cli {
 namespace {
 
-constexpr Command kCommands[] = {
-    {"list", "list", RunList},
-    {"status", "status", RunStatus},
-    {"get", "get SETTING", RunGet},
-    {"set", "set SETTING VALUE", RunSet},
-    {"save", "save", RunSave},
-    {"reset", "reset", RunReset},
-    {"tonemap", "tonemap identity|inverted", RunToneMap},
-    {"serial", "serial set TEXT | serial clear", RunSerial},
-    {"filter-name", "filter-name video|audio set TEXT | filter-name video|audio clear | filter-name commit",
-     RunFilterName},
-    {"i2c", "i2c read ADDR REG COUNT | i2c write ADDR REG BYTE...|--empty | i2c dump ADDR [FIRST-LAST]", RunI2c},
-    {"flash", "flash FILE.img|FILE.bit | flash --displayport FILE.bin | flash --xo3", RunFlash},
-    {"edid", "edid read PORT [-o FILE] | edid write PORT FILE [--fix-checksums|--force] | edid decode FILE|PORT [--check] | "
-             "edid diff A B | edid edit IN OUT [options]",
-     RunEdid},
-    {"recover", "recover FILE.img --vid ID --pid ID [--replug-wait SECONDS]", RunRecover},
-    {"image", "image info FILE", RunImage},
-    {"watch", "watch [--seconds N]", RunWatch},
-    {"snapshot", "snapshot FILE.png|FILE.jpg", RunSnapshot},
-    {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] [--force] | "
-            "sim fault DIR [--card N] unplug|unplug-after N|refuse-flash-mode|refuse-leave-flash-mode|refuse-size-record|"
-            "refuse-reset|erase-never-finishes|refuse-page K|clear | "
-            "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp] | "
-            "sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio] "
-            "[--tone-amplitude A] [--own-names] | "
-            "sim brick DIR [--card N] [--programmer | --replug] | sim replug DIR [--card N]",
-     RunSim},
+struct CommandLine {
+  std::vector<std::string> words;  // the command and its own words, global options taken out
+  bool help = false;
+  bool version = false;
 };
 
-void PrintUsage(std::ostream& out) {
-  out << "usage: torvelctl [--sim DIR] [--json] [-d N|DEVICE-ID] COMMAND ...\n\n"
-         "  --sim DIR   use the simulated cards in DIR (overrides TORVEL_SIM)\n"
-         "  --json      print one JSON document per command\n"
-         "  -d N|ID     the card: 1-based position in 'list' (default 1) or its DeviceID\n\n"
-         "commands:\n";
-  for (const Command& command : kCommands) out << "  " << command.usage << "\n";
-  out << "\nsettings:\n";
-  for (const Setting& setting : SettingsCatalogue()) {
-    out << "  " << setting.name << " (" << AcceptedValues(setting) << (setting.readable() ? "" : "; write-only") << ")\n";
+// Takes the global options out wherever they stand (before or after the command); "--" ends them.
+// Before the command an option torvelctl does not know is an error; after it, it is the command's.
+std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector<std::string>& words, int& exitCode) {
+  CommandLine line;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "--") {
+      line.words.insert(line.words.end(), words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
+      break;
+    }
+    if (word == "--json") {
+      context.json = true;
+    } else if (word == "--sim" || word == "-d") {
+      if (i + 1 >= words.size() || words[i + 1].empty()) {
+        exitCode = context.Fail(kExitBadInput, word == "--sim" ? "--sim needs a simulator directory"
+                                                               : "-d needs a card: its position in 'list' or its DeviceID");
+        return std::nullopt;
+      }
+      (word == "--sim" ? context.simDirectory : context.deviceSelector) = words[++i];
+    } else if (word == "-h" || word == "--help") {
+      line.help = true;
+    } else if (word == "--version") {
+      line.version = true;
+    } else if (word.starts_with("-") && line.words.empty()) {
+      exitCode = context.Fail(kExitBadInput, "unknown option " + word + " (options: --sim DIR, --json, -d N|DEVICE-ID, "
+                                             "--help, --version; 'torvelctl help' says more)");
+      return std::nullopt;
+    } else {
+      line.words.push_back(word);
+    }
   }
-  out << "\nexit codes: 0 ok, 1 the device refused or failed, 2 bad arguments, 3 no such device\n";
+  return line;
 }
 
-int Main(std::vector<std::string> words) {
+int Main(const std::vector<std::string>& words) {
   Context context;
-  std::size_t i = 0;
-  for (; i < words.size() && words[i].starts_with("-"); ++i) {
-    const std::string& option = words[i];
-    if (option == "--json") {
-      context.json = true;
-    } else if ((option == "--sim" || option == "-d") && i + 1 < words.size()) {
-      (option == "--sim" ? context.simDirectory : context.deviceSelector) = words[++i];
-    } else if (option == "-h" || option == "--help") {
-      PrintUsage(std::cout);
-      return kExitOk;
-    } else {
-      std::cerr << "torvelctl: unknown or incomplete option " << option << "\n";
-      PrintUsage(std::cerr);
-      return kExitBadInput;
-    }
+  // Completion hands over the words as the shell has them, global options included.
+  if (!words.empty() && words[0] == "__complete") {
+    return RunComplete(context, std::vector<std::string>(words.begin() + 1, words.end()));
   }
-  if (i == words.size()) {
-    PrintUsage(std::cerr);
+  int exitCode = kExitOk;
+  std::optional<CommandLine> line = TakeGlobalOptions(context, words, exitCode);
+  if (!line) return exitCode;
+  if (line->version) {
+    std::cout << "torvelctl " << TORVEL_VERSION << "\n";
+    return kExitOk;
+  }
+  if (line->words.empty()) {
+    if (line->help) {
+      PrintOverview(std::cout);
+      return kExitOk;
+    }
+    std::cerr << "torvelctl: no command given\n";
+    PrintShortUsage(std::cerr);
     return kExitBadInput;
   }
-  for (const Command& command : kCommands) {
-    if (words[i] == command.name) {
-      std::vector<std::string> args(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
-      return command.run(context, args);
-    }
+  const CommandSpec* command = FindCommand(line->words[0]);
+  if (command == nullptr) return UnknownCommand(context, line->words[0]);
+  if (line->help) {
+    PrintCommandHelp(*command, std::cout);
+    return kExitOk;
   }
-  return context.Fail(kExitBadInput, "unknown command: " + words[i]);
+  std::vector<std::string> args(line->words.begin() + 1, line->words.end());
+  return command->run(context, args);
 }
 
 }  // namespace
-
 }  // namespace torvel::cli
 
 int main(int argc, char** argv) {

@@ -18,6 +18,8 @@ bool ParsePanelOptions(const std::vector<std::string>& words, PanelOptions* opti
     const std::string& word = words[i];
     if (word == "--help" || word == "-h") {
       options->help = true;
+    } else if (word == "--version") {
+      options->version = true;
     } else if (word == "--sim") {
       if (i + 1 >= words.size() || words[i + 1].empty()) {
         *error = "--sim needs a directory";

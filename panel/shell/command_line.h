@@ -13,6 +13,7 @@ struct PanelOptions {
   std::string simulatorDirectory;  // empty: TORVEL_SIM, else the Linux backends
   bool restart = false;
   bool help = false;
+  bool version = false;
 };
 
 // The words of argv joined by single spaces, as the whole command line reads.
@@ -22,7 +23,12 @@ std::string WholeCommandLine(const std::vector<std::string>& words);
 // reason when an option is incomplete.
 bool ParsePanelOptions(const std::vector<std::string>& words, PanelOptions* options, std::string* error);
 
-inline constexpr char kPanelUsage[] = "usage: uvc-torvel [--sim DIR]\n"
-                                      "  --sim DIR   use the simulated cards in DIR (overrides TORVEL_SIM)\n";
+inline constexpr char kPanelUsage[] =
+    "Usage: uvc-torvel [--sim DIR]\n"
+    "The desktop panel of the USB 3.0 video-capture cards: picture, inputs, settings, EDIDs and firmware.\n\n"
+    "Options:\n"
+    "  --sim DIR      use the simulated cards in DIR (overrides TORVEL_SIM)\n"
+    "  -h, --help     show this help\n"
+    "  --version      show the version\n";
 
 }  // namespace torvel::panel

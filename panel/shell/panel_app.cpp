@@ -17,6 +17,7 @@
 #include "panel/shell/resume_watcher.h"
 #include "panel/shell/termination_watcher.h"
 #include "platform/registry.h"
+#include "torvel_version.h"
 
 namespace torvel::panel {
 namespace {
@@ -80,6 +81,10 @@ int RunPanel(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kPanelUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("uvc-torvel %s\n", TORVEL_VERSION);
     return 0;
   }
   // The whole process, the flat API included, then works on the same simulated cards.

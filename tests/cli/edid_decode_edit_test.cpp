@@ -86,7 +86,7 @@ TEST_F(EdidDecodeEditTest, EditRefusesBadOptionsWithTheReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {in + " " + out, "usage: edid edit IN OUT"},
+      {in + " " + out, "edid edit needs an option saying what to change\nusage: torvelctl [OPTIONS] edid edit IN OUT"},
       {in + " " + out + " --address 1.2.3", "not a value for --address: 1.2.3"},
       {in + " " + out + " --preferred 1920x1080", "not a value for --preferred: 1920x1080"},
       {in + " " + out + " --drop-vic 0", "not a value for --drop-vic: 0"},
