@@ -27,7 +27,7 @@ std::set<std::string> Placeholders(const std::string& usageLine) {
     for (std::string part : Lines(std::regex_replace(token, std::regex(R"(\|)"), "\n"))) {
       part.erase(0, part.find_first_not_of('['));
       part = part.substr(0, part.find_first_of(".[]"));
-      if (part.empty() || part.starts_with("-") || part == "OPTIONS") continue;
+      if (part.empty() || part.starts_with("-")) continue;
       if (std::any_of(part.begin(), part.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) names.insert(part);
     }
   }
@@ -40,8 +40,12 @@ class HelpTest : public TorvelctlTest {
   std::vector<std::string> CommandNames() { return Lines(Run("__complete ''", false).out); }
 
   // COMPREPLY of the bash completion for the words after "torvelctl" (the last one being completed).
-  std::vector<std::string> Complete(const std::vector<std::string>& words) {
-    std::string script = "source '" + std::string(TORVELCTL_COMPLETION) + "'\nCOMP_WORDS=('" + TORVELCTL_PATH + "'";
+  // With `line`, bash-completion's own functions are loaded first and the words are split as readline
+  // splits them (at colons too), COMP_LINE being `line`.
+  std::vector<std::string> Complete(const std::vector<std::string>& words, const std::string& line = "") {
+    std::string script = line.empty() ? "" : "source /usr/share/bash-completion/bash_completion\nCOMP_LINE='" +
+                                                 std::string(TORVELCTL_PATH) + " " + line + "'\nCOMP_POINT=${#COMP_LINE}\n";
+    script += "source '" + std::string(TORVELCTL_COMPLETION) + "'\nCOMP_WORDS=('" + TORVELCTL_PATH + "'";
     for (const std::string& word : words) script += " '" + word + "'";
     script += ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n_torvelctl\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
     std::string path = dir_.path() + "/complete.sh";
@@ -70,8 +74,9 @@ TEST_F(HelpTest, EveryCommandExplainsEachOfItsArguments) {
 
     std::size_t arguments = help.out.find("\nArguments:\n");
     for (const std::string& line : Lines(help.out.substr(0, help.out.find("\n\n")))) {
-      if (line.find("torvelctl [OPTIONS]") == std::string::npos) continue;
-      for (const std::string& name : Placeholders(line)) {
+      const std::string prefix = "torvelctl [OPTIONS] ";
+      if (line.find(prefix) == std::string::npos) continue;
+      for (const std::string& name : Placeholders(line.substr(line.find(prefix) + prefix.size()))) {
         ASSERT_NE(arguments, std::string::npos) << command << " has arguments but no Arguments section";
         EXPECT_NE(help.out.find(name, arguments), std::string::npos) << command << " does not explain " << name;
       }
@@ -149,7 +154,7 @@ TEST_F(HelpTest, GlobalOptionsWorkAfterTheCommand) {
 
   RunResult read = Run("i2c read 55 02 4 -d 2 --json");
   ASSERT_EQ(read.exitCode, 0) << read.err;
-  EXPECT_NO_THROW((void)nlohmann::json::parse(read.out)) << read.out;
+  EXPECT_TRUE(nlohmann::json::parse(read.out).contains("bytes")) << read.out;
   EXPECT_EQ(Wire(2).at(0), "OUT 09 55 02 04");
   EXPECT_TRUE(Wire(1).empty());
 }
@@ -185,6 +190,11 @@ TEST_F(HelpTest, BashCompletionOffersWhatEachPositionTakes) {
   std::vector<std::string> models = Complete({"sim", "init", dir_.path(), "--model", ""});
   EXPECT_TRUE(Contains(models, "VID_F:PID_F01") && Contains(models, "VID_A:PID_A24")) << models.size();
   EXPECT_FALSE(Contains(models, "PID_T01")) << "a product without its vendor is no model name";
+  if (std::ifstream("/usr/share/bash-completion/bash_completion").good()) {
+    // Readline splits VID_F:PID_F0 at the colon; the offers replace only the part after it.
+    EXPECT_EQ(Complete({"sim", "init", "d", "--model", "VID_F", ":", "PID_F0"}, "sim init d --model VID_F:PID_F0"),
+              (std::vector<std::string>{"PID_F01", "PID_F02", "PID_F03"}));
+  }
 
   std::vector<std::string> commands = Complete({""});
   EXPECT_TRUE(Contains(commands, "filter-name") && Contains(commands, "models") && !Contains(commands, "__complete"));
@@ -218,6 +228,7 @@ TEST_F(HelpTest, ManPagesNameEveryCommand) {
   std::string panel = render(std::string(TORVEL_MAN_DIR) + "/uvc-torvel.1");
   EXPECT_NE(panel.find("--sim DIR"), std::string::npos) << panel.substr(0, 400);
   EXPECT_NE(panel.find("torvelctl(1)"), std::string::npos);
+  EXPECT_NE(panel.find("uvc-torvel " TORVEL_PROJECT_VERSION), std::string::npos) << "the version of --version";
 #endif
 }
 

@@ -16,21 +16,8 @@ namespace torvel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::RecoveryImage;
 namespace fw = firmware;
-
-// A boot image of one section in system RAM, large enough for the recovery checks.
-Bytes RecoveryImage(std::size_t words = 25700) {
-  fw::Fx3Image image;
-  image.controlByte = 0x1C;
-  image.imageType = 0xB0;
-  fw::Fx3Section section;
-  section.loadAddress = 0x40000000;
-  for (std::size_t i = 0; i < words; ++i) section.words.push_back(static_cast<std::uint32_t>(i * 2654435761u));
-  image.sections.push_back(section);
-  image.entryAddress = 0x40000000;
-  image.storedChecksum = image.ComputedChecksum();
-  return image.Write();
-}
 
 // The kind of each request ("CTRL 40 a0", "FEAT 01", "EVENT boot"), runs of one kind folded.
 std::vector<std::string> Kinds(const std::vector<std::string>& wire) {

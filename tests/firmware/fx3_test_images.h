@@ -21,6 +21,26 @@ inline firmware::Fx3Section Fx3FilledSection(std::uint32_t loadAddress, std::siz
   return section;
 }
 
+// A boot image of one section in system RAM, large enough for the recovery checks.
+inline Fx3Bytes RecoveryImage(std::size_t words = 25700) {
+  firmware::Fx3Image image;
+  image.controlByte = 0x1C;
+  image.imageType = firmware::kFx3NormalImage;
+  image.sections = {Fx3FilledSection(0x40000000, words, 0)};
+  image.entryAddress = 0x40000000;
+  image.storedChecksum = image.ComputedChecksum();
+  return image.Write();
+}
+
+// `size` bytes of a pattern that starts as a device image does ("CY").
+inline Fx3Bytes DeviceImagePattern(std::size_t size, std::uint8_t seed) {
+  Fx3Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  bytes[0] = 'C';
+  bytes[1] = 'Y';
+  return bytes;
+}
+
 // About 110 KiB: vectors, code, initialised data; large enough for a recovery image.
 inline firmware::Fx3Image FirmwareShapedImage() {
   firmware::Fx3Image image;

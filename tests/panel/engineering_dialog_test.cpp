@@ -24,6 +24,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_platform.h"
 #include "sim/virtual_clock.h"
+#include "tests/firmware/fx3_test_images.h"
 
 using namespace torvel;
 using namespace torvel::panel;
@@ -32,27 +33,7 @@ namespace {
 
 constexpr UsbIds kModel{ids::VID_F, ids::PID_F01};
 
-std::vector<std::uint8_t> DeviceImage(std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(3 + i * 7);
-  bytes[0] = 'C';
-  bytes[1] = 'Y';
-  return bytes;
-}
-
-// A boot image of one section in system RAM, large enough for the recovery checks.
-std::vector<std::uint8_t> RecoveryImage() {
-  firmware::Fx3Image image;
-  image.controlByte = 0x1C;
-  image.imageType = 0xB0;
-  firmware::Fx3Section section;
-  section.loadAddress = 0x40000000;
-  for (std::uint32_t i = 0; i < 25700; ++i) section.words.push_back(i * 2654435761u);
-  image.sections.push_back(section);
-  image.entryAddress = 0x40000000;
-  image.storedChecksum = image.ComputedChecksum();
-  return image.Write();
-}
+std::vector<std::uint8_t> DeviceImage(std::size_t size) { return testing::DeviceImagePattern(size, 3); }
 
 // Answers as the scripted prompter does; a technician who is asked to replug the card does so.
 class ReplugPrompter : public ScriptedPrompter {
@@ -399,7 +380,7 @@ class EngineeringDialogTest : public QObject {
     QTRY_COMPARE(prepared.count(), 1);
     QVERIFY(!dialog_->hasDevice());
     QVERIFY(!Button(1069)->isEnabled());
-    std::vector<std::uint8_t> image = RecoveryImage();
+    std::vector<std::uint8_t> image = testing::RecoveryImage();
     prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
     Button(1086)->click();
     QVERIFY(Button(1069)->isEnabled());

@@ -14,6 +14,7 @@
 #include "control/my_uvc_control.h"
 #include "control/qzuvc_handles.h"
 #include "firmware/fx3_image.h"
+#include "tests/firmware/fx3_test_images.h"
 #include "sim/sim_platform.h"
 #include "tests/support/gated_clock.h"
 #include "tests/support/sim_fixture.h"
@@ -22,28 +23,7 @@ namespace torvel::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// `size` bytes of a pattern that starts as a device image ("CY").
-inline Bytes Pattern(std::size_t size, std::uint8_t seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  bytes[0] = 'C';
-  bytes[1] = 'Y';
-  return bytes;
-}
-
-// A boot image of one section in system RAM, large enough for the recovery checks.
-inline Bytes RecoveryImage() {
-  firmware::Fx3Image image;
-  image.controlByte = 0x1C;
-  image.imageType = 0xB0;
-  firmware::Fx3Section section;
-  section.loadAddress = 0x40000000;
-  for (std::uint32_t i = 0; i < 25700; ++i) section.words.push_back(i * 2654435761u);
-  image.sections.push_back(section);
-  image.entryAddress = 0x40000000;
-  image.storedChecksum = image.ComputedChecksum();
-  return image.Write();
-}
+inline Bytes Pattern(std::size_t size, std::uint8_t seed) { return DeviceImagePattern(size, seed); }
 
 class GatedCardFixture : public ::testing::Test {
  protected:
