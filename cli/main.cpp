@@ -31,7 +31,7 @@ constexpr Command kCommands[] = {
     {"snapshot", "snapshot FILE.png|FILE.jpg", RunSnapshot},
     {"sim", "sim init DIR [--model VID_X:PID_Y] [--cards N] [--hid-interfaces N] [--erase-polls N] [--force] | "
             "sim fault DIR [--card N] unplug|unplug-after N|refuse-flash-mode|refuse-leave-flash-mode|refuse-size-record|"
-            "refuse-reset|erase-never-finishes|refuse-page K|clear | "
+            "refuse-reset|erase-never-finishes|refuse-page K|hold-page K|clear | "
             "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp] | "
             "sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio] "
             "[--tone-amplitude A] [--own-names] | "
