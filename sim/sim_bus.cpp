@@ -123,16 +123,14 @@ class BusChangeWatch {
   BusChangeWatch(const BusChangeWatch&) = delete;
   BusChangeWatch& operator=(const BusChangeWatch&) = delete;
 
-  // Waits for a change (or a while, so a missed wake-up costs little); false without a watch.
-  bool Wait() {
-    if (fd_ < 0) return false;
+  // Waits for a change, at most a while (a missed wake-up, or no watch at all, then costs little).
+  void Wait() {
     pollfd watched{fd_, POLLIN, 0};
-    if (::poll(&watched, 1, kRecheckMs) > 0) {
+    if (::poll(&watched, fd_ >= 0 ? 1 : 0, kRecheckMs) > 0) {
       alignas(inotify_event) char buffer[4096];
       while (::read(fd_, buffer, sizeof buffer) > 0) {
       }
     }
-    return true;
   }
 
  private:
@@ -404,21 +402,24 @@ bool SimBus::WaitsAtHeldPage(int card) {
 // is cleared, the card leaves the bus or the bus cannot be read. It wakes on every change of the bus,
 // so it waits for the release, never for a fixed time.
 void SimBus::WaitWhileHeld(int card, int pageIndex) {
-  BusChangeWatch watch(impl_->directory);  // made before the first look, so no release falls between
-  for (;;) {
-    bool held = false;
+  // Marks the card while a write waits at its hold; true while it must wait on.
+  auto held = [&] {
+    bool waiting = false;
     impl_->Run(nullptr, [&](Session& session) {
       if (!session.HasCard(card)) return false;
       CardState& state = session.Card(card);
-      held = state.presence == Presence::Present && state.faults.heldPage == pageIndex;
-      if (state.faults.waitingAtHold != held) {
-        state.faults.waitingAtHold = held;
+      waiting = state.presence == Presence::Present && state.faults.heldPage == pageIndex;
+      if (state.faults.waitingAtHold != waiting) {
+        state.faults.waitingAtHold = waiting;
         session.dirty = true;
       }
       return true;
     });
-    if (!held || !watch.Wait()) return;
-  }
+    return waiting;
+  };
+  if (!held()) return;
+  BusChangeWatch watch(impl_->directory);  // the look below comes after it, so no release falls between
+  while (held()) watch.Wait();
 }
 
 bool SimBus::SetSignal(int card, const Signal& signal) {
