@@ -183,7 +183,7 @@ constexpr SwitchedFault kSwitchedFaults[] = {
 
 constexpr const char* kFaultNames =
     "unplug | unplug-after N | refuse-flash-mode | refuse-leave-flash-mode | refuse-size-record | refuse-reset | "
-    "erase-never-finishes | refuse-page K | clear";
+    "erase-never-finishes | refuse-page K | hold-page K | clear";
 
 int RunFault(Context& context, Args args) {
   Options options = SplitOptions(args, {"--card"});
@@ -210,6 +210,10 @@ int RunFault(Context& context, Args args) {
     int page = ParsePageIndex(words[2]);
     if (page < 0) return context.Fail(kExitBadInput, "refuse-page needs a page index 0-65535 (or 0x0000-0xffff)");
     done = bus->RefusePage(card, page);
+  } else if (words.size() == 3 && fault == "hold-page") {
+    int page = ParsePageIndex(words[2]);
+    if (page < 0) return context.Fail(kExitBadInput, "hold-page needs a page index 0-65535 (or 0x0000-0xffff)");
+    done = bus->HoldPage(card, page);
   } else {
     return context.Fail(kExitBadInput, "unknown fault: " + fault + " (" + kFaultNames + ")");
   }

@@ -80,6 +80,8 @@ json FaultsToJson(const CardFaults& faults) {
           {"refuse_reset", faults.refuseReset},
           {"erase_never_finishes", faults.eraseNeverFinishes},
           {"refused_pages", faults.refusedPages},
+          {"held_page", faults.heldPage},
+          {"waiting_at_hold", faults.waitingAtHold},
           {"boot_loader_silent", faults.bootLoaderSilent},
           {"edid_absent", faults.absentEdidMemories},
           {"refused_edid_chunks", faults.refusedEdidChunks}};
@@ -95,6 +97,8 @@ CardFaults FaultsFromJson(const json& object) {
   faults.refuseReset = object.value("refuse_reset", false);
   faults.eraseNeverFinishes = object.value("erase_never_finishes", false);
   if (object.contains("refused_pages")) faults.refusedPages = object.at("refused_pages").get<std::set<int>>();
+  faults.heldPage = object.value("held_page", -1);
+  faults.waitingAtHold = object.value("waiting_at_hold", false);
   faults.bootLoaderSilent = object.value("boot_loader_silent", false);
   if (object.contains("edid_absent")) {
     faults.absentEdidMemories = object.at("edid_absent").get<std::set<std::uint8_t>>();

@@ -12,6 +12,7 @@
 //                              "refuse_leave_flash_mode": false, "refuse_size_record": false,
 //                              "refuse_reset": false,
 //                              "erase_never_finishes": false, "refused_pages": [ 4097, … ],
+//                              "held_page": -1, "waiting_at_hold": false,
 //                              "boot_loader_silent": false, "edid_absent": [ 84, … ],
 //                              "refused_edid_chunks": [ [ 84, 8 ], … ] },
 //                  "flash": { "writing_mode": false, "erase_polls_left": 0, "erase_ends_at_ms": 0,
@@ -66,6 +67,10 @@ struct CardFaults {
   bool refuseReset = false;         // the reset report [0x12, 0x00] is refused
   bool eraseNeverFinishes = false;  // a sector erase hangs: nothing is erased, the status stays busy
   std::set<int> refusedPages;       // page indexes whose page writes are refused
+  // A page write to this page index (-1: none) waits, not yet taken, until the hold is cleared; while
+  // one waits, waitingAtHold is set, so another bus user can tell the writer has got that far.
+  int heldPage = -1;
+  bool waitingAtHold = false;
   bool bootLoaderSilent = false;    // the boot loader answers no request
   std::set<std::uint8_t> absentEdidMemories;  // EDID memories that do not answer at all
   // (address, register byte) of EDID reads and writes that are refused.

@@ -1,5 +1,9 @@
 #include "sim/sim_bus.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -96,6 +100,43 @@ bool ForCards(Session& session, int card, Action action) {
   action(card);
   return true;
 }
+
+// The page index of a page write report; nullopt for any other report.
+std::optional<int> PageOfWrite(std::span<const std::uint8_t> report) {
+  if (report.size() < 3 || report[0] != kPageWriteReport) return std::nullopt;
+  return (report[1] << 8) | report[2];
+}
+
+// Wakes when bus.json is replaced, as every change of the bus does (see sim_hotplug.cpp), by this
+// process or another.
+class BusChangeWatch {
+ public:
+  explicit BusChangeWatch(const std::string& directory) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, directory.c_str(), IN_MOVED_TO | IN_DELETE) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~BusChangeWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  BusChangeWatch(const BusChangeWatch&) = delete;
+  BusChangeWatch& operator=(const BusChangeWatch&) = delete;
+
+  // Waits for a change, at most a while (a missed wake-up, or no watch at all, then costs little).
+  void Wait() {
+    pollfd watched{fd_, POLLIN, 0};
+    if (::poll(&watched, fd_ >= 0 ? 1 : 0, kRecheckMs) > 0) {
+      alignas(inotify_event) char buffer[4096];
+      while (::read(fd_, buffer, sizeof buffer) > 0) {
+      }
+    }
+  }
+
+ private:
+  static constexpr int kRecheckMs = 500;
+  int fd_;
+};
 
 }  // namespace
 
@@ -249,6 +290,7 @@ std::vector<CardView> SimBus::Cards(bool includeAbsent) {
 }
 
 bool SimBus::HidOutput(int card, int hidInterface, std::span<const std::uint8_t> report, std::string* error) {
+  if (std::optional<int> page = PageOfWrite(report)) WaitWhileHeld(card, *page);
   return impl_->Run(error, [&](Session& session) {
     return impl_->endpoints.Output(session, card, hidInterface, report, error);
   });
@@ -335,6 +377,49 @@ bool SimBus::RefusePage(int card, int pageIndex) {
       session.dirty = true;
     });
   });
+}
+
+bool SimBus::HoldPage(int card, int pageIndex) {
+  if (pageIndex < 0 || pageIndex > 0xFFFF) return false;
+  return impl_->Run(nullptr, [&](Session& session) {
+    return ForCards(session, card, [&](int number) {
+      session.Card(number).faults.heldPage = pageIndex;
+      session.dirty = true;
+    });
+  });
+}
+
+bool SimBus::WaitsAtHeldPage(int card) {
+  bool waiting = false;
+  impl_->Run(nullptr, [&](Session& session) {
+    if (session.HasCard(card)) waiting = session.Card(card).faults.waitingAtHold;
+    return true;
+  });
+  return waiting;
+}
+
+// A write to the held page waits here, outside the bus lock, before the card sees it: until the hold
+// is cleared, the card leaves the bus or the bus cannot be read. It wakes on every change of the bus,
+// so it waits for the release, never for a fixed time.
+void SimBus::WaitWhileHeld(int card, int pageIndex) {
+  // Marks the card while a write waits at its hold; true while it must wait on.
+  auto held = [&] {
+    bool waiting = false;
+    impl_->Run(nullptr, [&](Session& session) {
+      if (!session.HasCard(card)) return false;
+      CardState& state = session.Card(card);
+      waiting = state.presence == Presence::Present && state.faults.heldPage == pageIndex;
+      if (state.faults.waitingAtHold != waiting) {
+        state.faults.waitingAtHold = waiting;
+        session.dirty = true;
+      }
+      return true;
+    });
+    return waiting;
+  };
+  if (!held()) return;
+  BusChangeWatch watch(impl_->directory);  // the look below comes after it, so no release falls between
+  while (held()) watch.Wait();
 }
 
 bool SimBus::SetSignal(int card, const Signal& signal) {

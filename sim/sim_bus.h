@@ -157,6 +157,12 @@ class SimBus {
   // Page writes to page `pageIndex` (0-65535; the end marker counts as page 0x1000) are refused.
   // Each call adds a page. False for an index out of range.
   bool RefusePage(int card, int pageIndex);
+  // The page write to page `pageIndex` (0-65535) is held: the host's request waits, not yet taken by
+  // the card, until ClearFaults (a gate to look at a flash mid-way; the writer then goes on as if
+  // nothing happened). One held page per card; a second call moves the hold.
+  bool HoldPage(int card, int pageIndex);
+  // Whether a page write waits at the card's held page now.
+  bool WaitsAtHeldPage(int card);
 
   // What a card holds: a register block of the controller at 0x55 as it would be read.
   std::vector<std::uint8_t> ReadRegister(int card, std::uint8_t reg, std::size_t length);
@@ -210,6 +216,7 @@ class SimBus {
  private:
   struct Impl;
   bool SetFault(int card, bool CardFaults::*fault);
+  void WaitWhileHeld(int card, int pageIndex);
   explicit SimBus(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

@@ -315,7 +315,10 @@ void EngineeringDialog::PrepareForDevice(const EngineeringTarget& target) {
 
   OpenOptions options;
   options.startCapture = false;
-  session_->OpenByDeviceId(target.deviceId, options, this, [this, address, reg](int opened, const Status& reason) {
+  sessionMayHoldCard_ = true;
+  std::uint64_t opening = ++opening_;
+  auto onOpened = [this, address, reg, opening](int opened, const Status& reason) {
+    if (opening != opening_) return;  // closed meanwhile: the close posted after this open lets go of it
     hasDevice_ = opened == 1;
     if (!hasDevice_) Trace("engineering: %s\n", reason.reason().c_str());
     UpdateEnabling();
@@ -326,15 +329,18 @@ void EngineeringDialog::PrepareForDevice(const EngineeringTarget& target) {
     // that waits for both.
     session_->Post([](MyUVCControl&) { return true; }, this,
                    [this](bool, const Status&) { emit prepared(hasDevice_); });
-  });
+  };
+  session_->OpenByDeviceId(target.deviceId, options, this, onOpened);
 }
 
 void EngineeringDialog::CloseDialog() {
   if (busy_) return;
   progressTimer_.stop();
-  if (hasDevice_) {
-    hasDevice_ = false;
-    session_->Close(this, [] {});
+  ++opening_;
+  hasDevice_ = false;
+  if (sessionMayHoldCard_) {
+    sessionMayHoldCard_ = false;
+    session_->Close(this, [this] { emit released(); });
   }
   UpdateEnabling();
   hide();

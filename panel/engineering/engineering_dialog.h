@@ -3,9 +3,10 @@
 // address and register), the firmware file choosers and the firmware job with its progress bar.
 //
 // Keys: Ctrl+D (Advanced Options) and Ctrl+I (show Read and Write) are shortcuts of the whole program
-// that act only while the dialog is shown. Esc runs the close button's steps (so the card is closed and the main window scans again);
-// Enter does nothing. Closing through the window manager does the same as the close button. While a
-// job runs, none of them close the dialog.
+// that act only while the dialog is shown. Esc runs the close button's steps (so the card is closed
+// and the main window scans again); Enter does nothing. Closing through the window manager does the
+// same as the close button. While a job runs, none of them close the dialog. A close while the card is
+// still being opened closes it too: the dialog never stays hidden with a card open.
 #pragma once
 
 #include <QButtonGroup>
@@ -61,6 +62,8 @@ class EngineeringDialog : public SkinnedWindow {
  signals:
   // The dialog closed its card and hid itself: the main window may scan again.
   void closed();
+  // The card the dialog held (or was opening) is closed on its session.
+  void released();
   // The card was opened (or not) by PrepareForDevice, and its first read is shown.
   void prepared(bool opened);
   // Ctrl+D while the dialog is shown: the Advanced Options dialog should open on this dialog's card.
@@ -117,6 +120,8 @@ class EngineeringDialog : public SkinnedWindow {
 
   EngineeringTarget target_;
   bool hasDevice_ = false;
+  bool sessionMayHoldCard_ = false;  // an open was posted since the last close
+  std::uint64_t opening_ = 0;        // counts opens and closes: a late open answer is dropped
   bool busy_ = false;
   int byteCount_ = 1;  // the last "# bytes" value taken by Read or Write
   double jobPercent_ = 0;

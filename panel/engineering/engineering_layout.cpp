@@ -40,7 +40,7 @@ constexpr auto kControls = std::to_array<EngineeringControl>({
     {1037, K::Output, "", {64, 147, 284, 10}},
     {1042, K::Label, "DP EDID :", {9, 160, 53, 10}},
     {1038, K::Output, "", {64, 160, 284, 10}},
-    {1082, K::Radio, "HDMI", {64, 175, 29, 10}},
+    {1082, K::Radio, "HDMI", {64, 175, 31, 10}},
     {1083, K::Radio, "VGA", {96, 175, 26, 10}},
     {1084, K::Radio, "DVI", {126, 175, 26, 10}},
     {1085, K::Radio, "DP", {155, 175, 24, 10}},

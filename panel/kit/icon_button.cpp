@@ -4,6 +4,12 @@
 #include <QPainter>
 
 namespace torvel::panel {
+namespace {
+
+// A disabled button is drawn faint, so what cannot be pressed now is told apart at a glance.
+constexpr qreal kDisabledOpacity = 0.3;
+
+}  // namespace
 
 QPixmap GreyPixmap(const QPixmap& coloured) {
   QImage image = coloured.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -53,7 +59,9 @@ void IconButton::paintEvent(QPaintEvent*) {
   const QPixmap& picture = currentPixmap();
   QSize size = picture.deviceIndependentSize().toSize();
   QPoint topLeft((width() - size.width()) / 2, (height() - size.height()) / 2);
+  if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
   painter.drawPixmap(topLeft + offset, picture);
+  painter.setOpacity(1.0);
   if (hasFocus()) {
     painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);

@@ -94,8 +94,16 @@ void PictureCommands::OnChosen(int id) {
 // The item's mark has toggled with the click; the graph gets this item's mode or none.
 void PictureCommands::Mirror(int id) {
   const MenuItemSpec* item = FindMenuItem(id);
-  int mode = menu_.Item(id)->isChecked() ? item->value : 0;
-  SendToCard([mode](MyUVCControl& control) { return control.VideoGraph().SetMirror(mode); });
+  mirrorMode_ = menu_.Item(id)->isChecked() ? item->value : 0;
+  SendToCard([mode = mirrorMode_](MyUVCControl& control) { return control.VideoGraph().SetMirror(mode); });
+}
+
+// A card opens with a new graph, unmirrored; the mode chosen before (with this card or an earlier
+// one, or with none) is sent to it again.
+void PictureCommands::ShowAtOpen(int vendorId, int productId, const MenuStates& states) {
+  menu_.ShowAtOpen(vendorId, productId, states);
+  if (mirrorMode_ == 0) return;
+  SendToCard([mode = mirrorMode_](MyUVCControl& control) { return control.VideoGraph().SetMirror(mode); });
 }
 
 // Read, then the opposite, in one call so that nothing comes between them on the wire. Without a card

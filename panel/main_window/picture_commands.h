@@ -42,8 +42,9 @@ class PictureCommands : public QObject {
   PictureMenu& menu() { return menu_; }
   ColourDialog* colourDialog() const;
 
-  // The model's menu rules and the marks from the reads at open.
-  void ShowAtOpen(int vendorId, int productId, const MenuStates& states) { menu_.ShowAtOpen(vendorId, productId, states); }
+  // The model's menu rules and the marks from the reads at open; the new card's preview gets the
+  // mirror mode last chosen, so the marks, which outlive the card, never show a mirror it lacks.
+  void ShowAtOpen(int vendorId, int productId, const MenuStates& states);
 
   void ToggleOsd();
   void SaveSetting();
@@ -60,6 +61,7 @@ class PictureCommands : public QObject {
   const HeldCard& card_;
   PictureMenu menu_;
   QPointer<ColourDialog> colourDialog_;
+  int mirrorMode_ = 0;  // the mode the last mirror click chose: 0 none, 1 horizontal, 2 vertical
 };
 
 }  // namespace torvel::panel

@@ -1,6 +1,5 @@
 #include "panel/shell/panel_app.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QStyleFactory>
 #include <cstdio>
@@ -8,12 +7,12 @@
 #include <vector>
 
 #include "base/trace.h"
-#include "panel/engineering/engineering_dialog.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_stats.h"
 #include "panel/shell/advanced_options_link.h"
 #include "panel/shell/command_line.h"
+#include "panel/shell/engineering_hand_over.h"
 #include "panel/shell/restart_lock.h"
 #include "panel/shell/resume_watcher.h"
 #include "panel/shell/termination_watcher.h"
@@ -22,26 +21,6 @@
 
 namespace torvel::panel {
 namespace {
-
-constexpr int kUpdateFirmwareButton = 1053;
-
-// "Update Firmware" hands the card over to the engineering dialog (made once, hidden, owned by the
-// window); closing the dialog gives it back and the window scans again. Its Ctrl+D shows Advanced
-// Options, which is destroyed with it when the window goes (also after SIGTERM) and then writes its
-// memory file.
-void OpenEngineeringFrom(MainWindow& window, PollingController& controller, Platform& platform) {
-  auto* dialog = new EngineeringDialog(platform, &window);
-  AttachAdvancedOptions(*dialog, platform.debugOutput.get());
-  auto* button = static_cast<QAbstractButton*>(window.Control(kUpdateFirmwareButton));
-  QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, &controller] {
-    if (dialog->isVisible()) return;
-    HandOverTarget target = controller.HandOver();
-    dialog->PrepareForDevice({target.deviceId, target.vendorId, target.productId});
-    dialog->show();
-    dialog->raise();
-  });
-  QObject::connect(dialog, &EngineeringDialog::closed, &controller, &PollingController::ResumeAfterEngineering);
-}
 
 int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& restart) {
   QApplication app(argc, argv);
@@ -57,7 +36,7 @@ int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& res
   std::unique_ptr<PreviewStats> stats = PreviewStats::FromEnvironment(window);  // benchmarks only
   PollingController controller(window, *platform);
   controller.Start();
-  OpenEngineeringFrom(window, controller, *platform);
+  AttachEngineeringDialog(window, controller, *platform);
   ResumeWatcher resume;
   QObject::connect(&resume, &ResumeWatcher::resumed, &window, [&] {
     window.StopTimers();

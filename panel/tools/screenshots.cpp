@@ -8,13 +8,16 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
+#include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -25,6 +28,9 @@
 #include "panel/dialogs/advanced_memory_file.h"
 #include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/dialogs/colour_dialog.h"
+#include "panel/engineering/engineering_dialog.h"
+#include "panel/kit/prompter.h"
+#include "panel/kit/text_progress_bar.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
@@ -290,6 +296,7 @@ void ContextMenuAndColourDialog(Shots& shots) {
   shots.Take(*dialog, "colour-attributes", "colour dialog shown", [&] { return dialog->isVisible(); });
 }
 
+<<<<<<< HEAD
 // The Advanced Options dialog bound to an open card, its boxes filled from a memory file of its own
 // (never the user's).
 void AdvancedOptions(Shots& shots) {
@@ -312,6 +319,112 @@ void AdvancedOptions(Shots& shots) {
   dialog.show();
   shots.Take(dialog, "advanced-options", "dialog shown", [&] { return dialog.isVisible(); });
   dialog.Unbind();
+=======
+// Answers the file choosers with the files queued, and keeps the messages for the picture.
+class ShotPrompter : public ScriptedPrompter {
+ public:
+  ShotPrompter() { SetCurrentPrompter(this); }
+  ~ShotPrompter() override { SetCurrentPrompter(nullptr); }
+  ShotPrompter(const ShotPrompter&) = delete;
+  ShotPrompter& operator=(const ShotPrompter&) = delete;
+};
+
+// The window with a message box over its middle, as the technician sees it.
+QImage WithMessage(QWidget& window, const MessageRequest& request) {
+  QImage picture = window.grab().toImage();
+  QMessageBox box(QMessageBox::NoIcon, request.title, request.text, request.buttons, &window);
+  box.setWindowFlags(box.windowFlags() | Qt::FramelessWindowHint);
+  box.show();
+  QPixmap shown = box.grab();
+  box.hide();
+  QPainter painter(&picture);
+  QSize room = picture.deviceIndependentSize().toSize();
+  QPoint at((room.width() - shown.deviceIndependentSize().width()) / 2,
+            (room.height() - shown.deviceIndependentSize().height()) / 2);
+  painter.setPen(QColor(61, 90, 128));
+  painter.drawPixmap(at, shown);
+  painter.drawRect(QRect(at, shown.deviceIndependentSize().toSize()).adjusted(-1, -1, 0, 0));
+  return picture;
+}
+
+std::string WriteFile(const QDir& folder, const char* name, const std::vector<std::uint8_t>& bytes) {
+  QString path = folder.filePath(QLatin1String(name));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  return path.toStdString();
+}
+
+// A device image of `pages` flash pages: the two-byte mark an image starts with, then a pattern.
+std::vector<std::uint8_t> DeviceImage(int pages) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pages) * 256);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(3 + i * 7);
+  bytes[0] = 'C';
+  bytes[1] = 'Y';
+  return bytes;
+}
+
+// The engineering dialog on the card the main window hands over: idle with its files chosen, with an
+// EDID read into the log, after a flash the card refused a page of, and during a flash held by the
+// card at 40 %.
+void EngineeringDialogStates(Shots& shots) {
+  constexpr int kImagePages = 100;
+  constexpr int kHeldPage = 40;  // 40 of 100 pages written
+  constexpr int kRefusedPage = 3;
+  SimulatedCards cards;
+  std::string error;
+  sim::Signal signal{.width = 1920, .height = 1080, .frameRate = 60};
+  if (!cards.Create({{ids::VID_F, ids::PID_F01}}, signal, &error)) return shots.Fail("engineering-idle", error);
+  QTemporaryDir files(QDir::temp().filePath(QStringLiteral("torvel-service-XXXXXX")));
+  QDir folder(files.path());
+  ShotPrompter prompter;
+  EngineeringDialog dialog(cards.platform());
+  bool prepared = false;
+  QObject::connect(&dialog, &EngineeringDialog::prepared, [&](bool opened) { prepared = opened; });
+  sim::CardView card = cards.bus().Cards().front();
+  dialog.PrepareForDevice({card.instanceId, card.ids.vendorId, card.ids.productId});
+  dialog.show();
+  if (!WaitUntil([&] { return prepared; })) return shots.Fail("engineering-idle", "the dialog did not open its card");
+
+  std::vector<std::uint8_t> edid = cards.bus().ReadEdidMemory(1, 0x50);
+  std::vector<std::pair<int, std::string>> chosen = {
+      {1056, WriteFile(folder, "capture_fw_2024-05.img", DeviceImage(kImagePages))},
+      {1088, WriteFile(folder, "dp_converter_7.12.BIN", DeviceImage(8))},
+      {1057, WriteFile(folder, "monitor_hdmi.bin", edid)},
+      {1059, WriteFile(folder, "monitor_dvi.bin", edid)},
+  };
+  for (const auto& [chooser, path] : chosen) {
+    prompter.QueueFile(QString::fromStdString(path));
+    static_cast<QAbstractButton*>(dialog.Control(chooser))->click();
+  }
+  auto* burn = dialog.Control(1062);
+  shots.Take(dialog, "engineering-idle", "the burn button enabled by the chosen image",
+             [&] { return burn->isEnabled(); });
+
+  bool edidShown = false;
+  QObject::connect(&dialog, &EngineeringDialog::registerDone, [&] { edidShown = true; });
+  static_cast<QAbstractButton*>(dialog.Control(1061))->click();
+  shots.Take(dialog, "engineering-edid-dump", "the EDID in the log", [&] { return edidShown; });
+
+  cards.bus().RefusePage(1, kRefusedPage);
+  std::size_t messagesBefore = prompter.messages().size();
+  static_cast<QAbstractButton*>(burn)->click();
+  if (!WaitUntil([&] { return !dialog.busy() && prompter.messages().size() > messagesBefore; })) {
+    shots.Fail("engineering-flash-failed", "the refused flash did not end");
+  } else {
+    shots.Save(WithMessage(dialog, prompter.messages().back()), "engineering-flash-failed");
+  }
+  cards.bus().ClearFaults(1);
+
+  cards.bus().HoldPage(1, kHeldPage);
+  static_cast<QAbstractButton*>(burn)->click();
+  auto* bar = static_cast<TextProgressBar*>(dialog.Control(1045));
+  shots.Take(dialog, "engineering-flashing", "the flash held at 40 %", [&] {
+    return cards.bus().WaitsAtHeldPage(1) && bar->text().contains(QStringLiteral("40.0%"));
+  });
+  cards.bus().ClearFaults(1);
+  if (!WaitUntil([&] { return !dialog.busy(); })) shots.Fail("engineering-flashing", "the flash did not end");
+>>>>>>> next/engshots
 }
 
 }  // namespace
@@ -334,7 +447,11 @@ int main(int argc, char** argv) {
   Card1080p60(shots);
   Card4kInterlacedThenUnplugged(shots);
   ContextMenuAndColourDialog(shots);
+<<<<<<< HEAD
   AdvancedOptions(shots);
+=======
+  EngineeringDialogStates(shots);
+>>>>>>> next/engshots
   shots.Save(AssetSheet(qApp->devicePixelRatio()), "assets");
   return shots.failed() ? 1 : 0;
 }

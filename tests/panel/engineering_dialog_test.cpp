@@ -282,6 +282,55 @@ class EngineeringDialogTest : public QObject {
     QVERIFY(Button(1051)->isEnabled());
   }
 
+  // The simulated card holds the flash at its fifth page (40 % written): while the job runs every
+  // device button and the close button are off, the image field is blank, Esc and the window's
+  // close leave the dialog open, and a chooser still works; afterwards the idle table is back.
+  void buttonsFollowAJobHeldMidWay() {
+    Prepare();
+    dialog_->show();
+    QVERIFY(bus_->HoldPage(1, 4));
+    std::vector<std::uint8_t> image = DeviceImage(10 * 256);
+    QString path = QString::fromStdString(WriteFile("fw.img", image));
+    prompter_.QueueFile(path);
+    Button(1056)->click();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("edid.bin", std::vector<std::uint8_t>(256, 0))));
+    Button(1057)->click();
+    Button(1062)->click();
+    QTRY_VERIFY(bus_->WaitsAtHeldPage(1));
+    auto* bar = static_cast<TextProgressBar*>(dialog_->Control(1045));
+    QTRY_COMPARE(bar->text(), QStringLiteral("Complete Percentage : 40.0%"));
+    QVERIFY(dialog_->busy());
+    for (int id : {1055, 1054, 1061, 1062, 1102, 1063, 1064, 1065, 1066, 1068, 1051}) {
+      QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    for (int id : {1056, 1086, 1088, 1057, 1058, 1059, 1060, 1082, 1083, 1084, 1085}) {
+      QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    QCOMPARE(Field(1033)->text(), QString());
+    QSignalSpy closed(dialog_.get(), &EngineeringDialog::closed);
+    QTest::keyClick(dialog_.get(), Qt::Key_Escape);
+    dialog_->close();
+    QVERIFY(dialog_->isVisible());
+    QCOMPARE(closed.count(), 0);
+    // Another image may be chosen meanwhile; the field stays blank, the running job keeps its file.
+    QString other = QString::fromStdString(WriteFile("other.img", DeviceImage(256)));
+    prompter_.QueueFile(other);
+    Button(1056)->click();
+    QCOMPARE(dialog_->ChosenPath(1056), other);
+    QTRY_COMPARE(Field(1033)->text(), QString());
+
+    QVERIFY(bus_->ClearFaults(1));
+    QTRY_VERIFY(!dialog_->busy());
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("FW UPDATE COMPLETE!!")});
+    QCOMPARE(bar->text(), QStringLiteral("0%"));
+    QVERIFY(bus_->ReadFlash(1, 0, image.size()) == image);
+    for (int id : {1055, 1054, 1061, 1102, 1062, 1063, 1051}) {
+      QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    for (int id : {1064, 1065, 1066, 1068}) QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    QCOMPARE(Field(1033)->text(), other);
+  }
+
   void aFailedFlashNamesTheStepNotComplete() {
     Prepare();
     QVERIFY(bus_->RefuseFlashMode(1));

@@ -248,6 +248,24 @@ class KitTest : public QObject {
     QTRY_COMPARE(button->currentPixmap().cacheKey(), button->colouredPixmap().cacheKey());
     QCOMPARE(button->toolTip(), QStringLiteral("Reset Device"));
   }
+
+  // A disabled button's icon is drawn faint over its background, not as the enabled one.
+  void disabledIconButtonIsFaint() {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(QColor(226, 226, 226)));
+    auto* button = new IconButton(&window);
+    QPixmap coloured(16, 16);
+    coloured.fill(QColor(0, 0, 0));
+    button->SetIcon(coloured);
+    button->setGeometry(0, 0, 16, 16);
+    auto centre = [&] { return qGray(window.grab(QRect(0, 0, 16, 16)).toImage().pixel(8, 8)); };
+    int enabled = centre();
+    button->setEnabled(false);
+    int disabled = centre();
+    QCOMPARE(enabled, 0);
+    QVERIFY2(disabled > 120 && disabled < 226, qPrintable(QString::number(disabled)));
+  }
 };
 
 QTEST_MAIN(KitTest)

@@ -326,6 +326,24 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(rig.Writes(), writes);
   }
 
+  // The marks outlive the card: after "Reset Device" the new card's preview is mirrored as marked.
+  void mirrorSurvivesAReopen() {
+    Rig rig;
+    QVERIFY(rig.Start(kPlainCard, true));
+    PreviewSurface& surface = rig.window->Preview()->surface();
+    auto shows = [&](Orientation wanted) {
+      return QTest::qWaitFor([&] { return OrientationOf(surface.Latest()) == wanted; }, 10000);
+    };
+    PictureCommands& commands = rig.controller->pictureCommands();
+    Choose(commands, 1011);
+    QVERIFY(shows({true, false}));
+    QSignalSpy opened(rig.controller.get(), &PollingController::cardOpened);
+    Click(*rig.window, 1052);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
+    QCOMPARE(Marked(commands, {1010, 1011}), QList<int>{1011});
+    QVERIFY(shows({true, false}));
+  }
+
   // Read, then the opposite, every press; a state register of 5 counts as off.
   void osdToggles() {
     SimCard card(kPlainCard);

@@ -1,5 +1,5 @@
-// The screenshot tool as scripts/screenshots runs it: every state of the main window reached on
-// simulated cards and saved as a picture with something in it.
+// The screenshot tool as scripts/screenshots runs it: every state of the main window and the
+// engineering dialog reached on simulated cards and saved as a picture with something in it.
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -23,12 +23,15 @@ class ScreenshotsTest : public QObject {
     const QStringList windows = {QStringLiteral("main-window-no-device"), QStringLiteral("main-window-1080p60"),
                                  QStringLiteral("main-window-4k-interlaced-hdcp"),
                                  QStringLiteral("main-window-unplugged")};
+    const QStringList dialogs = {QStringLiteral("engineering-idle"), QStringLiteral("engineering-edid-dump"),
+                                 QStringLiteral("engineering-flash-failed"), QStringLiteral("engineering-flashing")};
     const QStringList others = {QStringLiteral("assets"), QStringLiteral("context-menu"), QStringLiteral("colour-attributes"),
                                 QStringLiteral("advanced-options")};
-  for (const QString& name : windows + others) {
+    for (const QString& name : windows + dialogs + others) {
       QImage picture(output.filePath(name + QStringLiteral(".png")));
       QVERIFY2(!picture.isNull(), qPrintable(name));
       if (windows.contains(name)) QCOMPARE(picture.size(), QSize(800, 930));
+      if (dialogs.contains(name)) QCOMPARE(picture.size(), QSize(800, 770));
       QSet<QRgb> colours;
       for (int y = 0; y < picture.height(); y += 3) {
         for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <ostream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -368,6 +371,46 @@ TEST_F(FlashEndpointTest, RefusePageFault) {
   ASSERT_TRUE(bus_->ClearFaults(1));
   EXPECT_TRUE(Write(0x1001, Filled(0x22)));
   EXPECT_EQ(Page(0x1001), Filled(0x22));
+}
+
+// Waits (up to a generous limit) until the bus says a write waits at the held page.
+bool WaitsAtHold(SimBus& bus, bool expected) {
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (bus.WaitsAtHeldPage(1) != expected) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// A held page write waits, not taken, until the fault is cleared (then it is taken), or until the card
+// leaves the bus (then it is refused); another user of the bus sees it waiting.
+TEST_F(FlashEndpointTest, HeldPageWriteWaitsUntilReleased) {
+  EXPECT_FALSE(bus_->HoldPage(1, 0x10000));
+  ASSERT_TRUE(Mode(1));
+  std::unique_ptr<SimBus> writer = OpenBus();
+  for (bool unplug : {false, true}) {
+    std::uint16_t held = unplug ? 6 : 3;
+    ASSERT_TRUE(bus_->HoldPage(1, held));
+    std::string writeError;
+    std::future<bool> taken = std::async(std::launch::async, [&] {
+      return writer->HidOutput(1, 0, PageReport(held - 1, kPage, Filled(0x33)), &writeError) &&
+             writer->HidOutput(1, 0, PageReport(held, kPage, Filled(0x33)), &writeError);
+    });
+    ASSERT_TRUE(WaitsAtHold(*bus_, true));
+    EXPECT_EQ(Page(held - 1), Filled(0x33));
+    EXPECT_EQ(Page(held), Filled(0xFF)) << "not taken while held";
+    if (unplug) {
+      ASSERT_TRUE(bus_->Unplug(1));
+      EXPECT_FALSE(taken.get());
+      EXPECT_EQ(writeError, "device not present");
+    } else {
+      ASSERT_TRUE(bus_->ClearFaults(1));
+      EXPECT_TRUE(taken.get()) << writeError;
+      EXPECT_EQ(Page(held), Filled(0x33));
+      EXPECT_FALSE(bus_->WaitsAtHeldPage(1));
+    }
+  }
 }
 
 TEST_F(FlashEndpointTest, UnplugAfterCountsFlashRequestsAndKeepsTheOtherFaults) {
