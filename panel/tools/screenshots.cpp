@@ -296,7 +296,6 @@ void ContextMenuAndColourDialog(Shots& shots) {
   shots.Take(*dialog, "colour-attributes", "colour dialog shown", [&] { return dialog->isVisible(); });
 }
 
-<<<<<<< HEAD
 // The Advanced Options dialog bound to an open card, its boxes filled from a memory file of its own
 // (never the user's).
 void AdvancedOptions(Shots& shots) {
@@ -319,7 +318,8 @@ void AdvancedOptions(Shots& shots) {
   dialog.show();
   shots.Take(dialog, "advanced-options", "dialog shown", [&] { return dialog.isVisible(); });
   dialog.Unbind();
-=======
+}
+
 // Answers the file choosers with the files queued, and keeps the messages for the picture.
 class ShotPrompter : public ScriptedPrompter {
  public:
@@ -424,7 +424,6 @@ void EngineeringDialogStates(Shots& shots) {
   });
   cards.bus().ClearFaults(1);
   if (!WaitUntil([&] { return !dialog.busy(); })) shots.Fail("engineering-flashing", "the flash did not end");
->>>>>>> next/engshots
 }
 
 }  // namespace
@@ -447,11 +446,8 @@ int main(int argc, char** argv) {
   Card1080p60(shots);
   Card4kInterlacedThenUnplugged(shots);
   ContextMenuAndColourDialog(shots);
-<<<<<<< HEAD
   AdvancedOptions(shots);
-=======
   EngineeringDialogStates(shots);
->>>>>>> next/engshots
   shots.Save(AssetSheet(qApp->devicePixelRatio()), "assets");
   return shots.failed() ? 1 : 0;
 }
