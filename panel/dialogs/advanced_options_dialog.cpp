@@ -1,12 +1,10 @@
 #include "panel/dialogs/advanced_options_dialog.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <cstdint>
 #include <span>
 
@@ -14,6 +12,7 @@
 #include "control/my_uvc_control.h"
 #include "panel/assets/assets.h"
 #include "panel/kit/prompter.h"
+#include "panel/kit/window_placement.h"
 #include "panel/session/device_session.h"
 #include "platform/debug_output.h"
 
@@ -289,8 +288,7 @@ void AdvancedOptionsDialog::hideEvent(QHideEvent* event) {
 void AdvancedOptionsDialog::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
-    QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    if (where != nullptr) move(where->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
   }
   QDialog::showEvent(event);
 }

@@ -1,12 +1,11 @@
 #include "panel/dialogs/colour_dialog.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include "control/my_uvc_control.h"
 #include "panel/kit/dialog_units.h"
+#include "panel/kit/window_placement.h"
 #include "panel/main_window/held_card.h"
 #include "panel/session/device_session.h"
 
@@ -134,8 +133,7 @@ void ColourDialog::TransferTexts() {
 void ColourDialog::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
-    QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    if (where != nullptr) move(where->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
   }
   QDialog::showEvent(event);
 }

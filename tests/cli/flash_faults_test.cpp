@@ -8,14 +8,6 @@
 namespace torvel {
 namespace {
 
-// The lines of `text`, without their line ends.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class FlashFaultsTest : public TorvelctlTest {
  protected:
   std::string WriteFile(const std::string& name, const std::string& start, std::size_t size) {

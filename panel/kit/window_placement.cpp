@@ -1,0 +1,14 @@
+#include "panel/kit/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace torvel::panel {
+
+void CentreOnScreen(QWidget& window) {
+  QScreen* where = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+  if (where != nullptr) window.move(where->availableGeometry().center() - window.rect().center());
+}
+
+}  // namespace torvel::panel
