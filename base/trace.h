@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -23,6 +24,11 @@ TraceSink SetTraceSink(TraceSink sink);
 
 // True when a sink is installed (lets callers skip building expensive trace text).
 bool TraceEnabled();
+
+// A handle or object as traces print it ("[%08X]"): the low 32 bits of its address.
+inline unsigned TraceId(const void* pointer) {
+  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
+}
 
 }  // namespace torvel
 

@@ -93,6 +93,5 @@ QZUVC_RS EscapedException(const char* entryPoint) noexcept {
   return QZUVC_RS_FAILED;
 }
 
-unsigned TraceId(const void* pointer) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer)); }
 
 }  // namespace torvel::qzuvc

@@ -39,9 +39,6 @@ QZUVC_RS RefuseOn(QZUVC_HANDLE handle, std::string reason);
 // "<who>: <value> is outside <low>-<high>", the reason of a value refusal.
 std::string OutsideText(const char* who, std::int64_t value, ValueRange range);
 
-// The handle as traces print it ("%08X").
-unsigned TraceId(const void* pointer);
-
 // The handler of every QZUVC_ entry point (`QZUVC_RS QZUVC_X(...) try { ... } catch (...) { return
 // EscapedException(__func__); }`): no exception may leave the flat API into a C caller. Traces what
 // escaped under the entry point's name and returns QZUVC_RS_FAILED. Only call from a catch handler.

@@ -175,7 +175,7 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
     if (step.phase == JobPhase::Starting || step.phase == JobPhase::Done) progress_.phase = phase;
     job_.Report(progress_);
   }));
-  auto traceId = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&card));
+  unsigned traceId = TraceId(&card);
   Trace("QZUVC_DOWNLOAD_OUR_FIRMWARE [%08X] , pszFileName : %s \n", traceId, request_.imagePath.c_str());
   Status outcome;
   if (!flash->Start()) {

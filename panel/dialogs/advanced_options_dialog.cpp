@@ -20,7 +20,6 @@ namespace torvel::panel {
 namespace {
 
 constexpr int kDesignDpi = 96;
-constexpr int kAppIconId = 128;
 constexpr QColor kBody{226, 226, 226};
 constexpr QColor kFieldGrey{210, 210, 210};
 constexpr QColor kFrameLine{180, 184, 192};
@@ -94,10 +93,6 @@ constexpr std::pair<int, int> kNamedBy[] = {
     {AdvancedOptionsDialog::kClearSerial, kClearSerialLabel},
     {AdvancedOptionsDialog::kWriteToFlash, kWriteLabel},
 };
-
-unsigned TraceIdOf(const MyUVCControl& control) {
-  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&control));
-}
 
 }  // namespace
 
@@ -240,12 +235,11 @@ void AdvancedOptionsDialog::Run(const AdvancedAction& action) {
   std::string text = action.box != 0 ? Box(static_cast<Id>(action.box))->text().toStdString() : std::string();
   session_->Post(
       [&action, text](MyUVCControl& control) {
-        std::string line = std::string(action.call) + QStringLiteral(" [%1]")
-                                                          .arg(TraceIdOf(control), 8, 16, QLatin1Char('0'))
-                                                          .toUpper()
-                                                          .toStdString();
-        if (action.box != 0) line += std::string(", ") + action.input + " : " + text;
-        Trace("%s", line.c_str());
+        if (action.box != 0) {
+          Trace("%s [%08X], %s : %s", action.call, TraceId(&control), action.input, text.c_str());
+        } else {
+          Trace("%s [%08X]", action.call, TraceId(&control));
+        }
         return action.run(control, text);
       },
       this,

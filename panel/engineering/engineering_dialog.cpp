@@ -39,7 +39,6 @@ namespace torvel::panel {
 namespace {
 
 constexpr int kDesignDpi = 96;
-constexpr int kAppIconId = 128;
 constexpr auto kTimerPeriod = std::chrono::milliseconds(100);
 constexpr QColor kFieldGrey{210, 210, 210};
 constexpr QColor kRadioGrey{226, 226, 226};
@@ -84,10 +83,6 @@ constexpr std::pair<int, int> kEdidWrites[] = {{1063, 1057}, {1064, 1058}, {1065
 constexpr int kDeviceButtons[] = {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button,
                                   1063, 1064, 1065, 1066, kDisplayPortBurnButton};
 
-unsigned TraceIdOf(const MyUVCControl& control) {
-  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&control));
-}
-
 void Paint(QWidget* widget, const QColor& text, const QColor& background, QPalette::ColorRole role) {
   QPalette colours = widget->palette();
   colours.setColor(QPalette::Text, text);
@@ -113,7 +108,7 @@ EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
       session_(std::make_unique<DeviceSession>(platform)),
       relay_(new JobRelay(this)),
       replug_(std::make_shared<ReplugQuestion>()) {
-  setWindowIcon(RenderAsset(kAppIconId, {64, 64}, 1.0));
+  setWindowIcon(ApplicationIcon());
   CreateControls();
   scaler_.Apply(this, EngineeringTemplate(), kDesignDpi);
   setWindowTitle(QStringLiteral("Advanced Dialog"));
@@ -366,7 +361,7 @@ void EngineeringDialog::closeEvent(QCloseEvent* event) {
 void EngineeringDialog::ReadAt(std::uint8_t address, std::uint8_t reg, int count, bool firstByteOnly) {
   session_->Post(
       [address, reg, count](MyUVCControl& control) {
-        Trace("QZUVC_READ_I2C_DATA [%08X]", TraceIdOf(control));
+        Trace("QZUVC_READ_I2C_DATA [%08X]", TraceId(&control));
         std::vector<std::uint8_t> bytes(kMaxRegisterBytes + 1, 0);
         // A failed read shows zeros, whatever part of the reply came in.
         if (control.ReadI2cData(bytes.data(), address, reg, count) != 1) std::fill(bytes.begin(), bytes.end(), 0);
@@ -405,7 +400,7 @@ void EngineeringDialog::WriteRegisters() {
   if (bytes.empty() || static_cast<int>(bytes.size()) != *count) return;
   session_->Post(
       [bytes, address, reg](MyUVCControl& control) {
-        Trace("QZUVC_WRITE_I2C_DATA [%08X]", TraceIdOf(control));
+        Trace("QZUVC_WRITE_I2C_DATA [%08X]", TraceId(&control));
         return control.WriteI2cData(bytes.data(), static_cast<int>(bytes.size()), static_cast<std::uint8_t>(address),
                                     static_cast<std::uint8_t>(reg));
       },
@@ -532,12 +527,7 @@ void EngineeringDialog::Recover() {
   request.replugPrompt = ReplugPrompt();
   recovery_ = RecoveryJob::Create(platform_, std::move(request));
   recovery_->AddObserver(relay_->Observer());
-  jobKind_ = JobKind::Recovery;
-  jobName_ = "FPGA";
-  jobPercent_ = 0;
-  busy_ = true;
-  progressTimer_.start();
-  UpdateEnabling();
+  BeginJob(JobKind::Recovery, "FPGA");
   if (!recovery_->Start()) OnJobFinished(recovery_->Outcome());
 }
 
@@ -570,13 +560,18 @@ void EngineeringDialog::LaunchFlash(int target, const std::string& path) {
 
 void EngineeringDialog::LaunchJob(JobKind kind, const char* what,
                                   std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make) {
+  BeginJob(kind, what);
+  session_->StartJob(std::move(make), *relay_);
+}
+
+// From here until OnJobFinished the dialog is busy: the bar follows the job, the card's buttons are off.
+void EngineeringDialog::BeginJob(JobKind kind, const char* what) {
   jobKind_ = kind;
   jobName_ = what;
   jobPercent_ = 0;
   busy_ = true;
   progressTimer_.start();
   UpdateEnabling();
-  session_->StartJob(std::move(make), *relay_);
 }
 
 void EngineeringDialog::OnJobProgress(const JobProgress& progress) { jobPercent_ = progress.percent; }

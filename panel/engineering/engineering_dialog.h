@@ -100,6 +100,7 @@ class EngineeringDialog : public SkinnedWindow {
   void BurnDisplayPortImage();
   void LaunchFlash(int target, const std::string& path);
   void LaunchJob(JobKind kind, const char* what, std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make);
+  void BeginJob(JobKind kind, const char* what);
   void OnJobProgress(const JobProgress& progress);
   void OnJobFinished(const Status& outcome);
   void ShowProgress();

@@ -2,11 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QWindow>
 #include <optional>
 
 #include "panel/assets/assets.h"
+#include "panel/kit/window_placement.h"
 #include "panel/kit/window_shape.h"
 
 namespace torvel::panel {
@@ -27,11 +27,7 @@ void SkinnedWindow::RenderSkin() {
   update();
 }
 
-void SkinnedWindow::CentreOnScreen() {
-  QScreen* where = screen();
-  if (where == nullptr) return;
-  move(where->availableGeometry().center() - rect().center());
-}
+void SkinnedWindow::CentreOnScreen() { panel::CentreOnScreen(*this); }
 
 void SkinnedWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

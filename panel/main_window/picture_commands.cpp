@@ -95,6 +95,10 @@ void PictureCommands::OnChosen(int id) {
 void PictureCommands::Mirror(int id) {
   const MenuItemSpec* item = FindMenuItem(id);
   mirrorMode_ = menu_.Item(id)->isChecked() ? item->value : 0;
+  SendMirror();
+}
+
+void PictureCommands::SendMirror() {
   SendToCard([mode = mirrorMode_](MyUVCControl& control) { return control.VideoGraph().SetMirror(mode); });
 }
 
@@ -102,8 +106,7 @@ void PictureCommands::Mirror(int id) {
 // one, or with none) is sent to it again.
 void PictureCommands::ShowAtOpen(int vendorId, int productId, const MenuStates& states) {
   menu_.ShowAtOpen(vendorId, productId, states);
-  if (mirrorMode_ == 0) return;
-  SendToCard([mode = mirrorMode_](MyUVCControl& control) { return control.VideoGraph().SetMirror(mode); });
+  if (mirrorMode_ != 0) SendMirror();
 }
 
 // Read, then the opposite, in one call so that nothing comes between them on the wire. Without a card

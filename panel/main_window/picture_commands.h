@@ -54,6 +54,7 @@ class PictureCommands : public QObject {
  private:
   void OnChosen(int id);
   void Mirror(int id);
+  void SendMirror();  // the chosen mirror mode to the open card's preview
   // Posts work(control) to the held card's session; nothing when no card is open.
   template <typename Work>
   void SendToCard(Work work);
