@@ -1,9 +1,8 @@
 #include "panel/shell/raise_request.h"
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <unistd.h>
+#include <QStandardPaths>
 
 #include "base/trace.h"
 #include "panel/shell/restart_lock.h"
@@ -15,12 +14,10 @@ constexpr int kConnectTimeoutMs = 1000;
 
 }  // namespace
 
-// Without a runtime directory the temp folder holds it, named for the user as the locks are.
+// Without a runtime directory Qt makes a private one for the user in the temp folder.
 QString RaiseSocketPath() {
-  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  QString name = QString::fromLatin1(kInstanceMarker) + QStringLiteral(".raise");
-  if (runtime.startsWith(u'/') && QDir(runtime).exists()) return runtime + u'/' + name;
-  return QDir::tempPath() + u'/' + name + u'-' + QString::number(::getuid());
+  QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return runtime + u'/' + QString::fromLatin1(kInstanceMarker) + QStringLiteral(".raise");
 }
 
 RaiseListener::RaiseListener(QObject* parent) : QObject(parent) {}

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
       Click(dialog->Control(kBurn));
     }, Qt::SingleShotConnection);
     QObject::connect(&windows.controller, &PollingController::cardOpened, window,
-                     [window] { Click(window->Control(kUpdateFirmware)); }, Qt::SingleShotConnection);
+                     [window] { Click(window->Control(kUpdateFirmware)); },
+                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
   });
 }

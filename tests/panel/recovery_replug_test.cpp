@@ -52,7 +52,7 @@ class HeldClock : public sim::VirtualClock {
     std::function<bool()> until = TakeHold();
     for (auto start = std::chrono::steady_clock::now(); until && !until();) {
       if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kTimeoutMs)) break;
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a poll of the condition, not a pause
     }
   }
   // The next pause lasts until `until` holds (at most the test's time-out).
@@ -176,7 +176,7 @@ class RecoveryReplugTest : public QObject {
         QTimer::singleShot(50, dialog_, [this] { QVERIFY(bus_->Replug(1)); });
       };
     }
-    std::vector<std::uint8_t> image = testing::RecoveryImage();
+    std::vector<std::uint8_t> image = torvel::testing::RecoveryImage();
     prompter_.QueueFile(QString::fromStdString(WriteImage(image)));
     Button(kRecoveryChooser)->click();
     QVERIFY(Button(kRecoverButton)->isEnabled());

@@ -312,6 +312,7 @@ class ShellTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(says.Contains("termination: the panel closes when the running job has ended"), 20000);
     const auto pid = static_cast<pid_t>(panel->processId());
     QCOMPARE(::kill(pid, SIGINT), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(says.Count("termination: still waiting for the running job"), 1, 20000);
     QCOMPARE(::kill(pid, SIGTERM), 0);
     QTRY_COMPARE_WITH_TIMEOUT(says.Count("termination: still waiting for the running job"), 2, 20000);
     QCOMPARE(panel->state(), QProcess::Running);

@@ -99,6 +99,7 @@ TEST_F(SimHotplugTest, SubscriptionsWorkFromAnotherThread) {
   std::unique_ptr<Platform> platform = CreateSimulatedPlatform(directory_, std::make_unique<VirtualClock>());
   std::unique_ptr<UsbHotplugSubscription> window = platform->hotplug->Subscribe();
   std::promise<void> subscribed;
+  std::future<void> jobSubscribed = subscribed.get_future();
   std::future<std::vector<UsbEvent>> seen = std::async(std::launch::async, [&] {
     std::unique_ptr<UsbHotplugSubscription> job = platform->hotplug->Subscribe();
     subscribed.set_value();
@@ -108,7 +109,7 @@ TEST_F(SimHotplugTest, SubscriptionsWorkFromAnotherThread) {
     }
     return events;
   });
-  subscribed.get_future().wait();
+  jobSubscribed.wait();
   Torvelctl("sim replug '" + directory_ + "' --card 1");
   std::vector<UsbEvent> windowEvents;
   while (windowEvents.size() < 2 && Readable(window->Fd(), 5000)) {
