@@ -17,6 +17,7 @@
 #include "panel/session/replug_handshake.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_platform.h"
+#include "tests/firmware/fx3_test_images.h"
 #include "tests/support/gated_clock.h"
 
 using namespace torvel;
@@ -114,7 +115,7 @@ class CardCommandsTest : public QObject {
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("bridge does not reply") << true << "read register 0x30 of 0x55" << "timed out";
+    QTest::newRow("bridge does not reply") << true << "read register 0x00 of 0x55" << "timed out";
     QTest::newRow("writes refused") << false << "write register 0x07 of 0x55" << "refused";
   }
   void failuresCarryTheirReason() {
@@ -126,7 +127,7 @@ class CardCommandsTest : public QObject {
     QSignalSpy failed(commands_.get(), &CardCommands::failed);
     std::optional<Status> answer;
     if (silent) {
-      commands_->ReadRegisters(0x55, 0x30, 4, this, [&](Answer<RegisterBytes> a) {
+      commands_->ReadRegisters(0x55, 0x00, 4, this, [&](Answer<RegisterBytes> a) {
         QVERIFY(a.value.empty());
         answer = a.status;
       });
@@ -172,14 +173,14 @@ class CardCommandsTest : public QObject {
   void teardownEndsAWaitingRecovery() {
     QVERIFY(bus_->Brick(1, sim::BrickMode::NeedsReplug));
     QSignalSpy asked(&commands_->replug(), &ReplugHandshake::asked);
-    QTemporaryFile image;
-    QVERIFY(image.open());
-    RecoveryOrder order{image.fileName().toStdString(), static_cast<std::uint32_t>(kModel.vendorId),
-                        static_cast<std::uint32_t>(kModel.productId)};
-    // The image is not checked here (the dialog does that); the job finds the card first.
-    commands_->StartRecovery(order);
+    QString path = dir_->filePath(QStringLiteral("recovery.img"));
+    std::vector<std::uint8_t> image = testing::RecoveryImage();
+    std::ofstream(path.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                             static_cast<std::streamsize>(image.size()));
+    commands_->StartRecovery({path.toStdString(), static_cast<std::uint32_t>(kModel.vendorId),
+                              static_cast<std::uint32_t>(kModel.productId)});
     QVERIFY(commands_->jobRunning());
-    if (!asked.wait(5000)) QSKIP("this recovery ended before it asked for a replug");
+    QVERIFY(asked.wait(5000));
     QVERIFY(commands_->replug().waiting());
     commands_.reset();  // must return: the question is answered "no" and the job waited for
   }
