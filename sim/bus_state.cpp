@@ -83,6 +83,8 @@ json FaultsToJson(const CardFaults& faults) {
           {"held_page", faults.heldPage},
           {"waiting_at_hold", faults.waitingAtHold},
           {"boot_loader_silent", faults.bootLoaderSilent},
+          {"bridge_silent", faults.bridgeSilent},
+          {"refuse_bridge_writes", faults.refuseBridgeWrites},
           {"edid_absent", faults.absentEdidMemories},
           {"refused_edid_chunks", faults.refusedEdidChunks}};
 }
@@ -100,6 +102,8 @@ CardFaults FaultsFromJson(const json& object) {
   faults.heldPage = object.value("held_page", -1);
   faults.waitingAtHold = object.value("waiting_at_hold", false);
   faults.bootLoaderSilent = object.value("boot_loader_silent", false);
+  faults.bridgeSilent = object.value("bridge_silent", false);
+  faults.refuseBridgeWrites = object.value("refuse_bridge_writes", false);
   if (object.contains("edid_absent")) {
     faults.absentEdidMemories = object.at("edid_absent").get<std::set<std::uint8_t>>();
   }

@@ -72,6 +72,8 @@ struct CardFaults {
   int heldPage = -1;
   bool waitingAtHold = false;
   bool bootLoaderSilent = false;    // the boot loader answers no request
+  bool bridgeSilent = false;        // the bridge takes read requests but never replies: fetches time out
+  bool refuseBridgeWrites = false;  // the bridge refuses every write report (output report 11)
   std::set<std::uint8_t> absentEdidMemories;  // EDID memories that do not answer at all
   // (address, register byte) of EDID reads and writes that are refused.
   std::set<std::pair<std::uint8_t, std::uint8_t>> refusedEdidChunks;

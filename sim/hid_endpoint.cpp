@@ -102,7 +102,9 @@ bool HidEndpoints::Input(Session& session, int card, int hidInterface, std::span
   if (!Reachable(session, card, hidInterface, error)) return false;
   std::uint8_t id = buffer.empty() ? 0 : buffer[0];
   bool accepted = false;
-  if (id == kReadReply) {
+  if (id == kReadReply && session.Card(card).faults.bridgeSilent) {
+    accepted = Refuse(error, "get input report: Connection timed out (the bridge does not reply)");
+  } else if (id == kReadReply) {
     accepted = Reply(session, {card, hidInterface}, buffer, error);
   } else if (id == kEraseStatusReport) {
     accepted = flash_.EraseStatus(session, card, buffer, error);
@@ -167,6 +169,7 @@ bool HidEndpoints::Write(Session& session, int card, Data report, std::string* e
                              std::to_string(kReportLength));
   }
   CardState& state = session.Card(card);
+  if (state.faults.refuseBridgeWrites) return Refuse(error, "write report refused by the card");
   const I2cDevice* device = FindDevice(state, report[1]);
   if (!device) return Refuse(error, "no I2C device at " + HexByteName(report[1]));
   std::size_t count = report[3];

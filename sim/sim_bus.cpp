@@ -368,6 +368,8 @@ bool SimBus::RefuseLeaveFlashMode(int card) { return SetFault(card, &CardFaults:
 bool SimBus::RefuseSizeRecord(int card) { return SetFault(card, &CardFaults::refuseSizeRecord); }
 bool SimBus::RefuseReset(int card) { return SetFault(card, &CardFaults::refuseReset); }
 bool SimBus::EraseNeverFinishes(int card) { return SetFault(card, &CardFaults::eraseNeverFinishes); }
+bool SimBus::SilenceBridge(int card) { return SetFault(card, &CardFaults::bridgeSilent); }
+bool SimBus::RefuseBridgeWrites(int card) { return SetFault(card, &CardFaults::refuseBridgeWrites); }
 
 bool SimBus::RefusePage(int card, int pageIndex) {
   if (pageIndex < 0 || pageIndex > 0xFFFF) return false;

@@ -151,6 +151,11 @@ class SimBus {
   bool RefuseSizeRecord(int card);
   // The reset report [0x12, 0x00] is refused: the card stays on the bus as it is.
   bool RefuseReset(int card);
+  // Bridge faults, kept until ClearFaults. The bridge takes read requests but never replies: each
+  // fetch of a reply times out, as on a card whose controller hangs.
+  bool SilenceBridge(int card);
+  // Every bridge write report is refused; reads go on.
+  bool RefuseBridgeWrites(int card);
   // Sector erases are taken but erase nothing, and the erase status answers busy for good; while
   // hung, each further erase is taken the same way.
   bool EraseNeverFinishes(int card);

@@ -6,7 +6,7 @@
 #include "control/my_uvc_control.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/window_placement.h"
-#include "panel/main_window/held_card.h"
+#include "panel/session/held_card.h"
 #include "panel/session/device_session.h"
 
 namespace torvel::panel {

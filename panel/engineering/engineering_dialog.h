@@ -23,6 +23,7 @@
 #include "control/device_job.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/skinned_window.h"
+#include "panel/session/hand_over_target.h"
 #include "platform/platform.h"
 
 namespace torvel::panel {
@@ -31,11 +32,7 @@ class DeviceSession;
 class JobRelay;
 class TextProgressBar;
 
-struct EngineeringTarget {
-  std::string deviceId;
-  int vendorId = 0;
-  int productId = 0;
-};
+using EngineeringTarget = HandOverTarget;
 
 class EngineeringDialog : public SkinnedWindow {
   Q_OBJECT

@@ -9,7 +9,7 @@
 
 #include "base/product_ids.h"
 #include "control/my_uvc_control.h"
-#include "panel/main_window/held_card.h"
+#include "panel/session/held_card.h"
 #include "panel/main_window/main_window.h"
 #include "panel/session/device_session.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/trace.h"
 #include "panel/dialogs/colour_dialog.h"
-#include "panel/main_window/held_card.h"
+#include "panel/session/held_card.h"
 #include "panel/main_window/main_window.h"
 #include "panel/session/device_session.h"
 

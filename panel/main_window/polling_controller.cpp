@@ -318,7 +318,7 @@ HandOverTarget PollingController::HandOver() {
   CloseDevice();
   window_.update();
   handedOver_ = true;
-  return HandOverTarget{selectedDeviceId_, card_.vendorId, card_.productId};
+  return HandOverTarget{selectedDeviceId_, card_.vendorId, card_.productId, selectedPosition_, 0};
 }
 
 void PollingController::ResumeAfterEngineering() {

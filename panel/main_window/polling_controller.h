@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "graph/sample_meters.h"
-#include "panel/main_window/held_card.h"
+#include "panel/session/hand_over_target.h"
+#include "panel/session/held_card.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/picture_commands.h"
 #include "panel/main_window/status_panel.h"
@@ -33,13 +34,6 @@ namespace torvel::panel {
 
 class DeviceSession;
 class MainWindow;
-
-// What the engineering dialog is given when the window hands the card over.
-struct HandOverTarget {
-  std::string deviceId;  // the identifier of the selected card; empty when no scan ever found one
-  int vendorId = 0;      // of the last successful open; 0 before the first
-  int productId = 0;
-};
 
 class PollingController : public QObject {
   Q_OBJECT

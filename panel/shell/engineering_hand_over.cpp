@@ -21,7 +21,7 @@ EngineeringDialog* AttachEngineeringDialog(MainWindow& window, PollingController
   QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, &controller] {
     if (dialog->isVisible()) return;
     HandOverTarget target = controller.HandOver();
-    dialog->PrepareForDevice({target.deviceId, target.vendorId, target.productId});
+    dialog->PrepareForDevice(target);
     dialog->show();
     dialog->raise();
   });

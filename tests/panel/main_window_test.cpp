@@ -5,7 +5,7 @@
 
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/window_shape.h"
-#include "panel/main_window/held_card.h"
+#include "panel/session/held_card.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"

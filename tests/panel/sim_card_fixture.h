@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "panel/main_window/held_card.h"
+#include "panel/session/held_card.h"
 #include "panel/session/device_session.h"
 #include "sim/captured_output.h"
 #include "sim/sim_bus.h"

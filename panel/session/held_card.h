@@ -1,10 +1,10 @@
-// What the main window's parts know of the card the window holds: whether one is open, the ids the
-// last successful open gave (kept after the card is closed: the per-model rules test them), and the
-// session its calls go to. The polling controller owns it and is the only one that changes it; the
-// status panel and the input groups read it on the UI thread.
+// What a window knows of the card its CardCommands hold: whether one is open, the device id and the
+// ids the last successful open gave (kept after the card is closed: the per-model rules test them).
+// CardCommands owns it and is the only one that changes it; widgets read it on the UI thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace torvel::panel {
 
@@ -13,6 +13,7 @@ class DeviceSession;
 struct HeldCard {
   DeviceSession* session = nullptr;  // the window's session; set for the window's whole life
   bool open = false;                 // a card is open through the session now
+  std::string deviceId;              // the instance id of the last successful open
   int vendorId = 0;                  // from the last successful open; 0 before the first
   int productId = 0;
   // Changes at every open and every close: an answer posted under an older generation is stale

@@ -1,0 +1,73 @@
+#include "panel/kit/notice_line.h"
+
+#include <QAccessible>
+#include <QFontMetrics>
+
+namespace torvel::panel {
+namespace {
+
+constexpr QColor kFailureColour{150, 28, 28};
+constexpr QColor kNoticeColour{43, 58, 85};  // the accent
+constexpr int kNoticeLifeMs = 8000;
+
+}  // namespace
+
+NoticeLine::NoticeLine(QWidget* parent) : QLabel(parent) {
+  setAccessibleName(QStringLiteral("Notice"));
+  setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  fade_.setSingleShot(true);
+  fade_.setInterval(kNoticeLifeMs);
+  connect(&fade_, &QTimer::timeout, this, &NoticeLine::Clear);
+}
+
+void NoticeLine::ShowFailure(const Status& failure) {
+  ShowFailure(QString::fromStdString(failure.reason()));
+}
+
+void NoticeLine::ShowFailure(const QString& text) {
+  QString reason = text;
+  if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
+  Show(reason, true);
+}
+
+void NoticeLine::ShowNotice(const QString& text) { Show(text, false); }
+
+void NoticeLine::Clear() {
+  fade_.stop();
+  text_.clear();
+  failure_ = false;
+  QLabel::clear();
+  setToolTip({});
+  setAccessibleDescription({});
+}
+
+void NoticeLine::Show(const QString& text, bool failure) {
+  text_ = text;
+  failure_ = failure;
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, failure ? kFailureColour : kNoticeColour);
+  setPalette(colours);
+  QFont font = this->font();
+  font.setBold(failure);
+  setFont(font);
+  setToolTip(text);
+  setAccessibleDescription(text);
+  Elide();
+  if (failure) {
+    fade_.stop();
+  } else {
+    fade_.start();
+  }
+  QAccessibleEvent changed(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
+}
+
+void NoticeLine::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Elide();
+}
+
+void NoticeLine::Elide() { QLabel::setText(fontMetrics().elidedText(text_, Qt::ElideRight, contentsRect().width())); }
+
+}  // namespace torvel::panel

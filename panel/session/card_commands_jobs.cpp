@@ -1,0 +1,59 @@
+// The jobs a window starts through its CardCommands: flash, XO3, EDID write and recovery. One runs at
+// a time; each ends through OnJobFinished, also a start that was refused.
+#include "control/card_jobs.h"
+#include "control/recovery_job.h"
+#include "panel/session/card_commands.h"
+#include "panel/session/device_session.h"
+#include "panel/session/job_relay.h"
+#include "panel/session/replug_handshake.h"
+
+namespace torvel::panel {
+
+void CardCommands::BeginJob() { jobRunning_ = true; }
+
+void CardCommands::OnJobFinished(const Status& outcome) {
+  jobRunning_ = false;
+  if (!outcome.ok()) emit failed(outcome);
+  emit jobFinished(outcome);
+}
+
+void CardCommands::StartFlash(FlashTarget target, const std::string& path) {
+  BeginJob();
+  session_->StartJob([target, path](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+    return FlashJob::Create(control, target, path);
+  }, *relay_);
+}
+
+void CardCommands::StartXo3() {
+  BeginJob();
+  session_->StartJob([](MyUVCControl& control) -> std::shared_ptr<DeviceJob> { return Xo3Job::Create(control); },
+                     *relay_);
+}
+
+void CardCommands::StartEdidWrite(int port, const EdidBytes& edid) {
+  BeginJob();
+  session_->StartJob([port, edid](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+    return EdidWriteJob::Create(control, port, edid);
+  }, *relay_);
+}
+
+// The recovery does not use the session's card: it finds the card in its boot loader itself. It
+// belongs to this object, which waits for it before the platform it uses can go.
+void CardCommands::StartRecovery(const RecoveryOrder& order, std::chrono::seconds replugWait) {
+  BeginJob();
+  replugWait_ = replugWait;
+  RecoveryRequest request;
+  request.imagePath = order.imagePath;
+  request.vendorId = order.vendorId;
+  request.productId = order.productId;
+  request.replugPrompt = replug_->Prompt();
+  request.replugWait = replugWait;
+  recovery_ = RecoveryJob::Create(platform_, std::move(request));
+  recovery_->AddObserver(relay_->Observer());
+  if (!recovery_->Start()) {
+    Status refused = recovery_->Outcome();
+    QMetaObject::invokeMethod(this, [this, refused] { OnJobFinished(refused); }, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace torvel::panel
