@@ -95,12 +95,12 @@ class RecoveryJob::Flow {
 Status RecoveryJob::Flow::AwaitReplug() {
   Phase(JobPhase::WaitingForReplug);
   fx3_.Close();  // let go of the device that is about to leave
-  UsbHotplug& hotplug = *job_.platform_.hotplug;
-  hotplug.ReadEvents();  // only arrivals from now on count
+  // Subscribed before the prompt: a card replugged while the prompt is up counts ("replug, then OK").
+  std::unique_ptr<UsbHotplugSubscription> hotplug = job_.platform_.hotplug->Subscribe();
   if (request_.replugPrompt && !request_.replugPrompt()) {  // "Please manually unplug and plug the USB device !"
     return Status::Failure(StatusKind::Cancelled, "cancelled while waiting for the card to be replugged");
   }
-  bool back = fx3_.WaitForArrival(hotplug, request_.replugWait);
+  bool back = fx3_.WaitForArrival(*hotplug, request_.replugWait);
   if (fx3_.DeviceCount() == 0) {
     Trace("Error: Cannot found Cypress USB Device !\n");
     return Fail("the card did not come back as a Cypress FX3 device");

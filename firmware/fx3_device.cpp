@@ -101,7 +101,7 @@ bool Fx3Device::LoaderOrProgrammerPresent() {
   return false;
 }
 
-bool Fx3Device::WaitForArrival(UsbHotplug& hotplug, std::chrono::milliseconds limit) {
+bool Fx3Device::WaitForArrival(UsbHotplugSubscription& hotplug, std::chrono::milliseconds limit) {
   bool monitorRuns = hotplug.LastError().empty();
   for (auto waited = std::chrono::milliseconds(0);; waited += kArrivalPoll) {
     for (const UsbEvent& event : hotplug.ReadEvents()) {

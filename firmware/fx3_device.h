@@ -54,10 +54,10 @@ class Fx3Device {
   bool IsBootLoaderRunning();
 
   // Waits until a boot loader or flash programmer arrives on the bus, as a device that had to be
-  // unplugged and plugged again does when it comes back. Only arrivals `hotplug` reports from its
-  // next read on count, so a caller reads it empty before asking for the replug. When the monitor
-  // does not run, looks for such a device on each poll instead. False when none came within `limit`.
-  bool WaitForArrival(UsbHotplug& hotplug, std::chrono::milliseconds limit);
+  // unplugged and plugged again does when it comes back. Arrivals since `hotplug` was subscribed count,
+  // so a caller subscribes before asking for the replug. When the monitor does not run, looks for
+  // such a device on each poll instead. False when none came within `limit`.
+  bool WaitForArrival(UsbHotplugSubscription& hotplug, std::chrono::milliseconds limit);
 
   // Loads the image file into RAM through the boot loader and starts it, or writes it into the SPI
   // flash through the flash programmer. The file is read whole and checked before anything is sent.

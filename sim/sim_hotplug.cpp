@@ -1,5 +1,5 @@
-// The USB hotplug seam on the simulated bus: the bus's journal, read from where it stood when the
-// monitor started.
+// The USB hotplug seam on the simulated bus: the bus's journal, which every subscription reads from
+// where it stood when the subscription was made, with its own position and inotify descriptor.
 //
 // Every change of the bus, by this process or another (a `torvelctl sim fault DIR unplug`), replaces
 // bus.json by a rename, so an inotify watch on the state directory for files moved in makes the
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "base/status.h"
 #include "sim/sim_backends.h"
@@ -17,24 +18,25 @@
 namespace torvel::sim {
 namespace {
 
-class SimHotplug : public UsbHotplug {
+class SimSubscription : public UsbHotplugSubscription {
  public:
-  explicit SimHotplug(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {
+  explicit SimSubscription(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {
     StartWatch();  // before the journal is read, so no change falls between the two
     if (SimBus* simBus = bus_->Bus(nullptr)) {
       std::vector<BusEvent> events = simBus->EventsAfter(0);
       if (!events.empty()) lastSeen_ = events.back().sequence;
     }
   }
-  ~SimHotplug() override {
+  ~SimSubscription() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  SimHotplug(const SimHotplug&) = delete;
-  SimHotplug& operator=(const SimHotplug&) = delete;
+  SimSubscription(const SimSubscription&) = delete;
+  SimSubscription& operator=(const SimSubscription&) = delete;
 
   int Fd() const override { return fd_; }
 
   std::vector<UsbEvent> ReadEvents() override {
+    std::lock_guard lock(readMutex_);
     Drain();
     std::vector<UsbEvent> events;
     SimBus* bus = bus_->Bus(nullptr);
@@ -72,10 +74,21 @@ class SimHotplug : public UsbHotplug {
     }
   }
 
-  std::shared_ptr<BusConnection> bus_;
+  std::shared_ptr<BusConnection> bus_;  // thread-safe: the bus takes its own lock
+  std::mutex readMutex_;                // guards lastSeen_ and the draining of fd_
   std::uint64_t lastSeen_ = 0;
   int fd_ = -1;
-  std::string error_;
+  std::string error_;  // set once, before the subscription is handed out
+};
+
+class SimHotplug : public UsbHotplug {
+ public:
+  explicit SimHotplug(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {}
+
+  std::unique_ptr<UsbHotplugSubscription> Subscribe() override { return std::make_unique<SimSubscription>(bus_); }
+
+ private:
+  std::shared_ptr<BusConnection> bus_;
 };
 
 }  // namespace

@@ -584,6 +584,7 @@ void EngineeringDialog::OnJobFinished(const Status& outcome) {
   progress_->SetPosition(0);
   progress_->SetWindowText({});
   UpdateEnabling();
+  emit jobFinished();
   QString reason = QString::fromStdString(outcome.reason());
   if (jobKind_ == JobKind::Recovery) {
     controls_.at(kRecoverButton)->setEnabled(true);
@@ -605,7 +606,14 @@ void EngineeringDialog::OnJobFinished(const Status& outcome) {
 void EngineeringDialog::ShowProgress() {
   double percent = std::min(jobPercent_, 100.0);
   progress_->SetPosition(static_cast<int>(percent));
-  progress_->SetWindowText(QString::asprintf("Complete Percentage : %.1f%%", percent));
+  QString text = QString::asprintf("Complete Percentage : %.1f%%", percent);
+  if (closingWhenIdle_) text += QStringLiteral(" (closing when done)");
+  progress_->SetWindowText(text);
+}
+
+void EngineeringDialog::CloseWhenIdle() {
+  closingWhenIdle_ = true;
+  if (busy_) ShowProgress();
 }
 
 void EngineeringDialog::Message(const QString& text) {

@@ -55,6 +55,8 @@ class EngineeringDialog : public SkinnedWindow {
   DeviceSession* session() const { return session_.get(); }
   // The path a chooser (its button id) holds; "" before a choice.
   QString ChosenPath(int chooserId) const;
+  // The program closes once the running job has ended: the progress text says so from now on.
+  void CloseWhenIdle();
 
  signals:
   // The dialog closed its card and hid itself: the main window may scan again.
@@ -67,6 +69,8 @@ class EngineeringDialog : public SkinnedWindow {
   void advancedOptionsRequested();
   // A register or EDID read is shown, or a register write went out (whatever its result).
   void registerDone();
+  // The running job has ended (the dialog is idle again), just before the message saying how.
+  void jobFinished();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -121,6 +125,7 @@ class EngineeringDialog : public SkinnedWindow {
   bool sessionMayHoldCard_ = false;  // an open was posted since the last close
   std::uint64_t opening_ = 0;        // counts opens and closes: a late open answer is dropped
   bool busy_ = false;
+  bool closingWhenIdle_ = false;
   int byteCount_ = 1;  // the last "# bytes" value taken by Read or Write
   double jobPercent_ = 0;
   JobKind jobKind_ = JobKind::Firmware;

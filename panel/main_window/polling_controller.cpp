@@ -114,6 +114,7 @@ void PollingController::Shutdown() {
   hotplugPoll_.stop();
   delete hotplugNotifier_;
   hotplugNotifier_ = nullptr;
+  hotplug_.reset();
 }
 
 bool PollingController::eventFilter(QObject* watched, QEvent* event) {
@@ -134,11 +135,15 @@ void PollingController::Ask(Work work, Done done) {
 
 // --- hotplug ---
 
+// The window's own subscription: what it reads is no longer taken from a recovery job waiting for
+// the same card to come back.
 void PollingController::WatchHotplug() {
-  UsbHotplug* hotplug = platform_.hotplug.get();
+  if (platform_.hotplug) hotplug_ = platform_.hotplug->Subscribe();
+  UsbHotplugSubscription* hotplug = hotplug_.get();
   if (hotplug == nullptr || !hotplug->LastError().empty()) {
     Trace("DoRegisterDeviceInterfaceToHwnd failure !");
     if (hotplug != nullptr) Trace("%s\n", hotplug->LastError().c_str());
+    hotplug_.reset();
     return;
   }
   if (hotplug->Fd() < 0) {
@@ -153,8 +158,8 @@ void PollingController::WatchHotplug() {
 // A wake-up may carry no event (the simulated bus also wakes on register writes): only an arrival
 // or a removal lets go of the card.
 void PollingController::OnHotplugWake() {
-  if (shutDown_) return;
-  for (const UsbEvent& event : platform_.hotplug->ReadEvents()) {
+  if (shutDown_ || !hotplug_) return;
+  for (const UsbEvent& event : hotplug_->ReadEvents()) {
     bool arrival = event.kind == UsbEventKind::Arrival;
     Trace("USB %s of %s%s\n", arrival ? "arrival" : "removal", event.path.c_str(), handedOver_ ? " (handed over)" : "");
     if (!handedOver_) {

@@ -78,6 +78,8 @@ class PollingController : public QObject {
   // Counting only for the models the window measures; reset at every open.
   const FrameCounter& frameCounter() const { return frameCounter_; }
   bool measuresFrameRate() const { return measuredModel_; }
+  // The window's hotplug subscription (tests wait on its descriptor); null before Start or without a watch.
+  const UsbHotplugSubscription* hotplugSubscription() const { return hotplug_.get(); }
 
  signals:
   // A card was opened and the panel filled from it.
@@ -126,6 +128,7 @@ class PollingController : public QObject {
   QTimer refreshTimer_;  // timer 1
   QTimer onceTimer_;     // timer 2
   QTimer levelTimer_;    // timer 3
+  std::unique_ptr<UsbHotplugSubscription> hotplug_;  // from Start to Shutdown; null when it could not start
   QTimer hotplugPoll_;   // only when the hotplug seam has no descriptor
   QSocketNotifier* hotplugNotifier_ = nullptr;
 

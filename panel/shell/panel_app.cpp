@@ -13,8 +13,10 @@
 #include "panel/shell/advanced_options_link.h"
 #include "panel/shell/command_line.h"
 #include "panel/shell/engineering_hand_over.h"
+#include "panel/shell/raise_request.h"
 #include "panel/shell/restart_lock.h"
 #include "panel/shell/resume_watcher.h"
+#include "panel/shell/termination_closer.h"
 #include "panel/shell/termination_watcher.h"
 #include "platform/registry.h"
 #include "torvel_version.h"
@@ -22,7 +24,19 @@
 namespace torvel::panel {
 namespace {
 
-int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& restart) {
+// A resume restarts the panel; when no successor could be started the window stays, as closing it
+// would leave no panel at all.
+void RestartOnResume(MainWindow& window, RestartLock& restart) {
+  if (restart.RestartSelf() == RestartOutcome::Failed) {
+    Trace("resume: no successor could be started, the panel stays open\n");
+    return;
+  }
+  window.StopTimers();
+  window.close();
+}
+
+int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& restart,
+              const std::function<void(const PanelWindows&)>& started) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("uvc-torvel"));
   QApplication::setDesktopFileName(QStringLiteral("uvc-torvel"));
@@ -36,25 +50,30 @@ int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& res
   std::unique_ptr<PreviewStats> stats = PreviewStats::FromEnvironment(window);  // benchmarks only
   PollingController controller(window, *platform);
   controller.Start();
-  AttachEngineeringDialog(window, controller, *platform);
+  EngineeringDialog* engineering = AttachEngineeringDialog(window, controller, *platform);
   ResumeWatcher resume;
-  QObject::connect(&resume, &ResumeWatcher::resumed, &window, [&] {
-    window.StopTimers();
-    restart.RestartSelf();
-    window.close();
-  });
+  QObject::connect(&resume, &ResumeWatcher::resumed, &window, [&] { RestartOnResume(window, restart); });
   resume.Start();
+  TerminationCloser closer(*engineering);
   TerminationWatcher termination(services);
-  QObject::connect(&termination, &TerminationWatcher::terminationRequested, &window, &QWidget::close);
+  QObject::connect(&termination, &TerminationWatcher::terminationRequested, &closer, &TerminationCloser::Close);
   termination.Start();
+  RaiseListener raise;
+  QObject::connect(&raise, &RaiseListener::raiseRequested, &window, [&window] {
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+  });
+  raise.Start();
 
   window.show();
+  if (started) started(PanelWindows{window, controller, *engineering});
   return QApplication::exec();
 }
 
 }  // namespace
 
-int RunPanel(int argc, char** argv) {
+int RunPanel(int argc, char** argv, const std::function<void(const PanelWindows&)>& started) {
   std::vector<std::string> words(argv, argv + argc);
   PanelOptions options;
   std::string error;
@@ -79,9 +98,13 @@ int RunPanel(int argc, char** argv) {
   Status why;
   if (services->TerminationSignalDescriptor(&why) < 0) Trace("termination signals: %s\n", why.reason().c_str());
   InstanceMarker marker(*services);
-  if (marker.Take() == InstanceCheck::AlreadyRunning) return 0;
+  if (marker.Take() == InstanceCheck::AlreadyRunning) {
+    QCoreApplication app(argc, argv);  // for the local socket; no window of its own
+    AskRunningPanelToRaise();
+    return 0;
+  }
   RestartLock restart(*services);
-  int status = RunWindow(argc, argv, *services, restart);
+  int status = RunWindow(argc, argv, *services, restart, started);
   // The marker goes first, so a waiting successor finds it free once it has the restart lock.
   marker.Release();
   restart.Release();

@@ -19,21 +19,23 @@ InstanceCheck InstanceMarker::Take() {
   return InstanceCheck::First;
 }
 
-bool RestartLock::RestartSelf() {
-  if (hold_ != nullptr) return false;  // this process has already started its successor
+RestartOutcome RestartLock::RestartSelf() {
+  if (hold_ != nullptr) return RestartOutcome::UnderWay;  // this process has already started its successor
   Status why;
   hold_ = services_.TryLock(kRestartLockName, &why);
   if (hold_ == nullptr) {
     if (why.kind() == StatusKind::Busy) {
       services_.Lock(kRestartLockName, &why);  // another restart is under way: wait for it, let go at once
-    } else {
-      Trace("RestartSelf: %s\n", why.reason().c_str());
+      return RestartOutcome::UnderWay;
     }
-    return false;
+    Trace("RestartSelf: %s\n", why.reason().c_str());
+    return RestartOutcome::Failed;
   }
   Status started = services_.StartProcess(services_.SelfExecutable(), {kRestartSwitch});
-  if (!started.ok()) Trace("RestartSelf: %s\n", started.reason().c_str());
-  return started.ok();
+  if (started.ok()) return RestartOutcome::Started;
+  Trace("RestartSelf: %s\n", started.reason().c_str());
+  hold_.reset();
+  return RestartOutcome::Failed;
 }
 
 }  // namespace torvel::panel

@@ -33,15 +33,21 @@ class InstanceMarker {
   std::unique_ptr<ProcessLockHold> hold_;
 };
 
+enum class RestartOutcome {
+  Started,   // a successor was started: this panel closes
+  UnderWay,  // another restart was already under way: this panel closes, the other one takes over
+  Failed,    // no successor (the lock could not be made, or the program not started): the panel stays
+};
+
 class RestartLock {
  public:
   explicit RestartLock(ProcessServices& services) : services_(services) {}
 
   // Takes the restart lock and starts this program again with "--Restart"; the lock is kept until
   // Release or the end of the process. When a restart is already under way (this process holds the
-  // lock, or another process does: then after it has let go) nothing is started. True when a successor
-  // was started.
-  bool RestartSelf();
+  // lock, or another process does: then after it has let go) nothing is started. After a failure the
+  // lock is let go, so a later resume tries again.
+  RestartOutcome RestartSelf();
   void Release() { hold_.reset(); }
 
  private:

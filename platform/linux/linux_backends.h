@@ -18,7 +18,7 @@ namespace torvel::linux_backend {
 
 std::unique_ptr<Hid> CreateHid();                       // hidapi (hidraw) + hidraw ioctls
 std::unique_ptr<DeviceDatabase> CreateDeviceDatabase();  // libudev
-std::unique_ptr<UsbHotplug> CreateUsbHotplug();          // udev monitor, subsystem "usb"
+std::unique_ptr<UsbHotplug> CreateUsbHotplug();          // a udev monitor per subscription, subsystem "usb"
 std::unique_ptr<Clock> CreateSystemClock();              // std::chrono / std::this_thread
 std::unique_ptr<DebugOutput> CreateSyslogOutput();       // syslog, LOG_DEBUG
 std::unique_ptr<UsbControl> CreateUsbControl();          // libusb-1.0, one context per object

@@ -1,10 +1,13 @@
-// USB hotplug on Linux: a udev monitor on whole USB devices (not their interfaces), so one plug
-// gives one arrival.
+// USB hotplug on Linux: each subscription is its own udev monitor on whole USB devices (not their
+// interfaces), so one plug gives one arrival to every subscriber: the kernel and udevd multicast
+// each event to every monitor socket. A subscription has its own udev context, as libudev objects
+// must not be shared between threads.
 #include <libudev.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -66,9 +69,9 @@ std::optional<UsbEvent> ToEvent(udev_device* device) {
   return event;
 }
 
-class UdevUsbHotplug final : public UsbHotplug {
+class UdevSubscription final : public UsbHotplugSubscription {
  public:
-  UdevUsbHotplug() { Start(); }
+  UdevSubscription() { Start(); }
 
   int Fd() const override { return monitor_ ? udev_monitor_get_fd(monitor_.get()) : -1; }
 
@@ -76,6 +79,7 @@ class UdevUsbHotplug final : public UsbHotplug {
   std::vector<UsbEvent> ReadEvents() override {
     std::vector<UsbEvent> events;
     if (!monitor_) return events;
+    std::lock_guard lock(readMutex_);
     while (DevicePtr device{udev_monitor_receive_device(monitor_.get()), udev_device_unref}) {
       if (std::optional<UsbEvent> event = ToEvent(device.get())) events.push_back(std::move(*event));
     }
@@ -109,7 +113,13 @@ class UdevUsbHotplug final : public UsbHotplug {
 
   UdevPtr context_{udev_new(), udev_unref};
   MonitorPtr monitor_{nullptr, udev_monitor_unref};
-  std::string lastError_;
+  std::string lastError_;  // set once, before the subscription is handed out
+  std::mutex readMutex_;
+};
+
+class UdevUsbHotplug final : public UsbHotplug {
+ public:
+  std::unique_ptr<UsbHotplugSubscription> Subscribe() override { return std::make_unique<UdevSubscription>(); }
 };
 
 }  // namespace

@@ -133,6 +133,25 @@ TEST_F(RecoveryTest, CardThatMustBeReplugged) {
   }
 }
 
+// The main window reads its own hotplug subscription while the prompt is up: the replug it sees is
+// still there for the recovery.
+TEST_F(RecoveryTest, AnotherHotplugReaderLeavesTheReplugToTheRecovery) {
+  ASSERT_TRUE(bus().Brick(1, sim::BrickMode::NeedsReplug));
+  struct Window {
+    sim::SimBus* bus;
+    std::unique_ptr<UsbHotplugSubscription> hotplug;
+    std::size_t seen = 0;
+  } window{&bus(), platform().hotplug->Subscribe()};
+  QZUVC_SET_REPLUG_PROMPT([](void* context) {
+    auto& reader = *static_cast<Window*>(context);
+    reader.bus->Replug(1);
+    reader.seen = reader.hotplug->ReadEvents().size();
+  }, &window);
+  EXPECT_EQ(Recover(), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(window.seen, 2u);  // the removal and the arrival
+  EXPECT_EQ(bus().ReadFlash(1, 0, image_.size()), image_);
+}
+
 // Nobody at hand to answer the prompt (a script, or no prompt set): the flow waits for the card to
 // come back instead of failing at once.
 TEST_F(RecoveryTest, CardThatMustBeRepluggedIsWaitedFor) {

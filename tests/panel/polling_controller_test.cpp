@@ -136,7 +136,8 @@ class PollingControllerTest : public QObject {
 
   // Waits until the hotplug descriptor has been read (the controller has handled the wake-up).
   void WaitForHotplugHandled() {
-    int fd = platform_->hotplug->Fd();
+    QVERIFY(controller_->hotplugSubscription() != nullptr);
+    int fd = controller_->hotplugSubscription()->Fd();
     QVERIFY(fd >= 0);
     QTRY_VERIFY(!Readable(fd));
   }
@@ -415,11 +416,11 @@ class PollingControllerTest : public QObject {
     const std::string later = Directory() + "/later";
     platform_ = sim::CreateSimulatedPlatform(later);
     platform_->mediaDevices.reset();
-    QCOMPARE(platform_->hotplug->Fd(), -1);
     window_ = std::make_unique<MainWindow>();
     controller_ = std::make_unique<PollingController>(*window_, *platform_);
     QSignalSpy opened(controller_.get(), &PollingController::cardOpened);
     controller_->Start();
+    QCOMPARE(controller_->hotplugSubscription(), nullptr);
     QCOMPARE(traces_->Count("DoRegisterDeviceInterfaceToHwnd failure !"), 1);
 
     std::string error;

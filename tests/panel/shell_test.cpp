@@ -1,8 +1,10 @@
-// The process shell with real uvc-torvel processes: one instance per user, a restarted panel that
-// waits for its predecessor, a resume that restarts the panel, and SIGTERM closing it as a user does.
+// The process shell with real uvc-torvel processes: one instance per user (a second start brings the
+// first forward), a restarted panel that waits for its predecessor, a resume that restarts the panel
+// (or keeps it when it cannot), and SIGTERM closing it as a user does, after a running flash.
 // Every process gets a private runtime directory, so the locks are the test's own.
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,9 +13,15 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <fstream>
+
+#include "base/product_ids.h"
 #include "panel/shell/command_line.h"
 #include "panel/shell/restart_lock.h"
 #include "platform/linux/linux_backends.h"
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
+#include "tests/firmware/fx3_test_images.h"
 
 using namespace torvel;
 using namespace torvel::panel;
@@ -89,10 +97,18 @@ class Runtime {
   // The panel's home: its documents folder is the Documents folder in it.
   QString Home() const { return directory_.filePath(QStringLiteral("home")); }
 
-  // A panel without a display, on this runtime directory and home, with `systemBus` as its system bus.
-  std::unique_ptr<QProcess> Panel(const QStringList& arguments, const QString& systemBus = {}) {
+  // A file or folder of the runtime directory.
+  QString Path(const char* name) const { return directory_.filePath(QLatin1String(name)); }
+
+  // A panel without a display, on this runtime directory and home, with `systemBus` as its system bus;
+  // its traces on its standard error.
+  std::unique_ptr<QProcess> Panel(const QStringList& arguments, const QString& systemBus = {},
+                                  const QString& program = QStringLiteral(PANEL_BINARY),
+                                  const QProcessEnvironment& extra = {}) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TORVEL_TRACE"), QStringLiteral("stderr"));
+    environment.insert(extra);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), directory_.path());
     environment.insert(QStringLiteral("HOME"), Home());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home() + QStringLiteral("/.config"));
@@ -100,7 +116,7 @@ class Runtime {
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                        systemBus.isEmpty() ? QStringLiteral("unix:path=") + directory_.filePath("no-bus") : systemBus);
     process->setProcessEnvironment(environment);
-    process->start(QStringLiteral(PANEL_BINARY), arguments);
+    process->start(program, arguments);
     return process;
   }
 
@@ -116,10 +132,12 @@ class RecordingServices final : public ProcessServices {
   int starts = 0;
   int waits = 0;
   std::vector<std::string> startedArguments;
+  Status lockFailure = Status::Failure(StatusKind::Busy, "held");
+  Status startResult = Status::Ok();
 
   std::unique_ptr<ProcessLockHold> TryLock(std::string_view, Status* why) override {
     if (heldElsewhere) {
-      *why = Status::Failure(StatusKind::Busy, "held");
+      *why = lockFailure;
       return nullptr;
     }
     return std::make_unique<ProcessLockHold>();
@@ -131,7 +149,7 @@ class RecordingServices final : public ProcessServices {
   Status StartProcess(const std::string&, const std::vector<std::string>& arguments) override {
     ++starts;
     startedArguments = arguments;
-    return Status::Ok();
+    return startResult;
   }
   std::string SelfExecutable() override { return "/proc/self/exe"; }
   int TerminationSignalDescriptor(Status*) override { return -1; }
@@ -141,6 +159,24 @@ class RecordingServices final : public ProcessServices {
 bool EndsWithStatusZero(QProcess& process) {
   return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+// A process's standard error as it comes in, kept whole.
+class ErrorText {
+ public:
+  explicit ErrorText(QProcess& process) : process_(process) {}
+  bool Contains(const char* text) {
+    seen_ += process_.readAllStandardError();
+    return seen_.contains(text);
+  }
+  int Count(const char* text) {
+    Contains(text);
+    return static_cast<int>(seen_.count(text));
+  }
+
+ private:
+  QProcess& process_;
+  QByteArray seen_;
+};
 
 }  // namespace
 
@@ -183,17 +219,36 @@ class ShellTest : public QObject {
   void restartSelfStartsOneSuccessor() {
     RecordingServices services;
     RestartLock restart(services);
-    QVERIFY(restart.RestartSelf());
-    QVERIFY(!restart.RestartSelf());
+    QCOMPARE(restart.RestartSelf(), RestartOutcome::Started);
+    QCOMPARE(restart.RestartSelf(), RestartOutcome::UnderWay);
     QCOMPARE(services.starts, 1);
     QCOMPARE(services.startedArguments, std::vector<std::string>{"--Restart"});
 
     RecordingServices busy;
     busy.heldElsewhere = true;
     RestartLock waiting(busy);
-    QVERIFY(!waiting.RestartSelf());
+    QCOMPARE(waiting.RestartSelf(), RestartOutcome::UnderWay);
     QCOMPARE(busy.starts, 0);
     QCOMPARE(busy.waits, 1);
+  }
+
+  // No successor: the lock cannot be made, or the program cannot be started. The panel is told so
+  // (it then stays open), and the next resume tries again.
+  void restartSelfThatStartsNoSuccessorFails() {
+    RecordingServices broken;
+    broken.heldElsewhere = true;
+    broken.lockFailure = Status::Failure("open /run/user/1/YOUR_RESTART-MUTEX_NAME: Is a directory");
+    RestartLock unlockable(broken);
+    QCOMPARE(unlockable.RestartSelf(), RestartOutcome::Failed);
+    QCOMPARE(broken.starts, 0);
+    QCOMPARE(broken.waits, 0);
+
+    RecordingServices unstartable;
+    unstartable.startResult = Status::Failure("fork: Resource temporarily unavailable");
+    RestartLock restart(unstartable);
+    QCOMPARE(restart.RestartSelf(), RestartOutcome::Failed);
+    QCOMPARE(restart.RestartSelf(), RestartOutcome::Failed);
+    QCOMPARE(unstartable.starts, 2);
   }
 
   void secondInstanceLeavesAndTheFirstRunsOn() {
@@ -201,9 +256,13 @@ class ShellTest : public QObject {
     auto first = runtime.Panel({});
     QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kInstanceMarker) == first->processId(), 20000);
 
+    ErrorText firstSays(*first);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.Path(kInstanceMarker) + QStringLiteral(".raise")), 20000);
     auto second = runtime.Panel({});
     QVERIFY(EndsWithStatusZero(*second));
     QCOMPARE(second->readAllStandardOutput(), QByteArray());
+    // The first brings its window forward.
+    QTRY_VERIFY_WITH_TIMEOUT(firstSays.Contains("another start of the panel: bringing the window forward"), 20000);
 
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(runtime.Holder(kInstanceMarker), first->processId());
@@ -225,6 +284,55 @@ class ShellTest : public QObject {
     QCOMPARE(memory.readAll(), QByteArray("\r\n\r\n\r\n"));
   }
 
+  // SIGTERM while a flash is held mid-way, then SIGINT and SIGTERM again: the panel keeps the job to
+  // its end and says it will close, then closes by itself with status 0, its memory file written and
+  // the whole image in the card's flash. A later start runs.
+  void terminationDuringAFlashClosesAfterIt() {
+    Runtime runtime;
+    QTemporaryDir cards;
+    std::string directory = cards.path().toStdString(), error;
+    sim::InitOptions options;
+    options.model = {ids::VID_F, ids::PID_F01};
+    QVERIFY2(sim::SimBus::Init(directory, options, &error), error.c_str());
+    sim::VirtualClock clock;
+    std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(directory, clock, &error);
+    QVERIFY2(bus != nullptr, error.c_str());
+    QVERIFY(bus->HoldPage(1, 4));
+    std::vector<std::uint8_t> image = testing::DeviceImagePattern(10 * 256, 3);
+    QString imagePath = cards.filePath(QStringLiteral("fw.img"));
+    std::ofstream(imagePath.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("TORVEL_DRIVER_IMAGE"), imagePath);
+    auto panel = runtime.Panel({QStringLiteral("--sim"), cards.path()}, {}, QStringLiteral(FLASH_DRIVER_BINARY), extra);
+    ErrorText says(*panel);
+    QTRY_VERIFY_WITH_TIMEOUT(bus->WaitsAtHeldPage(1), 20000);
+    panel->terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(says.Contains("termination: the panel closes when the running job has ended"), 20000);
+    const auto pid = static_cast<pid_t>(panel->processId());
+    QCOMPARE(::kill(pid, SIGINT), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(says.Count("termination: still waiting for the running job"), 1, 20000);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(says.Count("termination: still waiting for the running job"), 2, 20000);
+    QCOMPARE(panel->state(), QProcess::Running);
+    QVERIFY(bus->WaitsAtHeldPage(1));
+
+    QVERIFY(bus->ClearFaults(1));
+    QVERIFY(EndsWithStatusZero(*panel));
+    QVERIFY(says.Contains("termination: closing the panel"));
+    QVERIFY(bus->ReadFlash(1, 0, image.size()) == image);
+    QFile memory(runtime.Home() + QStringLiteral("/Documents/UVC/UVC_TORVEL_ADVANCED.TXT"));
+    QVERIFY(memory.open(QIODevice::ReadOnly));
+    QCOMPARE(memory.readAll(), QByteArray("\r\n\r\n\r\n"));
+    QCOMPARE(runtime.Holder(kInstanceMarker), 0);
+
+    auto later = runtime.Panel({QStringLiteral("--sim"), cards.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kInstanceMarker) == later->processId(), 20000);
+    later->terminate();
+    QVERIFY(EndsWithStatusZero(*later));
+  }
+
   // The test plays the predecessor: it holds the restart lock while the successor starts.
   void restartedPanelWaitsForItsPredecessor() {
     Runtime runtime;
@@ -241,6 +349,39 @@ class ShellTest : public QObject {
     QCOMPARE(runtime.Holder(kRestartLockName), 0);  // it let go of the lock once it had it
     successor->terminate();
     QVERIFY(EndsWithStatusZero(*successor));
+  }
+
+  // A resume when the restart lock cannot be made (a folder stands where its file should be): no
+  // successor can be started safely, so the window stays and the panel runs on.
+  void resumeWithoutARestartLockKeepsThePanel() {
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted(5000)) QSKIP("dbus-daemon is not installed");
+    QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), 10000);
+    QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("login1"));
+    QVERIFY(bus.isConnected());
+    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.login1")));
+
+    Runtime runtime;
+    QVERIFY(QDir().mkpath(runtime.Path(kRestartLockName)));
+    auto panel = runtime.Panel({}, address);
+    ErrorText says(*panel);
+    QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kInstanceMarker) == panel->processId(), 20000);
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    signal << false;
+    QTRY_VERIFY_WITH_TIMEOUT((bus.send(signal), says.Contains("resume: no successor could be started")), 20000);
+    QCOMPARE(panel->state(), QProcess::Running);
+    QCOMPARE(runtime.Holder(kInstanceMarker), panel->processId());
+    panel->terminate();
+    QVERIFY(EndsWithStatusZero(*panel));
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
+    daemon.terminate();
+    daemon.waitForFinished(5000);
   }
 
   // logind's PrepareForSleep(false), sent on a private bus that stands in for the system bus: the panel

@@ -276,26 +276,34 @@ bool Readable(int fd) {
   return poll(&entry, 1, 5000) == 1;
 }
 
-TEST_F(EmulatedCardTest, HotplugReportsRemovalAndArrivalOfWholeUsbDevices) {
+// Two subscribers, as the main window and a recovery waiting for a replug: each sees every event,
+// whatever the other has read.
+TEST_F(EmulatedCardTest, HotplugReportsRemovalAndArrivalOfWholeUsbDevicesToEverySubscriber) {
   StartBus(1);
   std::string syspath = PlugCard(1, "1-1", 0, 0);
   std::unique_ptr<UsbHotplug> hotplug = linux_backend::CreateUsbHotplug();
-  ASSERT_GE(hotplug->Fd(), 0) << hotplug->LastError();
+  std::unique_ptr<UsbHotplugSubscription> window = hotplug->Subscribe();
+  std::unique_ptr<UsbHotplugSubscription> recovery = hotplug->Subscribe();
+  ASSERT_GE(window->Fd(), 0) << window->LastError();
+  ASSERT_GE(recovery->Fd(), 0) << recovery->LastError();
+  ASSERT_NE(window->Fd(), recovery->Fd());
 
   devices_->Uevent(syspath + "/1-1:1.4", "remove");  // an interface: not a whole device, filtered out
   devices_->Uevent(syspath, "remove");
   devices_->Uevent(syspath, "add");
-  std::vector<UsbEvent> events;
-  while (events.size() < 2 && Readable(hotplug->Fd())) {
-    for (UsbEvent& event : hotplug->ReadEvents()) events.push_back(std::move(event));
-  }
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].kind, UsbEventKind::Removal);
-  EXPECT_EQ(events[1].kind, UsbEventKind::Arrival);
-  for (const UsbEvent& event : events) {
-    EXPECT_EQ(event.vendorId, ids::VID_F);
-    EXPECT_EQ(event.productId, ids::PID_F01);
-    EXPECT_EQ(event.path, syspath);
+  for (UsbHotplugSubscription* subscription : {window.get(), recovery.get()}) {
+    std::vector<UsbEvent> events;
+    while (events.size() < 2 && Readable(subscription->Fd())) {
+      for (UsbEvent& event : subscription->ReadEvents()) events.push_back(std::move(event));
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, UsbEventKind::Removal);
+    EXPECT_EQ(events[1].kind, UsbEventKind::Arrival);
+    for (const UsbEvent& event : events) {
+      EXPECT_EQ(event.vendorId, ids::VID_F);
+      EXPECT_EQ(event.productId, ids::PID_F01);
+      EXPECT_EQ(event.path, syspath);
+    }
   }
 }
 

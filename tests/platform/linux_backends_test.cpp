@@ -153,7 +153,8 @@ TEST(LinuxDeviceDatabase, UsbInterfacePathsCarryTheInstanceIdsInLowerCase) {
 }
 
 TEST(LinuxUsbHotplug, GivesAMonitorOrAReasonAndNeverBlocks) {
-  std::unique_ptr<UsbHotplug> hotplug = CreateUsbHotplug();
+  std::unique_ptr<UsbHotplugSubscription> hotplug = CreateUsbHotplug()->Subscribe();
+  ASSERT_NE(hotplug, nullptr);
   if (hotplug->Fd() >= 0) {
     EXPECT_TRUE(hotplug->LastError().empty()) << hotplug->LastError();
   } else {

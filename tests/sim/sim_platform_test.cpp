@@ -143,21 +143,22 @@ TEST_F(SimPlatformTest, HotplugReportsBusEventsSinceItStarted) {
   ASSERT_TRUE(OpenBus()->Unplug(1));
   ASSERT_TRUE(OpenBus()->ClearFaults(1));
   std::unique_ptr<Platform> platform = MakePlatform();
-  EXPECT_GE(platform->hotplug->Fd(), 0) << platform->hotplug->LastError();
-  EXPECT_TRUE(platform->hotplug->ReadEvents().empty()) << "events before the monitor started are old news";
+  std::unique_ptr<UsbHotplugSubscription> hotplug = platform->hotplug->Subscribe();
+  EXPECT_GE(hotplug->Fd(), 0) << hotplug->LastError();
+  EXPECT_TRUE(hotplug->ReadEvents().empty()) << "events before the subscription are old news";
 
   std::unique_ptr<HidDevice> device = platform->hid->Open("sim:card1/hid0");
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->SetOutputReport(Bytes{0x12, 0x00}));
-  std::vector<UsbEvent> events = platform->hotplug->ReadEvents();
+  std::vector<UsbEvent> events = hotplug->ReadEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, UsbEventKind::Removal);
   EXPECT_EQ(events[0].vendorId, kF01.vendorId);
   EXPECT_EQ(events[0].productId, kF01.productId);
-  EXPECT_TRUE(platform->hotplug->ReadEvents().empty());
+  EXPECT_TRUE(hotplug->ReadEvents().empty());
 
   platformClock_->Advance(std::chrono::milliseconds(500));
-  events = platform->hotplug->ReadEvents();
+  events = hotplug->ReadEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, UsbEventKind::Arrival);
 }
@@ -169,13 +170,14 @@ TEST_F(SimPlatformTest, DirectoryWithoutABusLooksLikeAMachineWithoutCards) {
   EXPECT_NE(platform->hid->LastError().find("no simulated bus"), std::string::npos) << platform->hid->LastError();
   EXPECT_TRUE(platform->devices->PresentDevices().empty());
   EXPECT_TRUE(platform->devices->UsbDeviceInterfaces().empty());
-  EXPECT_TRUE(platform->hotplug->ReadEvents().empty());
+  std::unique_ptr<UsbHotplugSubscription> hotplug = platform->hotplug->Subscribe();
+  EXPECT_TRUE(hotplug->ReadEvents().empty());
   platform->debugOutput->Write("Insert UVC device\n");
 
   InitBus(kF01);
   EXPECT_EQ(platform->hid->Enumerate(0, 0).size(), 1u) << "a bus made later is found";
   ASSERT_TRUE(OpenBus()->Unplug(1));
-  EXPECT_EQ(platform->hotplug->ReadEvents().size(), 1u);
+  EXPECT_EQ(hotplug->ReadEvents().size(), 1u);
 }
 
 TEST_F(SimPlatformTest, PlatformClockIsTheBusClock) {
@@ -278,7 +280,7 @@ TEST_F(SimPlatformTest, UnansweredRequestWaitsOutItsTimeoutOnTheClock) {
 TEST_F(SimPlatformTest, BrickedCardIsABareCypressDeviceToTheHost) {
   InitBus(kF01, 2);
   std::unique_ptr<Platform> platform = MakePlatform();
-  platform->hotplug->ReadEvents();
+  std::unique_ptr<UsbHotplugSubscription> hotplug = platform->hotplug->Subscribe();
   ASSERT_TRUE(OpenBus()->Brick(1, BrickMode::BootLoader));
 
   std::vector<HidInterfaceInfo> hid = platform->hid->Enumerate(0, 0);
@@ -296,7 +298,7 @@ TEST_F(SimPlatformTest, BrickedCardIsABareCypressDeviceToTheHost) {
   EXPECT_EQ(bricked->instanceId, "USB\\VID_04B4&PID_00F3\\1-1");
   EXPECT_EQ(platform->devices->UsbDeviceInterfaces().at(0).path, "sim:usb#vid_04b4&pid_00f3#1-1");
 
-  std::vector<UsbEvent> events = platform->hotplug->ReadEvents();
+  std::vector<UsbEvent> events = hotplug->ReadEvents();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, UsbEventKind::Removal);
   EXPECT_EQ(events[0].productId, kF01.productId);
