@@ -1,9 +1,13 @@
 // The skinned controls: window shape from a picture, text progress bar, dialog-unit layout, icon button.
 #include <QFontDatabase>
+#include <QAbstractButton>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QtTest>
 
+#include "panel/kit/dialog_template.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/icon_button.h"
 #include "panel/kit/text_progress_bar.h"
@@ -217,6 +221,35 @@ class KitTest : public QObject {
     scaler.Restore();
     QCOMPARE(dialog.font(), original);
     QCOMPARE(item->font(), itemOriginal);
+  }
+
+  // One table makes every control: its kind, its id for the scaler, its accessible name (a label
+  // names the field it stands before), its states and its radio group; items without a place are
+  // left to the dialog.
+  void dialogItemsFromOneTable() {
+    static constexpr TemplateItem kItems[] = {
+        {10, ItemKind::Label, "Device Address :", QRect(2, 2, 40, 9)},
+        {11, ItemKind::Edit, "55", QRect(44, 2, 20, 9), 0, 10},
+        {20, ItemKind::Radio, "HDMI", QRect(2, 14, 30, 9)},
+        {21, ItemKind::Radio, "VGA", QRect(34, 14, 30, 9), 20},
+        {30, ItemKind::Button, "Set", QRect(2, 26, 30, 12), 0, 0, false, false},
+        {40, ItemKind::Custom, "Preview", QRect()},
+    };
+    QWidget dialog;
+    DialogSpec spec{QSize(100, 50), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems};
+    DialogItems items = BuildDialogItems(&dialog, spec, [](const TemplateItem&, QWidget* parent) { return new QFrame(parent); });
+    QCOMPARE(items.as<QLineEdit>(11)->text(), QStringLiteral("55"));
+    QCOMPARE(items.at(11)->accessibleName(), QStringLiteral("Device Address :"));
+    QCOMPARE(DialogItemId(items.at(11)), 11);
+    QCOMPARE(items.group(20)->buttons().size(), 2);
+    QCOMPARE(items.group(20)->id(items.as<QAbstractButton>(21)), 21);
+    QVERIFY(!items.at(30)->isEnabled());
+    QVERIFY(items.at(30)->isHidden());
+    QVERIFY(qobject_cast<QFrame*>(items.at(40)) != nullptr);
+    QCOMPARE(items.at(40)->accessibleName(), QStringLiteral("Preview"));
+    DialogTemplate layout = ScalerTemplate(spec);
+    QCOMPARE(layout.items.size(), std::size_t{5});  // the custom item places itself
+    QCOMPARE(layout.items.back().id, 30);
   }
 
   void greyIconKeepsTransparency() {
