@@ -13,6 +13,7 @@
 #include "panel/assets/assets.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
+#include "panel/kit/notice_line.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/polling_controller.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(QWidget* parent) : SkinnedWindow(parent) {
   SetInitialMarks();
   CreateIconButtons();
   CreateLevelBars();
+  CreateNoticeLine();
   PrepareAudioRow();
   FitTexts();
   setFixedSize(kMainWindowSize);
@@ -138,6 +140,20 @@ void MainWindow::CreateLevelBars() {
   };
   make(kLeftLevelBar, preview.left() - kLevelBarWidth, QStringLiteral("Left level"));
   make(kRightLevelBar, preview.right() + 1, QStringLiteral("Right level"));
+}
+
+// The card selector's row has room right of its last button up to "SAVE SETTING": the line sits there,
+// level with the icon buttons, where a technician looks after pressing one of them.
+void MainWindow::CreateNoticeLine() {
+  constexpr int kGap = 12;
+  constexpr int kLastUvcButton = 31006;
+  constexpr int kSaveSettingButton = 1080;
+  QRect save = controls_.at(kSaveSettingButton)->geometry();
+  QRect reset = controls_.at(1052)->geometry();
+  int left = controls_.at(kLastUvcButton)->geometry().right() + kGap;
+  notice_ = new NoticeLine(this);
+  notice_->setObjectName(QStringLiteral("notice"));
+  notice_->setGeometry(left, reset.top(), save.left() - kGap - left, reset.height());
 }
 
 // The audio row's buttons in the order they stand, left to right.
