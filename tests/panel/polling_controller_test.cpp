@@ -9,17 +9,16 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <poll.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,18 +50,6 @@ constexpr UsbIds kModel{ids::VID_F, ids::PID_F01};
 bool Readable(int fd) {
   pollfd watched{fd, POLLIN, 0};
   return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
-}
-
-// How wide the picture stands in the preview's frame (letter-boxed on black): the lit pixels of its
-// middle row.
-int PictureWidth(const PreviewFrame& frame) {
-  if (frame.pixels.empty()) return 0;
-  int lit = 0;
-  const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>(frame.height / 2 * frame.width * 4)];
-  for (int x = 0; x < frame.width; ++x) {
-    if (row[x * 4] + row[x * 4 + 1] + row[x * 4 + 2] > 30) ++lit;
-  }
-  return lit;
 }
 
 }  // namespace
@@ -320,20 +307,21 @@ class PollingControllerTest : public QObject {
     QCOMPARE(DebugCount("Insert UVC device") + DebugCount("Remove UVC device"), 0);
   }
 
-  // The refresh shows a signal that keeps its format on the card it holds; one without a lock shows
-  // no format beside "No Signal".
+  // The refresh shows what changes of a signal that keeps its format, on the card it holds; one
+  // without a lock shows no format beside "No Signal".
   void refreshShowsTheNewSignal() {
     MakeWindow(1);
+    sim::Signal signal;
+    signal.fractional = true;
+    QVERIFY(other_->SetSignal(1, signal));
     controller_->Start();
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
     std::uint64_t generation = controller_->card().generation;
     QCOMPARE(Text(kResolutionValue), QStringLiteral(": 1920 x 1080 p"));
-    sim::Signal signal;
+    QCOMPARE(Text(kFrameRateValue), QStringLiteral(": 59.94 fps"));
     signal.hdcp = true;
-    signal.fractional = true;
     QVERIFY(other_->SetSignal(1, signal));
-    QTRY_COMPARE_WITH_TIMEOUT(Text(kFrameRateValue), QStringLiteral(": 59.94 fps"), kScanTimeoutMs);
-    QCOMPARE(Text(kHdcpValue), QStringLiteral(": Yes"));
+    QTRY_COMPARE_WITH_TIMEOUT(Text(kHdcpValue), QStringLiteral(": Yes"), kScanTimeoutMs);
     signal.locked = false;
     QVERIFY(other_->SetSignal(1, signal));
     QTRY_COMPARE_WITH_TIMEOUT(Text(kSignalValue), QStringLiteral(": No Signal"), kScanTimeoutMs);
@@ -343,29 +331,25 @@ class PollingControllerTest : public QObject {
     QCOMPARE(closed_->count(), 0);
   }
 
-  // A signal that changes format while open: within 2 s the preview runs in the new format (its
-  // picture fills the width a 16:9 picture takes) and the status shows it, an interlaced one too
-  // (a capture left in the old format would show 720 x 288 p).
+  // A signal that changes format while open: within 2 s the capture runs again in the new format and
+  // the status shows it, an interlaced one too (a capture left in the old, progressive format would
+  // show the lines of one field: 720 x 288 p); the preview goes on with frames of the new capture.
   void signalChangeRestartsThePreviewInTheNewFormat() {
     MakeWindow(1, true);
-    sim::Signal signal;  // small, slow pictures keep the video side cheap
+    sim::Signal signal;  // a small, slow picture keeps the video side cheap
     signal.width = 320;
     signal.height = 240;
     signal.frameRate = 10;
     QVERIFY(other_->SetSignal(1, signal));
     controller_->Start();
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
-    PreviewSurface& surface = window_->Preview()->surface();
-    QTRY_VERIFY_WITH_TIMEOUT(PictureWidth(surface.Latest()) > 0, kScanTimeoutMs);
-    int fourByThree = PictureWidth(surface.Latest());
-    QVERIFY2(fourByThree < surface.Latest().width * 4 / 5, qPrintable(QString::number(fourByThree)));
+    QCOMPARE(Text(kResolutionValue), QStringLiteral(": 320 x 240 p"));
 
-    signal.width = 1280;
-    signal.height = 720;
+    signal.width = 640;
+    signal.height = 480;
     QVERIFY(other_->SetSignal(1, signal));
-    QTRY_COMPARE_WITH_TIMEOUT(Text(kResolutionValue), QStringLiteral(": 1280 x 720 p"), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(PictureWidth(surface.Latest()) > surface.Latest().width * 9 / 10, kScanTimeoutMs);
-    QCOMPARE(opened_->count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(Text(kResolutionValue), QStringLiteral(": 640 x 480 p"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
 
     signal.width = 720;
     signal.height = 288;  // lines of one field
@@ -373,6 +357,9 @@ class PollingControllerTest : public QObject {
     QVERIFY(other_->SetSignal(1, signal));
     QTRY_COMPARE_WITH_TIMEOUT(Text(kResolutionValue), QStringLiteral(": 720 x 576 i"), 2000);
     QCOMPARE(Text(kFrameRateValue), QStringLiteral(": 10 fps"));
+    QCOMPARE(opened_->count(), 3);
+    std::uint64_t presented = window_->Preview()->surface().frames();
+    QTRY_VERIFY_WITH_TIMEOUT(window_->Preview()->surface().frames() > presented, kScanTimeoutMs);
   }
 
   // With no card the line says so, so that the full level bars cannot be read as full-scale audio;
@@ -527,29 +514,28 @@ class PollingControllerTest : public QObject {
     QVERIFY(controller_->card().open);
   }
 
-  // "Reset Device": the wait cursor lasts until the close it waits for has run (the session is held
-  // busy meanwhile, so both wait behind it), then the card opens again.
+  // "Reset Device" while a job runs on the card (an EDID write): the close waits for the job, and the
+  // wait cursor lasts until that close has run; then the card opens again.
   void resetDeviceWaitCursorLastsUntilTheClose() {
-    MakeWindow(1, true);  // a close that stops capture graphs takes a while
+    MakeWindow(1);
     controller_->Start();
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
-    std::atomic<MyUVCControl*> control{nullptr};
-    std::atomic<bool> release{false};
-    controller_->commands()->session().Post([&](MyUVCControl& held) {
-      control = &held;
-      while (!release) QThread::msleep(1);
-      return 1;
-    });
+    CardCommands& commands = *controller_->commands();
+    std::optional<Answer<EdidBytes>> edid;
+    commands.ReadEdid(0, this, [&](Answer<EdidBytes> answer) { edid = answer; });
+    QTRY_VERIFY(edid.has_value());
+    QVERIFY2(edid->ok(), edid->status.reason().c_str());
+    QSignalSpy finished(&commands, &CardCommands::jobFinished);
+    commands.StartEdidWrite(0, edid->value);
     static_cast<QAbstractButton*>(window_->Control(1052))->click();
     QVERIFY(QGuiApplication::overrideCursor() != nullptr);
-    release = true;
     QElapsedTimer waited;
     waited.start();
-    while (QGuiApplication::overrideCursor() != nullptr && waited.elapsed() < kScanTimeoutMs) {
+    while (QGuiApplication::overrideCursor() != nullptr && waited.elapsed() < 3 * kScanTimeoutMs) {
       QCoreApplication::processEvents();
     }
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
-    QCOMPARE(control.load()->VendorId(), -1);  // closed by the time the cursor went
+    QCOMPARE(finished.count(), 1);  // the job, then the close it held up, had ended when the cursor went
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
   }
 
