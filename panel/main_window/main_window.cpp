@@ -145,15 +145,25 @@ void MainWindow::CreateLevelBars() {
 // The card selector's row has room right of its last button up to "SAVE SETTING": the line sits there,
 // level with the icon buttons, where a technician looks after pressing one of them.
 void MainWindow::CreateNoticeLine() {
-  constexpr int kGap = 12;
-  constexpr int kLastUvcButton = 31006;
-  constexpr int kSaveSettingButton = 1080;
-  QRect save = controls_.at(kSaveSettingButton)->geometry();
-  QRect reset = controls_.at(1052)->geometry();
-  int left = controls_.at(kLastUvcButton)->geometry().right() + kGap;
   notice_ = new NoticeLine(this);
   notice_->setObjectName(QStringLiteral("notice"));
-  notice_->setGeometry(left, reset.top(), save.left() - kGap - left, reset.height());
+  LayOutNoticeLine();
+}
+
+// With no card the UVC buttons are hidden and the line takes their room, for the longer texts of that
+// state ("1 card waiting for recovery — Update Firmware → Recovery Image").
+void MainWindow::LayOutNoticeLine() {
+  constexpr int kGap = 12;
+  constexpr int kOsdButton = 1079;
+  constexpr int kSaveSettingButton = 1080;
+  constexpr int kUvcButtons[] = {31003, 31004, 31005, 31006};
+  QRect osd = controls_.at(kOsdButton)->geometry();
+  int left = osd.right();
+  for (int id : kUvcButtons) {
+    if (!controls_.at(id)->isHidden()) left = qMax(left, controls_.at(id)->geometry().right());
+  }
+  left += kGap;
+  notice_->setGeometry(left, osd.top(), controls_.at(kSaveSettingButton)->geometry().left() - kGap - left, osd.height());
 }
 
 // The audio row's buttons in the order they stand, left to right.

@@ -48,8 +48,11 @@ class MainWindow : public SkinnedWindow {
   QButtonGroup* Group(int firstId) const;
   // The preview panel (control 1027).
   PreviewView* Preview() const;
-  // The window's notice line: in the card selector's row, from right of "UVC 4" to "SAVE SETTING".
+  // The window's notice line: in the card selector's row, from right of the last UVC button shown (or
+  // of "OSD" with none shown) to "SAVE SETTING".
   NoticeLine* Notice() const { return notice_; }
+  // Places the notice line again after UVC buttons were shown or hidden.
+  void LayOutNoticeLine();
   // Places the audio input buttons again after their labels changed: each as wide as its label, at
   // its template place or pushed right by the one before it.
   void LayOutAudioRow();

@@ -183,6 +183,7 @@ void PollingController::OnScanned(const FoundCards& found) {
   if (deviceIds.empty()) {
     statusPanel_.SetPictureVisible(false);
     for (int i = 0; i < kUvcButtons; ++i) window_.Control(kFirstUvcButton + i)->hide();
+    window_.LayOutNoticeLine();
     Trace("Cannot found UVC Device");
     CloseDevice();
     ShowCardState(NoCardState());
@@ -201,6 +202,7 @@ void PollingController::ShowUvcButtons(int count) {
     button->show();
     button->setEnabled(true);
   }
+  window_.LayOutNoticeLine();
 }
 
 // The open and the read that fills the panel are made in one turn: nothing else reaches the card
