@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "control/my_uvc_control.h"
+#include "control/signal_status.h"
 
 namespace torvel {
-
-struct SignalStatus {
-  bool locked = false;
-  bool hdcp = false;
-  bool interlaced = false;
-  bool fractionalRate = false;
-  int width = 0;
-  int height = 0;     // frame lines: twice the polled field lines when interlaced
-  int frameRate = 0;  // nominal, whole frames per second
-  double exactFrameRate() const { return fractionalRate ? frameRate * 1000.0 / 1001.0 : frameRate; }
-};
 
 // The firmware word of the version block, as the panel takes it apart.
 struct FirmwareVersion {

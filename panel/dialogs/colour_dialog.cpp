@@ -1,13 +1,12 @@
 #include "panel/dialogs/colour_dialog.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
-#include "control/my_uvc_control.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/window_placement.h"
-#include "panel/session/held_card.h"
-#include "panel/session/device_session.h"
+#include "panel/session/card_commands.h"
 
 namespace torvel::panel {
 namespace {
@@ -21,15 +20,26 @@ struct Setting {
   int labelId;  // the caption has no id of its own in the template; this one only places it
   int sliderId;
   int valueId;
-  ColorAttribute attribute;
 };
-constexpr std::array<Setting, 5> kSettings{{
-    {"BRIGHTNESS", 2001, 1088, 1093, ColorAttribute::Brightness},
-    {"CONSTRAST", 2002, 1089, 1094, ColorAttribute::Contrast},
-    {"HUE", 2003, 1090, 1095, ColorAttribute::Hue},
-    {"SATURATION", 2004, 1091, 1096, ColorAttribute::Saturation},
-    {"SHARPNESS", 2005, 1092, 1097, ColorAttribute::Sharpness},
+// In the card's order: the row index is the attribute SetColour and ReadColour take.
+constexpr std::array<Setting, kColourAttributes> kSettings{{
+    {"BRIGHTNESS", 2001, 1088, 1093},
+    {"CONSTRAST", 2002, 1089, 1094},
+    {"HUE", 2003, 1090, 1095},
+    {"SATURATION", 2004, 1091, 1096},
+    {"SHARPNESS", 2005, 1092, 1097},
 }};
+
+// The keys that move a slider; the value goes out when such a key is let go.
+bool MovesSlider(int key) {
+  switch (key) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
+      return true;
+    default:
+      return false;
+  }
+}
 constexpr int kDefaultId = 1;
 constexpr int kCancelId = 2;
 
@@ -57,6 +67,12 @@ void ReleaseSlider::mouseReleaseEvent(QMouseEvent* event) {
   emit mouseReleased();
 }
 
+// Held down, a key repeats: only its last release sends.
+void ReleaseSlider::keyReleaseEvent(QKeyEvent* event) {
+  QSlider::keyReleaseEvent(event);
+  if (MovesSlider(event->key()) && !event->isAutoRepeat()) emit moveKeyReleased();
+}
+
 ColourDialog::ColourDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Set Color Attributes"));
   CreateControls();
@@ -78,6 +94,7 @@ void ColourDialog::CreateControls() {
     SetDialogItemId(slider, setting.sliderId);
     int index = static_cast<int>(i);
     connect(slider, &ReleaseSlider::mouseReleased, this, [this, index] { OnReleased(index); });
+    connect(slider, &ReleaseSlider::moveKeyReleased, this, [this, index] { OnReleased(index); });
     auto* value = new QLabel(QStringLiteral("0"), this);
     SetDialogItemId(value, setting.valueId);
     sliders_[i] = slider;
@@ -94,9 +111,10 @@ void ColourDialog::CreateControls() {
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);  // hides; nothing is undone
 }
 
-void ColourDialog::Bind(const HeldCard* card) {
-  card_ = card != nullptr && card->open && card->session != nullptr ? card : nullptr;
-  boundGeneration_ = card_ != nullptr ? card_->generation : 0;
+void ColourDialog::Bind(CardCommands* commands) {
+  commands_ = commands != nullptr && commands->card().open ? commands : nullptr;
+  boundGeneration_ = commands_ != nullptr ? commands_->card().generation : 0;
+  if (isVisible()) ReadFromCard();
 }
 
 void ColourDialog::Unbind() { Bind(nullptr); }
@@ -117,12 +135,29 @@ void ColourDialog::OnDefault() {
   TransferTexts();
 }
 
+bool ColourDialog::BoundCardOpen() const {
+  return commands_ != nullptr && commands_->card().open && commands_->card().generation == boundGeneration_;
+}
+
 // Only to the card the dialog was bound to, while the window still holds it open.
 void ColourDialog::Send(int index, int value) {
-  if (card_ == nullptr || !card_->open || card_->generation != boundGeneration_ || card_->session == nullptr) return;
-  ColorAttribute attribute = kSettings[static_cast<std::size_t>(index)].attribute;
-  auto byte = static_cast<std::uint8_t>(value);
-  card_->session->Post([attribute, byte](MyUVCControl& control) { return control.SetColorAttribute(attribute, byte); });
+  if (!BoundCardOpen()) return;
+  commands_->SetColour(index, static_cast<std::uint8_t>(value));
+}
+
+// The card's values become the sliders' and the labels'; a failed read leaves them as they were
+// (its reason reaches the window's notice line).
+void ColourDialog::ReadFromCard() {
+  if (!BoundCardOpen()) return;
+  commands_->ReadColour(this, [this](Answer<ColourValues> answer) {
+    if (!answer.ok()) return;
+    for (std::size_t i = 0; i < kSettings.size(); ++i) {
+      QSignalBlocker quiet(sliders_[i]);
+      sliders_[i]->setValue(answer.value[i]);
+      texts_[i] = QString::number(answer.value[i]);
+    }
+    TransferTexts();
+  });
 }
 
 void ColourDialog::TransferTexts() {
@@ -136,6 +171,7 @@ void ColourDialog::showEvent(QShowEvent* event) {
     CentreOnScreen(*this);
   }
   QDialog::showEvent(event);
+  ReadFromCard();
 }
 
 }  // namespace torvel::panel

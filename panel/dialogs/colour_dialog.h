@@ -1,13 +1,14 @@
 // The colour attributes dialog: five sliders 0–255 (brightness, contrast, hue, saturation,
-// sharpness) whose value goes to the card each time the mouse lets go of a slider; "Default" sends
-// 128 for all five. Keyboard moves send nothing until the next mouse release on that slider.
+// sharpness) whose value goes to the card each time the mouse lets go of a slider, or a key that
+// moved it is released; "Default" sends 128 for all five.
 //
 // The dialog is modeless and made hidden with the main window; the window binds it to the card it
-// holds each time it shows it. The binding is to that one open card: once the window closes it (an
-// unplug, a rescan) the binding sends nothing, also when another card is opened meanwhile. Slider
-// positions and value texts persist across hide and show; they are never read back from the card.
+// holds each time it shows it. Each time it is shown bound to an open card it reads the card's five
+// values and starts from them (sliders and labels), so a click never sends a value the card did not
+// hold. The binding is to that one open card: once the window closes it (an unplug, a rescan) the
+// binding sends nothing, also when another card is opened meanwhile.
 //
-// UI thread only; device calls go through the held card's session.
+// UI thread only; device calls are typed calls of the window's CardCommands.
 #pragma once
 
 #include <QDialog>
@@ -23,9 +24,9 @@ class QPushButton;
 
 namespace torvel::panel {
 
-struct HeldCard;
+class CardCommands;
 
-// A slider that says when a mouse click or drag on it has ended.
+// A slider that says when a mouse click or drag on it has ended, and when a key that moves it is let go.
 class ReleaseSlider : public QSlider {
   Q_OBJECT
 
@@ -34,9 +35,11 @@ class ReleaseSlider : public QSlider {
 
  signals:
   void mouseReleased();
+  void moveKeyReleased();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 class ColourDialog : public QDialog {
@@ -45,9 +48,9 @@ class ColourDialog : public QDialog {
  public:
   explicit ColourDialog(QWidget* parent = nullptr);
 
-  // Binds the dialog to the card `card` holds now; none when no card is open (or `card` is null).
-  // `card` must outlive the dialog's binding (Unbind before it goes).
-  void Bind(const HeldCard* card);
+  // Binds the dialog to the card `commands` hold now; none when no card is open (or `commands` is
+  // null). `commands` must outlive the dialog's binding (Unbind before they go).
+  void Bind(CardCommands* commands);
   void Unbind();
 
   ReleaseSlider* Slider(int index) const { return sliders_[static_cast<std::size_t>(index)]; }
@@ -63,13 +66,15 @@ class ColourDialog : public QDialog {
   void OnDefault();
   void Send(int index, int value);
   void TransferTexts();
+  void ReadFromCard();
+  bool BoundCardOpen() const;
 
   DialogFontScaler scaler_;
   std::array<ReleaseSlider*, 5> sliders_{};
   std::array<QLabel*, 5> values_{};
   std::array<QString, 5> texts_;
   QPushButton* defaultButton_ = nullptr;
-  const HeldCard* card_ = nullptr;
+  CardCommands* commands_ = nullptr;
   std::uint64_t boundGeneration_ = 0;
   bool centred_ = false;
 };

@@ -28,10 +28,12 @@ void NoticeLine::ShowFailure(const Status& failure) {
 void NoticeLine::ShowFailure(const QString& text) {
   QString reason = text;
   if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
-  Show(reason, true);
+  Show(reason, true, true);
 }
 
-void NoticeLine::ShowNotice(const QString& text) { Show(text, false); }
+void NoticeLine::ShowNotice(const QString& text) { Show(text, false, false); }
+
+void NoticeLine::ShowState(const QString& text) { Show(text, false, true); }
 
 void NoticeLine::Clear() {
   fade_.stop();
@@ -42,7 +44,7 @@ void NoticeLine::Clear() {
   setAccessibleDescription({});
 }
 
-void NoticeLine::Show(const QString& text, bool failure) {
+void NoticeLine::Show(const QString& text, bool failure, bool lasting) {
   text_ = text;
   failure_ = failure;
   QPalette colours = palette();
@@ -54,7 +56,7 @@ void NoticeLine::Show(const QString& text, bool failure) {
   setToolTip(text);
   setAccessibleDescription(text);
   Elide();
-  if (failure) {
+  if (lasting) {
     fade_.stop();
   } else {
     fade_.start();

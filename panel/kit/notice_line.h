@@ -2,8 +2,8 @@
 // the card and, above all, why something failed ("Read register 0x30 of 0x55: not readable"). The
 // window's fixed texts and message boxes stay where they are; this line adds the reason they lack.
 //
-// A failure stays until the next notice; a notice that is not a failure fades to nothing after a
-// while. A text too long for the line is cut with an ellipsis on screen; the whole text is the
+// A failure or a state ("No card") stays until the next notice; any other notice fades to nothing
+// after a while. A text too long for the line is cut with an ellipsis on screen; the whole text is the
 // tool tip and the accessible description, and text() always gives it whole.
 #pragma once
 
@@ -26,6 +26,8 @@ class NoticeLine : public QLabel {
   void ShowFailure(const QString& text);
   // A plain notice ("OSD on").
   void ShowNotice(const QString& text);
+  // A notice of a state that lasts ("No card"): it stays until the next notice, as a failure does.
+  void ShowState(const QString& text);
   void Clear();
 
   // The whole text shown now; empty when the line is clear.
@@ -36,7 +38,7 @@ class NoticeLine : public QLabel {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Show(const QString& text, bool failure);
+  void Show(const QString& text, bool failure, bool lasting);
   void Elide();
 
   QString text_;

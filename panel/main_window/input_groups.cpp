@@ -2,16 +2,15 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
 #include "base/product_ids.h"
-#include "control/my_uvc_control.h"
-#include "panel/session/held_card.h"
 #include "panel/main_window/main_window.h"
-#include "panel/session/device_session.h"
+#include "panel/session/card_commands.h"
 
 namespace torvel::panel {
 namespace {
@@ -72,6 +71,11 @@ struct TransferButton {
   int mode;  // 1 isochronous, 0 bulk
 };
 constexpr TransferButton kTransferButtons[] = {{31001, 1}, {31002, 0}};
+constexpr int kIsochronousButton = 31001;
+constexpr int kBulkButton = 31002;
+
+bool IsArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 template <typename Row, std::size_t N, typename Match>
 const Row* Find(const Row (&rows)[N], Match match) {
@@ -92,16 +96,6 @@ QStringList AudioLabelsOf(int buttonId) {
   return labels;
 }
 
-InputStates ReadInputStates(MyUVCControl& control) {
-  InputStates states;
-  // A card answering outside the five inputs leaves the start value, which then leaves the marks;
-  // a read that fails counts as the first input.
-  states.audioInput = kUnknownAudioInput;
-  if (!control.GetAudioInput(states.audioInput)) states.audioInput = 0;
-  control.GetTransferMode(states.isochronous);
-  return states;
-}
-
 int VideoInputIndex(int buttonId, int vendorId, int productId) {
   if (const ModelIndex* special = Find(kModelIndices, [&](const ModelIndex& row) {
         return row.vendorId == vendorId && row.productId == productId && row.buttonId == buttonId;
@@ -112,10 +106,11 @@ int VideoInputIndex(int buttonId, int vendorId, int productId) {
   return button != nullptr ? button->index : -1;
 }
 
-InputGroups::InputGroups(MainWindow& window, const HeldCard& card) : window_(window), card_(card) {
+InputGroups::InputGroups(MainWindow& window, CardCommands& commands) : window_(window), commands_(commands) {
   connect(window_.Group(kAudioGroup), &QButtonGroup::idClicked, this, &InputGroups::OnAudioInput);
   connect(window_.Group(kVideoGroup), &QButtonGroup::idClicked, this, &InputGroups::OnVideoInput);
   connect(window_.Group(kTransferGroup), &QButtonGroup::idClicked, this, &InputGroups::OnTransferMode);
+  for (const TransferButton& button : kTransferButtons) window_.Control(button.id)->installEventFilter(this);
 }
 
 void InputGroups::ShowAtOpen(const InputStates& states) {
@@ -124,18 +119,16 @@ void InputGroups::ShowAtOpen(const InputStates& states) {
           Find(kAudioButtons, [&](const AudioButton& row) { return row.value == states.audioInput; })) {
     Mark(button->id);
   }
-  Mark(states.isochronous ? 31001 : 31002);
+  cardIsochronous_ = states.isochronous;
+  Mark(states.isochronous ? kIsochronousButton : kBulkButton);
 }
 
 // The debug text goes out with the call, on the session thread, so that it keeps its place before
 // the card's write; the pause after a good write holds the session, not the window.
 void InputGroups::OnAudioInput(int buttonId) {
   const AudioButton* button = Find(kAudioButtons, [&](const AudioButton& row) { return row.id == buttonId; });
-  if (button == nullptr || !card_.open || card_.session == nullptr) return;
-  card_.session->Post([text = button->debugText, value = button->value](MyUVCControl& control) {
-    if (control.platform().debugOutput) control.platform().debugOutput->Write(text);
-    return control.SetAudioInput(value);
-  });
+  if (button == nullptr || !commands_.card().open) return;
+  commands_.SetAudioInput(button->value, button->debugText);
 }
 
 void InputGroups::OnVideoInput(int buttonId) {
@@ -145,17 +138,40 @@ void InputGroups::OnVideoInput(int buttonId) {
     SetAudioLabels(button->labels->data());
     window_.update();
   }
-  if (!card_.open || card_.session == nullptr) return;
-  int index = VideoInputIndex(buttonId, card_.vendorId, card_.productId);
-  card_.session->Post([index](MyUVCControl& control) { return control.SetVideoInput(index); });
+  const HeldCard& card = commands_.card();
+  if (!card.open) return;
+  commands_.SetVideoInput(VideoInputIndex(buttonId, card.vendorId, card.productId));
 }
 
 // A mode the card takes resets it: it leaves the bus and returns in the new mode, and the window's
-// hotplug handling closes and reopens it.
+// hotplug handling closes and reopens it. The mode it has already is not sent again.
 void InputGroups::OnTransferMode(int buttonId) {
   const TransferButton* button = Find(kTransferButtons, [&](const TransferButton& row) { return row.id == buttonId; });
-  if (button == nullptr || !card_.open || card_.session == nullptr) return;
-  card_.session->Post([mode = button->mode](MyUVCControl& control) { return control.SetTransferMode(mode); });
+  if (button == nullptr || !commands_.card().open) return;
+  if ((button->mode == 1) == cardIsochronous_) return;
+  bool isochronous = button->mode == 1;
+  commands_.SetTransferMode(button->mode, this, [this, isochronous](const Status& outcome) {
+    if (outcome.ok()) cardIsochronous_ = isochronous;
+    Mark(cardIsochronous_ ? kIsochronousButton : kBulkButton);
+  });
+}
+
+// On the transfer buttons an arrow only moves the focus (a radio group would choose the button it
+// lands on, and reset the card); Enter chooses, as Space does.
+bool InputGroups::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  auto* button = qobject_cast<QAbstractButton*>(watched);
+  int key = static_cast<QKeyEvent*>(event)->key();
+  if (button != nullptr && IsArrow(key)) {
+    int other = DialogItemId(button) == kIsochronousButton ? kBulkButton : kIsochronousButton;
+    window_.Control(other)->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+  if (button != nullptr && IsEnter(key)) {
+    button->click();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void InputGroups::SetAudioLabels(const char* const* labels) {

@@ -13,6 +13,7 @@
 #include "panel/assets/assets.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
+#include "panel/kit/notice_line.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/polling_controller.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(QWidget* parent) : SkinnedWindow(parent) {
   SetInitialMarks();
   CreateIconButtons();
   CreateLevelBars();
+  CreateNoticeLine();
   PrepareAudioRow();
   FitTexts();
   setFixedSize(kMainWindowSize);
@@ -138,6 +140,30 @@ void MainWindow::CreateLevelBars() {
   };
   make(kLeftLevelBar, preview.left() - kLevelBarWidth, QStringLiteral("Left level"));
   make(kRightLevelBar, preview.right() + 1, QStringLiteral("Right level"));
+}
+
+// The card selector's row has room right of its last button up to "SAVE SETTING": the line sits there,
+// level with the icon buttons, where a technician looks after pressing one of them.
+void MainWindow::CreateNoticeLine() {
+  notice_ = new NoticeLine(this);
+  notice_->setObjectName(QStringLiteral("notice"));
+  LayOutNoticeLine();
+}
+
+// With no card the UVC buttons are hidden and the line takes their room, for the longer texts of that
+// state ("1 card waiting for recovery — Update Firmware → Recovery Image").
+void MainWindow::LayOutNoticeLine() {
+  constexpr int kGap = 12;
+  constexpr int kOsdButton = 1079;
+  constexpr int kSaveSettingButton = 1080;
+  constexpr int kUvcButtons[] = {31003, 31004, 31005, 31006};
+  QRect osd = controls_.at(kOsdButton)->geometry();
+  int left = osd.right();
+  for (int id : kUvcButtons) {
+    if (!controls_.at(id)->isHidden()) left = qMax(left, controls_.at(id)->geometry().right());
+  }
+  left += kGap;
+  notice_->setGeometry(left, osd.top(), controls_.at(kSaveSettingButton)->geometry().left() - kGap - left, osd.height());
 }
 
 // The audio row's buttons in the order they stand, left to right.

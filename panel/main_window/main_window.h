@@ -21,6 +21,7 @@ class QAbstractButton;
 class QProgressBar;
 
 namespace torvel::panel {
+class NoticeLine;
 class PollingController;
 class PreviewView;
 }
@@ -47,6 +48,11 @@ class MainWindow : public SkinnedWindow {
   QButtonGroup* Group(int firstId) const;
   // The preview panel (control 1027).
   PreviewView* Preview() const;
+  // The window's notice line: in the card selector's row, from right of the last UVC button shown (or
+  // of "OSD" with none shown) to "SAVE SETTING".
+  NoticeLine* Notice() const { return notice_; }
+  // Places the notice line again after UVC buttons were shown or hidden.
+  void LayOutNoticeLine();
   // Places the audio input buttons again after their labels changed: each as wide as its label, at
   // its template place or pushed right by the one before it.
   void LayOutAudioRow();
@@ -58,6 +64,7 @@ class MainWindow : public SkinnedWindow {
   void SetInitialMarks();
   void CreateIconButtons();
   void CreateLevelBars();
+  void CreateNoticeLine();
   void PrepareAudioRow();
   std::vector<QAbstractButton*> AudioRow() const;
   void FitTexts();
@@ -71,6 +78,7 @@ class MainWindow : public SkinnedWindow {
   std::map<QWidget*, QRect> audioRowPlaces_;  // template places of the audio buttons
   int widestAudioRowRight_ = 0;
   QPointer<PollingController> controller_;
+  NoticeLine* notice_ = nullptr;
 };
 
 }  // namespace torvel::panel

@@ -7,9 +7,9 @@
 
 #include "base/trace.h"
 #include "panel/dialogs/colour_dialog.h"
-#include "panel/session/held_card.h"
+#include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
-#include "panel/session/device_session.h"
+#include "panel/session/card_commands.h"
 
 namespace torvel::panel {
 namespace {
@@ -21,8 +21,8 @@ std::atomic<int> f2Presses{0};
 
 }  // namespace
 
-std::array<std::int16_t, kToneMapEntries> ToneMapAfterPresses(int presses) {
-  std::array<std::int16_t, kToneMapEntries> table{};
+std::array<std::int16_t, kToneMapSize> ToneMapAfterPresses(int presses) {
+  std::array<std::int16_t, kToneMapSize> table{};
   bool identity = presses % 2 == 1;
   for (std::size_t i = 0; i < table.size(); ++i) {
     table[i] = static_cast<std::int16_t>(identity ? i : table.size() - 1 - i);
@@ -32,8 +32,8 @@ std::array<std::int16_t, kToneMapEntries> ToneMapAfterPresses(int presses) {
 
 int F2PressCount() { return f2Presses.load(); }
 
-PictureCommands::PictureCommands(MainWindow& window, const HeldCard& card)
-    : card_(card), menu_(window), colourDialog_(new ColourDialog(&window)) {
+PictureCommands::PictureCommands(MainWindow& window, CardCommands& commands)
+    : window_(window), commands_(commands), menu_(window), colourDialog_(new ColourDialog(&window)) {
   colourDialog_->hide();
   connect(&menu_, &PictureMenu::chosen, this, &PictureCommands::OnChosen);
   connect(static_cast<QAbstractButton*>(window.Control(kOsdButton)), &QAbstractButton::clicked, this,
@@ -57,49 +57,45 @@ void PictureCommands::Shutdown() {
   colourDialog_->hide();
 }
 
-template <typename Work>
-void PictureCommands::SendToCard(Work work) {
-  if (!card_.open || card_.session == nullptr) return;
-  card_.session->Post(std::move(work));
-}
+void PictureCommands::Notice(const char* text) { window_.Notice()->ShowNotice(QString::fromUtf8(text)); }
 
 void PictureCommands::OnChosen(int id) {
   const MenuItemSpec* item = FindMenuItem(id);
   if (item == nullptr) return;
+  if (item->group == MenuGroup::Mirror) {
+    Mirror(id);
+    return;
+  }
+  if (item->group == MenuGroup::ColourAttributes) {
+    colourDialog_->Bind(&commands_);
+    colourDialog_->show();
+    colourDialog_->raise();
+    return;
+  }
+  if (!commands_.card().open) return;  // the mark has moved; there is no card to tell
   int value = item->value;
   switch (item->group) {
+    case MenuGroup::ToneMapping: commands_.SetToneMapping(value != 0); break;
+    case MenuGroup::ColourRange: commands_.SetColourRange(value); break;
+    case MenuGroup::PixelFormat: commands_.SetNativePixelFormat(value); break;
+    case MenuGroup::EdidMode: commands_.SetEdidMode(value); break;
     case MenuGroup::Mirror:
-      Mirror(id);
-      break;
-    case MenuGroup::ToneMapping:
-      SendToCard([on = value != 0](MyUVCControl& control) { return control.SetHdrToSdrToneMapping(on); });
-      break;
-    case MenuGroup::ColourRange:
-      SendToCard([value](MyUVCControl& control) { return control.SetColorRange(value); });
-      break;
-    case MenuGroup::PixelFormat:
-      SendToCard([value](MyUVCControl& control) { return control.SetNativePixelFormat(value); });
-      break;
-    case MenuGroup::EdidMode:
-      SendToCard([value](MyUVCControl& control) { return control.SetEdidMode(value); });
-      break;
-    case MenuGroup::ColourAttributes:
-      colourDialog_->Bind(&card_);
-      colourDialog_->show();
-      colourDialog_->raise();
-      break;
+    case MenuGroup::ColourAttributes: break;
   }
 }
 
-// The item's mark has toggled with the click; the graph gets this item's mode or none.
+// The click has toggled the item's mark: switched on, it is the one mirror and the other's mark goes;
+// switched off, the preview is unmirrored.
 void PictureCommands::Mirror(int id) {
   const MenuItemSpec* item = FindMenuItem(id);
-  mirrorMode_ = menu_.Item(id)->isChecked() ? item->value : 0;
+  bool on = menu_.Item(id)->isChecked();
+  mirrorMode_ = on ? item->value : 0;
+  if (on) menu_.MarkOnly(id);
   SendMirror();
 }
 
 void PictureCommands::SendMirror() {
-  SendToCard([mode = mirrorMode_](MyUVCControl& control) { return control.VideoGraph().SetMirror(mode); });
+  if (commands_.card().open) commands_.SetMirror(mirrorMode_);
 }
 
 // A card opens with a new graph, unmirrored; the mode chosen before (with this card or an earlier
@@ -109,40 +105,28 @@ void PictureCommands::ShowAtOpen(int vendorId, int productId, const MenuStates& 
   if (mirrorMode_ != 0) SendMirror();
 }
 
-// Read, then the opposite, in one call so that nothing comes between them on the wire. Without a card
-// the traces still show what would have been done.
+// Without a card the traces still show what would have been done, and the line says there is none.
 void PictureCommands::ToggleOsd() {
-  auto toggle = [](MyUVCControl* control) {
-    int state = 0;
-    if (control != nullptr) control->GetOsdState(state);  // keeps only 0 and 1
-    Trace("QZUVC_GET_OSD   GetOsdState = %d", state);
-    if (state != 0) {
-      if (control != nullptr) control->DisableOsd();
-      Trace("QZUVC_DISABLE_OSD");
-    } else {
-      if (control != nullptr) control->EnableOsd();
-      Trace("QZUVC_ENABLE_OSD");
-    }
-    return 1;
-  };
-  if (!card_.open || card_.session == nullptr) {
-    toggle(nullptr);
-    return;
+  if (!commands_.card().open) {
+    Trace("QZUVC_GET_OSD   GetOsdState = %d", 0);
+    Trace("QZUVC_ENABLE_OSD");
   }
-  card_.session->Post([toggle](MyUVCControl& control) { return toggle(&control); });
+  commands_.ToggleOsd(this, [this](Answer<bool> answer) {
+    if (answer.ok()) Notice(answer.value ? "OSD on" : "OSD off");
+  });
 }
 
 void PictureCommands::SaveSetting() {
-  SendToCard([](MyUVCControl& control) { return control.SaveSetting(); });
+  commands_.SaveSetting(this, [this](const Status& outcome) {
+    if (outcome.ok()) Notice("Settings saved in the card");
+  });
 }
 
 void PictureCommands::PressF2() {
-  if (!card_.open || card_.session == nullptr) return;
+  if (!commands_.card().open) return;
   int presses = ++f2Presses;
   Trace(presses % 2 == 1 ? "ToneMappingTable : 0 => 1024" : "ToneMappingTable : 1024 => 0");
-  card_.session->Post([table = ToneMapAfterPresses(presses)](MyUVCControl& control) {
-    return control.WriteToneMappingTable(table);
-  });
+  commands_.WriteToneMap(ToneMapAfterPresses(presses));
 }
 
 }  // namespace torvel::panel

@@ -9,13 +9,9 @@
 #include <array>
 #include <iterator>
 
-#include "base/product_ids.h"
-#include "control/my_uvc_control.h"
-
 namespace torvel::panel {
 namespace {
 
-using namespace ids;
 using G = MenuGroup;
 
 constexpr MenuItemSpec kItems[] = {
@@ -34,24 +30,8 @@ constexpr MenuItemSpec kItems[] = {
     {1016, "Select EDID mode : merged both", false, G::EdidMode, 2},
 };
 
-// Models with items of their own; the one with the EDID-mode items also has its mode read at open.
-struct ModelRule {
-  int vendorId;
-  int productId;
-  MenuGroup enables;
-  bool readsEdidMode;
-};
-constexpr ModelRule kModelRules[] = {
-    {VID_A, PID_A25, G::PixelFormat, false},
-    {VID_A, PID_A24, G::EdidMode, true},
-};
-
-const ModelRule* RuleOf(int vendorId, int productId) {
-  auto found = std::find_if(std::begin(kModelRules), std::end(kModelRules), [&](const ModelRule& rule) {
-    return rule.vendorId == vendorId && rule.productId == productId;
-  });
-  return found != std::end(kModelRules) ? found : nullptr;
-}
+// The menu group a model's own items make up.
+MenuGroup GroupOf(ModelItems items) { return items == ModelItems::PixelFormat ? G::PixelFormat : G::EdidMode; }
 
 // The item of `group` that stands for `value`; null for a value none stands for.
 const MenuItemSpec* ItemFor(MenuGroup group, int value) {
@@ -69,23 +49,6 @@ const MenuItemSpec* FindMenuItem(int id) {
   return found != std::end(kItems) ? found : nullptr;
 }
 
-// A failed read leaves 0: the default EDID mode.
-void ReadModelMenuState(MyUVCControl& control, MenuStates& states) {
-  const ModelRule* rule = RuleOf(control.VendorId(), control.ProductId());
-  states.readsEdidMode = rule != nullptr && rule->readsEdidMode;
-  if (!states.readsEdidMode) return;
-  std::uint8_t mode = 0;
-  if (control.GetEdidMode(mode)) states.edidMode = mode;
-}
-
-// A failed read leaves 0: tone mapping off, the even colour range.
-void ReadMenuStates(MyUVCControl& control, MenuStates& states) {
-  std::uint8_t toneMapping = 0;
-  if (control.GetHdrToSdrToneMapping(toneMapping)) states.toneMapping = toneMapping;
-  std::uint8_t range = 0;
-  if (control.GetColorRange(range)) states.colourRange = range;
-}
-
 PictureMenu::PictureMenu(QWidget& window) : window_(window), menu_(new QMenu(&window)) {
   menu_->setObjectName(QStringLiteral("pictureMenu"));
   const MenuItemSpec* previous = nullptr;
@@ -99,7 +62,7 @@ PictureMenu::PictureMenu(QWidget& window) : window_(window), menu_(new QMenu(&wi
     int id = spec.id;
     bool mirror = spec.group == G::Mirror;
     connect(item, &QAction::triggered, this, [this, id, mirror] {
-      if (!mirror) MarkOnly(id);  // a mirror item's own mark has toggled with the click
+      if (!mirror) MarkOnly(id);  // a mirror item's mark is set by whoever mirrors the preview
       emit chosen(id);
     });
   }
@@ -124,9 +87,9 @@ void PictureMenu::MarkOnly(int id) {
 }
 
 void PictureMenu::ShowAtOpen(int vendorId, int productId, const MenuStates& states) {
-  if (const ModelRule* rule = RuleOf(vendorId, productId)) {
+  if (const ModelMenuRule* rule = ModelMenuRuleOf(vendorId, productId)) {
     for (const MenuItemSpec& spec : kItems) {
-      if (spec.group == rule->enables) Item(spec.id)->setEnabled(true);
+      if (spec.group == GroupOf(rule->items)) Item(spec.id)->setEnabled(true);
     }
   }
   // A value no item stands for leaves the marks as they are.

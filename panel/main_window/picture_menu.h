@@ -2,24 +2,22 @@
 // start, group, the value the item stands for), its marks and its enabling.
 //
 // Marks: within the tone-mapping, colour-range, pixel-format and EDID-mode groups one item at most is
-// marked (a click or a read at open marks one and clears the others); the two mirror items carry
-// marks of their own. Nothing is marked at start. Items a model enables stay enabled for the menu's
+// marked (a click or a read at open marks one and clears the others); so within the mirror group,
+// since the preview mirrors one way at a time. Nothing is marked at start. Items a model enables stay enabled for the menu's
 // whole life, whichever card comes next.
 //
-// The reads at open run on the session thread (ReadModelMenuState right after the card's name,
-// ReadMenuStates after the input states); ShowAtOpen sets the marks from them on the UI thread.
+// The reads at open are CardCommands::ReadAtOpen's; ShowAtOpen sets the marks from them. The mirror
+// items are marked by PictureCommands, which knows what the preview does.
 #pragma once
 
 #include <QObject>
 #include <span>
 
+#include "panel/session/card_reads.h"
+
 class QAction;
 class QMenu;
 class QWidget;
-
-namespace torvel {
-class MyUVCControl;
-}
 
 namespace torvel::panel {
 
@@ -36,19 +34,6 @@ struct MenuItemSpec {
 // The items in menu order; a separator stands wherever the group changes.
 std::span<const MenuItemSpec> PictureMenuItems();
 const MenuItemSpec* FindMenuItem(int id);
-
-// What the reads at open give for the menu. A read that fails leaves the starting value.
-struct MenuStates {
-  bool readsEdidMode = false;  // the card's model has the EDID-mode items
-  int edidMode = 0;
-  int toneMapping = 0;
-  int colourRange = 0;
-};
-
-// Session thread: the EDID mode, for a model that has the EDID-mode items; nothing for the others.
-void ReadModelMenuState(MyUVCControl& control, MenuStates& states);
-// Session thread: the tone mapping, then the colour range.
-void ReadMenuStates(MyUVCControl& control, MenuStates& states);
 
 class PictureMenu : public QObject {
   Q_OBJECT

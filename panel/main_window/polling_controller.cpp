@@ -7,11 +7,10 @@
 #include <QSocketNotifier>
 
 #include "base/trace.h"
-#include "control/discovery.h"
+#include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/preview_view.h"
-#include "panel/main_window/scan_table.h"
-#include "panel/session/device_session.h"
+#include "panel/session/scan_table.h"
 
 namespace torvel::panel {
 namespace {
@@ -29,45 +28,41 @@ constexpr int kFirstUvcButton = 31003;  // UVC 1; UVC 4 is 31006, the group is n
 constexpr int kUvcButtons = 4;
 constexpr int kResetDeviceButton = 1052;
 
-// The identifiers of the supported capture devices present, in the order the system reports them.
-std::vector<std::string> FindDevices(MyUVCControl& control) {
-  std::vector<QZUVC_DEVICE_INFO> usbDevices;
-  control.EnumerateUsbDevices(usbDevices, kScanTable);  // the USB-level count is not used
-  std::vector<QZUVC_DEVICE_INFO> devices;
-  control.EnumerateCaptureDevices(devices);
-  std::vector<std::string> ids;
-  for (const QZUVC_DEVICE_INFO& device : devices) ids.emplace_back(device.DeviceID);
-  return ids;
+// The notice line's lasting states.
+QString WaitingForRecoveryText(int cards) {
+  return QStringLiteral("%1 %2 waiting for recovery — Update Firmware → Recovery Image")
+      .arg(cards)
+      .arg(cards == 1 ? QStringLiteral("card") : QStringLiteral("cards"));
+}
+const QString kNoCard = QStringLiteral("No card");
+const QString kNoCardWaiting = QStringLiteral("No card — waiting for one to be plugged in");
+
+// A locked signal whose format differs from the one the preview was started for.
+bool FormatChanged(const std::optional<SignalStatus>& started, const SignalStatus& now) {
+  if (!now.locked) return false;
+  if (!started) return true;
+  return now.width != started->width || now.height != started->height || now.interlaced != started->interlaced ||
+         now.frameRate != started->frameRate || now.fractionalRate != started->fractionalRate;
 }
 
 }  // namespace
-
-// What the open and the read right after it give back, read on the session in this order.
-struct PollingController::OpenAnswer {
-  bool opened = false;
-  Status reason;
-  int vendorId = 0;
-  int productId = 0;
-  StatusAtOpen status;
-  InputStates inputs;
-  MenuStates menu;
-};
 
 PollingController::PollingController(MainWindow& window, Platform& platform, QObject* parent)
     : QObject(parent),
       window_(window),
       platform_(platform),
-      session_(std::make_unique<DeviceSession>(platform)),
+      commands_(std::make_unique<CardCommands>(platform)),
       statusPanel_(window),
-      inputGroups_(window, card_),
-      pictureCommands_(window, card_),
+      inputGroups_(std::make_unique<InputGroups>(window, *commands_)),
+      pictureCommands_(std::make_unique<PictureCommands>(window, *commands_)),
       frameCounter_(*platform.clock),
       scanTimer_(this),
       refreshTimer_(this),
       onceTimer_(this),
       levelTimer_(this),
       hotplugPoll_(this) {
-  card_.session = session_.get();
+  connect(commands_.get(), &CardCommands::failed, this,
+          [this](const Status& reason) { window_.Notice()->ShowFailure(reason); });
   scanTimer_.setObjectName(QStringLiteral("scanTimer"));
   refreshTimer_.setObjectName(QStringLiteral("refreshTimer"));
   onceTimer_.setObjectName(QStringLiteral("onceTimer"));
@@ -91,6 +86,7 @@ PollingController::~PollingController() { Shutdown(); }
 
 void PollingController::Start() {
   WatchHotplug();
+  ShowCardState(kNoCard);
   // The engineering dialog is made here, hidden, once it exists; the colour dialog is made with the window.
   scanTimer_.start(kScanPeriod);
   onceTimer_.start(kOnceDelay);
@@ -106,10 +102,13 @@ void PollingController::Shutdown() {
   StopTimers();
   CloseDevice();
   shutDown_ = true;
-  session_.reset();  // runs the close posted above, waiting for a running job, and joins the thread
-  card_.session = nullptr;
+  pictureCommands_->Shutdown();
+  // The widgets that ask the card go first; the commands then run the close posted above, waiting
+  // for a running job, and join their thread.
+  pictureCommands_.reset();
+  inputGroups_.reset();
+  commands_.reset();
   RestoreWaitCursors();
-  pictureCommands_.Shutdown();
   // The engineering dialog goes here, once it exists; the hotplug watch ends last.
   hotplugPoll_.stop();
   delete hotplugNotifier_;
@@ -122,15 +121,9 @@ bool PollingController::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-template <typename Result, typename Work, typename Done>
-void PollingController::Ask(Work work, Done done) {
-  auto answer = std::make_shared<Result>();
-  std::uint64_t generation = card_.generation;
-  session_->Post([answer, work](MyUVCControl& control) { *answer = work(control); }, this,
-                 [this, answer, generation, done]() mutable {
-                   if (shutDown_ || generation != card_.generation) return;
-                   done(std::move(*answer));
-                 });
+const HeldCard& PollingController::card() const {
+  static const HeldCard kNone;
+  return commands_ ? commands_->card() : kNone;
 }
 
 // --- hotplug ---
@@ -172,13 +165,20 @@ void PollingController::OnHotplugWake() {
 
 // --- scan and open ---
 
+// A scan answered after the card changed (a rescan meanwhile) is dropped: the rescan scans again.
 void PollingController::Scan() {
   scanTimer_.stop();
   refreshTimer_.stop();
-  Ask<std::vector<std::string>>(FindDevices, [this](std::vector<std::string> ids) { OnScanned(ids); });
+  std::uint64_t generation = card().generation;
+  commands_->FindCards(this, [this, generation](Answer<FoundCards> found) {
+    if (shutDown_ || generation != card().generation) return;
+    OnScanned(found.value);
+  });
 }
 
-void PollingController::OnScanned(const std::vector<std::string>& deviceIds) {
+void PollingController::OnScanned(const FoundCards& found) {
+  waitingForRecovery_ = found.waitingForRecovery;
+  const std::vector<std::string>& deviceIds = found.deviceIds;
   // A selected position beyond the cards found opens nothing: never a card named by an earlier scan.
   std::string candidate;
   if (static_cast<std::size_t>(selectedPosition_) < deviceIds.size()) {
@@ -188,8 +188,10 @@ void PollingController::OnScanned(const std::vector<std::string>& deviceIds) {
   if (deviceIds.empty()) {
     statusPanel_.SetPictureVisible(false);
     for (int i = 0; i < kUvcButtons; ++i) window_.Control(kFirstUvcButton + i)->hide();
+    window_.LayOutNoticeLine();
     Trace("Cannot found UVC Device");
     CloseDevice();
+    ShowCardState(NoCardState());
     scanTimer_.start(kScanPeriod);
     return;
   }
@@ -205,8 +207,11 @@ void PollingController::ShowUvcButtons(int count) {
     button->show();
     button->setEnabled(true);
   }
+  window_.LayOutNoticeLine();
 }
 
+// The open and the read that fills the panel are made in one turn: nothing else reaches the card
+// between them. The read is answered only when the open succeeded.
 void PollingController::OpenSelectedDevice(const std::string& deviceId) {
   statusPanel_.SetPictureVisible(false);
   frameCounter_.Reset();
@@ -214,46 +219,23 @@ void PollingController::OpenSelectedDevice(const std::string& deviceId) {
     OpenFailed(deviceId, Status::Ok());
     return;
   }
-  OpenOptions options;
-  options.preview = &window_.Preview()->surface();
-  options.videoCallback = &FrameCounter::Callback;
-  options.videoContext = &frameCounter_;
-  options.audioCallback = &AudioLevels::Callback;
-  options.audioContext = &audioLevels_;
-  // One call: nothing else reaches the card between the open and the read that fills the panel.
-  sessionMayHoldCard_ = true;
-  Ask<OpenAnswer>(
-      [deviceId, options](MyUVCControl& control) {
-        OpenAnswer answer;
-        answer.opened = control.OpenByDeviceId(deviceId.c_str(), options) != 0;
-        if (!answer.opened) {
-          answer.reason = control.LastStatus();
-          return answer;
-        }
-        answer.vendorId = control.VendorId();
-        answer.productId = control.ProductId();
-        answer.status = ReadStatusAtOpen(control, [&](MyUVCControl& c) { ReadModelMenuState(c, answer.menu); });
-        answer.inputs = ReadInputStates(control);
-        ReadMenuStates(control, answer.menu);
-        return answer;
-      },
-      [this, deviceId](OpenAnswer answer) { OnOpened(deviceId, std::move(answer)); });
+  CaptureTargets targets{&window_.Preview()->surface(), &frameCounter_, &audioLevels_};
+  commands_->OpenWithCapture(deviceId, targets, this, [this, deviceId](Answer<OpenedCard> opened) {
+    if (!opened.ok()) OpenFailed(deviceId, opened.status);
+  });
+  commands_->ReadAtOpen(this, [this](Answer<CardAtOpen> read) { OnOpened(read.value); });
 }
 
-void PollingController::OnOpened(const std::string& deviceId, OpenAnswer answer) {
-  if (!answer.opened) {
-    OpenFailed(deviceId, answer.reason);
-    return;
-  }
-  card_.open = true;
-  card_.vendorId = answer.vendorId;
-  card_.productId = answer.productId;
-  ++card_.generation;
-  if (IsMeasuredModel(answer.vendorId, answer.productId)) measuredModel_ = true;
+// Reads that failed have reached the notice line already; their fields show their starting values.
+void PollingController::OnOpened(const CardAtOpen& read) {
+  const HeldCard& held = card();
+  if (IsMeasuredModel(held.vendorId, held.productId)) measuredModel_ = true;
   frameCounter_.SetCounting(measuredModel_);
-  statusPanel_.ShowAtOpen(answer.status);
-  inputGroups_.ShowAtOpen(answer.inputs);
-  pictureCommands_.ShowAtOpen(answer.vendorId, answer.productId, answer.menu);
+  statusPanel_.ShowAtOpen(read.status);
+  inputGroups_->ShowAtOpen(read.inputs);
+  pictureCommands_->ShowAtOpen(held.vendorId, held.productId, read.menu);
+  previewSignal_ = read.status.signal.locked ? std::optional<SignalStatus>(read.status.signal) : std::nullopt;
+  ShowCardState(waitingForRecovery_ > 0 ? WaitingForRecoveryText(waitingForRecovery_) : QString());
   window_.update();
   refreshTimer_.start(kRefreshPeriod);
   emit cardOpened();
@@ -268,23 +250,21 @@ void PollingController::OpenFailed(const std::string& deviceId, const Status& re
 
 // --- close ---
 
+// A failed open may have left part of a card behind: the commands' close lets go of whatever the
+// session holds since the last open (a scan that finds nothing has nothing to close).
 void PollingController::CloseDevice() {
   if (shutDown_) return;
-  bool wasOpen = card_.open;
+  bool wasOpen = card().open;
   statusPanel_.Reset();
   window_.Preview()->Clear();
-  // A failed open may have left part of a card behind: the close lets go of whatever the session holds
-  // since the last open it was asked for (a scan that finds nothing has nothing to close).
-  if (sessionMayHoldCard_) {
-    sessionMayHoldCard_ = false;
-    session_->Close(this, [this] {
-      if (!card_.open) window_.Preview()->Clear();  // a frame presented before the capture stopped
-    });
-  }
-  card_.open = false;
-  ++card_.generation;
+  commands_->Close(this, [this] {
+    if (!card().open) window_.Preview()->Clear();  // a frame presented before the capture stopped
+  });
   refreshPending_ = false;
-  if (wasOpen) emit cardClosed();
+  if (wasOpen) {
+    ShowCardState(kNoCard);
+    emit cardClosed();
+  }
 }
 
 void PollingController::Rescan() {
@@ -295,11 +275,11 @@ void PollingController::Rescan() {
   scanTimer_.start(kScanPeriod);
 }
 
+// The close is posted before the wait for the session to be idle, so the cursor lasts until it has run.
 void PollingController::ResetDevice() {
   if (shutDown_) return;
+  if (!handedOver_) Rescan();
   HoldWaitCursorUntilSessionIdle();
-  if (handedOver_) return;
-  Rescan();
 }
 
 void PollingController::SelectPosition(int position) {
@@ -312,13 +292,16 @@ void PollingController::SelectPosition(int position) {
 }
 
 HandOverTarget PollingController::HandOver() {
+  const HeldCard& held = card();
+  HandOverTarget target{held.open ? held.deviceId : selectedDeviceId_, held.vendorId, held.productId,
+                        selectedPosition_, waitingForRecovery_};
   scanTimer_.stop();
   refreshTimer_.stop();
   for (int i = 0; i < kUvcButtons; ++i) window_.Control(kFirstUvcButton + i)->setEnabled(false);
   CloseDevice();
   window_.update();
   handedOver_ = true;
-  return HandOverTarget{selectedDeviceId_, card_.vendorId, card_.productId, selectedPosition_, 0};
+  return target;
 }
 
 void PollingController::ResumeAfterEngineering() {
@@ -330,26 +313,59 @@ void PollingController::ResumeAfterEngineering() {
 // --- the other timers ---
 
 void PollingController::Refresh() {
-  if (!card_.open || refreshPending_) return;  // a slow card gets one refresh at a time
+  if (!card().open || refreshPending_) return;  // a slow card gets one refresh at a time
   refreshPending_ = true;
-  Ask<SignalStatus>(ReadStatusRefresh, [this](SignalStatus signal) {
+  commands_->ReadSignal(this, [this](Answer<SignalStatus> signal) {
     refreshPending_ = false;
-    statusPanel_.ShowRefresh(signal);
+    OnRefreshed(signal.value);
   });
 }
 
-void PollingController::ShowLevels() { statusPanel_.ShowLevels(card_.open ? &audioLevels_ : nullptr); }
+void PollingController::OnRefreshed(const SignalStatus& signal) {
+  statusPanel_.ShowRefresh(signal);
+  if (FormatChanged(previewSignal_, signal)) RestartPreview(signal);
+}
+
+// The capture runs in the format it was started with (an interlaced signal would show as half its
+// height): a new format opens the card again at once, and the read after the open shows it.
+void PollingController::RestartPreview(const SignalStatus& signal) {
+  Trace("signal changed to %d x %d%s: the preview restarts\n", signal.width, signal.height,
+        signal.interlaced ? " i" : "");
+  scanTimer_.stop();
+  refreshTimer_.stop();
+  CloseDevice();
+  window_.Notice()->ShowNotice(QStringLiteral("The signal changed: the preview restarts in the new format"));
+  scanTimer_.start(0);
+}
+
+void PollingController::ShowLevels() { statusPanel_.ShowLevels(card().open ? &audioLevels_ : nullptr); }
 
 // Fires once, half a second after the start, before the first scan: no card has been opened yet, so
 // the measured rate is never shown and the frame-rate field keeps the rate the card reports.
 void PollingController::ReportTimer2() { Trace("---------SetTimer02-------%02d ", measuredModel_ ? 1 : 0); }
+
+// --- the notice line's lasting state ---
+
+QString PollingController::NoCardState() const {
+  return waitingForRecovery_ > 0 ? WaitingForRecoveryText(waitingForRecovery_) : kNoCardWaiting;
+}
+
+// A state is shown once, when it changes; a notice given since stays until the state changes again.
+// Without a state (a card open) the line is cleared only if it still shows the state.
+void PollingController::ShowCardState(const QString& text) {
+  if (text == cardState_) return;
+  NoticeLine& notice = *window_.Notice();
+  if (text.isEmpty() && notice.text() == cardState_) notice.Clear();
+  if (!text.isEmpty()) notice.ShowState(text);
+  cardState_ = text;
+}
 
 // --- wait cursor ---
 
 void PollingController::HoldWaitCursorUntilSessionIdle() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   ++waitCursors_;
-  session_->Post([](MyUVCControl&) {}, this, [this] {
+  commands_->WhenIdle(this, [this] {
     if (waitCursors_ == 0) return;
     --waitCursors_;
     QGuiApplication::restoreOverrideCursor();

@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "control/my_uvc_control.h"
-#include "control/register_map.h"
 #include "graph/sample_meters.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
@@ -16,28 +14,6 @@ namespace {
 constexpr int kFullBar = 100;
 
 }  // namespace
-
-// The card is asked in this order, and a read that fails leaves its starting value.
-StatusAtOpen ReadStatusAtOpen(MyUVCControl& control, const std::function<void(MyUVCControl&)>& afterName) {
-  StatusAtOpen read;
-  control.GetHidManufacturerString(read.manufacturer);
-  control.GetHidProductString(read.productName);
-  if (afterName) afterName(control);
-  control.GetFirmwareVer(read.firmwareWord);
-  std::array<std::uint8_t, kVersionBlockLength> block{};
-  if (control.ReadI2cData(block.data(), kControllerAddress, reg::kVersion, kVersionBlockLength)) read.versionBlock = block;
-  read.vendorId = control.VendorId();
-  read.productId = control.ProductId();
-  read.carriesXo3 = CarriesXo3(read.vendorId, read.productId);
-  if (read.carriesXo3) {
-    std::uint8_t xo3 = 0;
-    if (control.GetFirmwareVerFpgaXO3(xo3)) read.xo3Version = xo3;
-  }
-  read.signal = RefreshSignal(control);
-  return read;
-}
-
-SignalStatus ReadStatusRefresh(MyUVCControl& control) { return RefreshSignal(control); }
 
 StatusPanel::StatusPanel(MainWindow& window) : window_(window) {}
 

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "control/device_status.h"
 
 namespace torvel::panel {
 namespace {
 
 constexpr int kFullBar = 100;
+constexpr const char* kNoSignal = ": No Signal";
 
 }  // namespace
 
@@ -18,7 +20,7 @@ std::string FirmwareText(std::uint32_t firmwareWord) {
   return Format(": %04d.%02d.%02d", version.year, version.month, version.day);
 }
 
-std::string VersionsText(std::uint32_t firmwareWord, std::span<const std::uint8_t, kVersionBlockLength> versionBlock,
+std::string VersionsText(std::uint32_t firmwareWord, std::span<const std::uint8_t, kVersionBlockBytes> versionBlock,
                          std::optional<int> xo3Version) {
   std::string fpga = FirmwareFromWord(firmwareWord).fpga;
   std::string displayPort = DisplayPortVersionText(versionBlock);
@@ -27,14 +29,19 @@ std::string VersionsText(std::uint32_t firmwareWord, std::span<const std::uint8_
 }
 
 std::string ResolutionText(const SignalStatus& signal) {
+  if (!signal.locked) return kNoSignal;
   return Format(signal.interlaced ? ": %d x %d i" : ": %d x %d p", signal.width, signal.height);
 }
 
-std::string FrameRateText(const SignalStatus& signal) { return Format(": %d fps", signal.frameRate); }
+std::string FrameRateText(const SignalStatus& signal) {
+  if (!signal.locked) return kNoSignal;
+  if (signal.fractionalRate) return Format(": %.2f fps", signal.exactFrameRate());
+  return Format(": %d fps", signal.frameRate);
+}
 
 std::string HdcpText(const SignalStatus& signal) { return signal.hdcp ? ": Yes" : ": No"; }
 
-std::string SignalText(const SignalStatus& signal) { return signal.locked ? ": Signal Lock" : ": No Signal"; }
+std::string SignalText(const SignalStatus& signal) { return signal.locked ? ": Signal Lock" : kNoSignal; }
 
 std::string IdsText(int vendorId, int productId) { return Format(": %04X, %04X", vendorId, productId); }
 

@@ -8,7 +8,8 @@
 #include <span>
 #include <string>
 
-#include "control/device_status.h"
+#include "control/signal_status.h"
+#include "panel/session/card_reads.h"
 
 namespace torvel::panel {
 
@@ -52,10 +53,13 @@ std::string StringValueText(const std::string& text);
 // ": yyyy.mm.dd" of the firmware word.
 std::string FirmwareText(std::uint32_t firmwareWord);
 // ": <FPGA> / <DisplayPort converter>", with " / <XO3>" when the card carries one.
-std::string VersionsText(std::uint32_t firmwareWord, std::span<const std::uint8_t, kVersionBlockLength> versionBlock,
+std::string VersionsText(std::uint32_t firmwareWord, std::span<const std::uint8_t, kVersionBlockBytes> versionBlock,
                          std::optional<int> xo3Version);
-// ": W x H p" or ": W x H i"; `signal.height` already counts the lines of both fields.
+// ": W x H p" or ": W x H i"; `signal.height` already counts the lines of both fields. Without a
+// lock there is no format to show: the reset text.
 std::string ResolutionText(const SignalStatus& signal);
+// ": 60 fps" for a whole rate, ": 59.94 fps" (two decimals) for a rate ×1000/1001; the reset text
+// without a lock.
 std::string FrameRateText(const SignalStatus& signal);
 std::string HdcpText(const SignalStatus& signal);
 std::string SignalText(const SignalStatus& signal);

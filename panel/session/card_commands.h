@@ -34,6 +34,7 @@
 
 #include "base/status.h"
 #include "control/device_job.h"
+#include "panel/session/card_reads.h"
 #include "panel/session/held_card.h"
 #include "platform/platform.h"
 
@@ -134,6 +135,19 @@ class CardCommands : public QObject {
   // --- EDID ---
   // The port's 256 bytes; on a failure the value holds what arrived (zeros for the rest).
   void ReadEdid(int port, const QObject* receiver, Reply<EdidBytes> done);
+
+  // --- the main window (card_commands_main.cpp) ---
+  // Every scan: the supported cards present and the cards waiting in their boot loader. Needs no open card.
+  void FindCards(const QObject* receiver, Reply<FoundCards> done);
+  // Open with the window's capture running into `targets` (see Open).
+  void OpenWithCapture(const std::string& deviceId, const CaptureTargets& targets, const QObject* receiver,
+                       Reply<OpenedCard> done);
+  // Made right after an open, so that nothing comes between the two on the wire: the read that fills
+  // the window. The value always holds every field; its failedReads name the reads that failed, and
+  // the first of them is the answer's status.
+  void ReadAtOpen(const QObject* receiver, Reply<CardAtOpen> done);
+  // The once-a-second signal poll; a poll that failed gives no lock and zeros.
+  void ReadSignal(const QObject* receiver, Reply<SignalStatus> done);
 
   // --- jobs: one at a time; a refused start is reported through jobFinished like any other end ---
   bool jobRunning() const { return jobRunning_; }

@@ -25,6 +25,7 @@
 #include "panel/assets/assets.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
+#include "panel/kit/notice_line.h"
 #include "panel/dialogs/advanced_memory_file.h"
 #include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/dialogs/colour_dialog.h"
@@ -143,10 +144,11 @@ class PanelOnCards {
   PollingController& controller() { return controller_; }
   int opened() const { return opened_; }
   int closed() const { return closed_; }
-  // A card is open and its video has reached the preview since `framesBefore`.
+  // A card is open, the panel filled from it, and its video has reached the preview since `framesBefore`.
   bool ShowsCard(std::uint64_t framesBefore = 0) const {
-    return controller_.card().open && window_.Preview()->framesShown() > framesBefore;
+    return opened_ > closed_ && controller_.card().open && window_.Preview()->framesShown() > framesBefore;
   }
+  QString Notice() const { return window_.Notice()->text(); }
 
  private:
   MainWindow window_;
@@ -232,8 +234,21 @@ void NoDevice(Shots& shots) {
   if (!cards.Create({}, {}, &error)) return shots.Fail("main-window-no-device", error);
   PanelOnCards panel(cards.platform());
   QWidget* firstCard = panel.window().Control(kFirstCardButton);
-  shots.Take(panel.window(), "main-window-no-device", "first scan",
-             [&] { return firstCard != nullptr && firstCard->isHidden(); });
+  shots.Take(panel.window(), "main-window-no-device", "first scan", [&] {
+    return firstCard != nullptr && firstCard->isHidden() && panel.Notice().startsWith(QStringLiteral("No card —"));
+  });
+}
+
+// A card whose firmware is broken, waiting in its FX3 boot loader: the window names it on its notice line.
+void CardWaitingForRecovery(Shots& shots) {
+  SimulatedCards cards;
+  std::string error;
+  if (!cards.Create({{ids::VID_F, ids::PID_F01}}, {}, &error) || !cards.bus().Brick(1, sim::BrickMode::BootLoader)) {
+    return shots.Fail("main-window-waiting-for-recovery", error.empty() ? "the card did not brick" : error);
+  }
+  PanelOnCards panel(cards.platform());
+  shots.Take(panel.window(), "main-window-waiting-for-recovery", "the waiting card named",
+             [&] { return panel.Notice().contains(QStringLiteral("waiting for recovery")); });
 }
 
 // One card with a 1080p60 signal, open and previewing.
@@ -443,6 +458,7 @@ int main(int argc, char** argv) {
   }
   Shots shots(output, words.size() > 2 ? words.at(2) : QString());
   NoDevice(shots);
+  CardWaitingForRecovery(shots);
   Card1080p60(shots);
   Card4kInterlacedThenUnplugged(shots);
   ContextMenuAndColourDialog(shots);

@@ -1,5 +1,6 @@
 // The input groups against simulated cards: what each click sends (and that nothing is sent with no
-// card), the audio labels that follow the video input, the per-model indices, the read-back at open.
+// card), the audio labels that follow the video input, the per-model indices, the read-back at open,
+// and a transfer mode that changes only when it is chosen.
 #include <QAbstractButton>
 #include <QtTest>
 
@@ -10,6 +11,7 @@
 #include "base/product_ids.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_window.h"
+#include "panel/session/card_reads_session.h"
 #include "tests/panel/sim_card_fixture.h"
 
 using namespace torvel;
@@ -39,7 +41,10 @@ QList<int> Marked(MainWindow& window, std::initializer_list<int> ids) {
 QList<int> AudioMarks(MainWindow& window) { return Marked(window, {36001, 36002, 36003, 36004, 36005}); }
 
 InputStates ReadBack(SimCard& card) {
-  return card.Run([](MyUVCControl& control) { return ReadInputStates(control); });
+  return card.Run([](MyUVCControl& control) {
+    FailedReads failed;
+    return ReadInputStates(control, failed);
+  });
 }
 
 }  // namespace
@@ -53,7 +58,7 @@ class InputGroupsTest : public QObject {
   void audioLabelsFollowTheVideoInput() {
     SimCard card(kPlainCard);
     MainWindow window;
-    InputGroups groups(window, card.held);
+    InputGroups groups(window, card.commands());
     const std::pair<int, QStringList> clicks[] = {
         {33003, {"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"}},
         {33004, {"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"}},
@@ -78,7 +83,7 @@ class InputGroupsTest : public QObject {
     SimCard card(kPlainCard);
     QVERIFY(card.Open());
     MainWindow window;
-    InputGroups groups(window, card.held);
+    InputGroups groups(window, card.commands());
     Button(window, 33003)->click();
     QCOMPARE(AudioLabels(window), (QStringList{"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"}));
     card.Drain();
@@ -107,7 +112,7 @@ class InputGroupsTest : public QObject {
     SimCard card(UsbIds{ids::VID_A, ids::PID_A21});
     QVERIFY(card.Open());
     MainWindow window;
-    InputGroups groups(window, card.held);
+    InputGroups groups(window, card.commands());
     Button(window, 33001)->click();
     Button(window, 33005)->click();
     card.Drain();
@@ -120,7 +125,7 @@ class InputGroupsTest : public QObject {
     SimCard card(kPlainCard);
     QVERIFY(card.Open());
     MainWindow window;
-    InputGroups groups(window, card.held);
+    InputGroups groups(window, card.commands());
     card.clock().Hold(500ms);
     Button(window, 36003)->click();
     QVERIFY(card.clock().WaitForSleeper());
@@ -138,7 +143,7 @@ class InputGroupsTest : public QObject {
   void audioClickWithoutCardOnlyMovesTheMark() {
     SimCard card(kPlainCard);
     MainWindow window;
-    InputGroups groups(window, card.held);
+    InputGroups groups(window, card.commands());
     Button(window, 36004)->click();
     card.Drain();
     QCOMPARE(AudioMarks(window), QList<int>{36004});
@@ -152,7 +157,7 @@ class InputGroupsTest : public QObject {
     SimCard card(kPlainCard);
     QVERIFY(card.Open());
     MainWindow window;
-    InputGroups groups(window, card.held);
+    InputGroups groups(window, card.commands());
     QVERIFY(AudioMarks(window).isEmpty());
     QVERIFY(card.bus().PokeRegister(1, 0x08, {2}));
     groups.ShowAtOpen(ReadBack(card));
@@ -181,7 +186,9 @@ class InputGroupsTest : public QObject {
     SimCard card(kPlainCard);
     QVERIFY(card.Open());
     MainWindow window;
-    InputGroups groups(window, card.held);
+    InputGroups groups(window, card.commands());
+    groups.ShowAtOpen(ReadBack(card));
+    card.MarkWire();
     Button(window, 31002)->click();
     card.Drain();
     QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 00 01 00", "OUT 12 00"}));  // mode 0, then the reset
@@ -190,6 +197,44 @@ class InputGroupsTest : public QObject {
     QTRY_COMPARE(card.bus().Cards().size(), 1u);
     QVERIFY(card.Open());
     groups.ShowAtOpen(ReadBack(card));
+    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
+  }
+
+  // The transfer mode resets the card, so only a choice changes it: the mode the card has is not sent
+  // again, an arrow moves the focus and leaves mode and mark, Space and Enter choose, and a mode the
+  // card refuses puts the mark back on the card's mode.
+  void transferModeChangesOnlyWhenChosen() {
+    SimCard card(kPlainCard);
+    QVERIFY(card.Open());
+    MainWindow window;
+    InputGroups groups(window, card.commands());
+    groups.ShowAtOpen(ReadBack(card));  // isochronous
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    card.MarkWire();
+    Button(window, 31001)->click();
+    Button(window, 31001)->setFocus();
+    QTest::keyClick(Button(window, 31001), Qt::Key_Right);
+    QVERIFY(Button(window, 31002)->hasFocus());
+    QTest::keyClick(Button(window, 31002), Qt::Key_Down);
+    QVERIFY(Button(window, 31001)->hasFocus());
+    QTest::keyClick(Button(window, 31001), Qt::Key_Left);
+    card.Drain();
+    QVERIFY(card.Requests().empty());
+    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31001});
+
+    QVERIFY(card.bus().RefuseBridgeWrites(1));
+    QTest::keyClick(Button(window, 31002), Qt::Key_Space);
+    card.Drain();
+    QTRY_COMPARE(Marked(window, {31001, 31002}), QList<int>{31001});
+    QVERIFY(card.bus().Cards().size() == 1u);  // not reset
+
+    QVERIFY(card.bus().ClearFaults(1));
+    card.MarkWire();
+    QTest::keyClick(Button(window, 31002), Qt::Key_Return);
+    card.Drain();
+    QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 00 01 00", "OUT 12 00"}));
     QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
   }
 };

@@ -1,14 +1,17 @@
 // The main window's frame, shape, placement and behaviour without a card.
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "panel/kit/dialog_units.h"
+#include "panel/kit/notice_line.h"
 #include "panel/kit/window_shape.h"
-#include "panel/session/held_card.h"
+#include "panel/session/card_commands.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
+#include "sim/sim_platform.h"
 
 using namespace torvel::panel;
 
@@ -72,11 +75,41 @@ class MainWindowTest : public QObject {
     QVERIFY(radio(31003)->isChecked());
   }
 
+  // The notice line has the card selector's row to itself right of the UVC buttons shown, up to "SAVE
+  // SETTING", and covers no control; a long text is cut on screen but given whole.
+  void noticeLineSitsInTheSelectorRow() {
+    MainWindow window;
+    window.show();
+    NoticeLine* notice = window.Notice();
+    QVERIFY(notice != nullptr && notice->isVisible());
+    QRect line = notice->geometry();
+    QVERIFY(line.left() > window.Control(31004)->geometry().right());  // UVC 1 and 2 show at the start
+    QVERIFY(line.right() < window.Control(1080)->geometry().left());
+    QVERIFY(line.width() > 300);
+    for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control != notice && control->isVisible()) QVERIFY2(!control->geometry().intersects(line), qPrintable(control->accessibleName()));
+    }
+    // No card: the UVC buttons go and the line takes their room, for the longer texts of that state.
+    for (int id : {31003, 31004}) window.Control(id)->hide();
+    window.LayOutNoticeLine();
+    QVERIFY(notice->geometry().left() > window.Control(1079)->geometry().right());
+    QVERIFY(notice->geometry().left() < window.Control(31003)->geometry().left());
+    notice->ShowState(QStringLiteral("1 card waiting for recovery — Update Firmware → Recovery Image"));
+    QCOMPARE(notice->QLabel::text(), notice->text());  // not cut
+
+    QString whole = QStringLiteral("Read the firmware version: ") + QString(200, QChar('x'));
+    notice->ShowFailure(whole);
+    QCOMPARE(notice->text(), whole);
+    QVERIFY(notice->QLabel::text().size() < whole.size());
+  }
+
   // The audio labels follow the video input: after every video button, each audio label fits its
   // button, the row's buttons do not overlap and the row stays clear of the transfer buttons.
   void audioLabelsAlwaysFit() {
     MainWindow window;
-    HeldCard noCard;
+    QTemporaryDir dir;
+    auto platform = torvel::sim::CreateSimulatedPlatform(dir.path().toStdString());
+    CardCommands noCard(*platform);
     InputGroups inputs(window, noCard);
     window.show();
     const int row[] = {36001, 36003, 36005, 36002, 36004};

@@ -1,6 +1,7 @@
 // The context menu, the "OSD" and "SAVE SETTING" buttons, F2 and the colour dialog against simulated
-// cards: what each command sends (nothing without a card), the marks, the per-model enabling, the
-// reads at open, the tone maps the card rebuilt and the colour block it holds.
+// cards: what each command sends (nothing without a card), the marks (the mirror marks as the preview
+// shows), the per-model enabling, the reads at open, what the notice line says, the tone maps the card
+// rebuilt and the colour block it holds.
 #include <QAbstractButton>
 #include <QAction>
 #include <QContextMenuEvent>
@@ -21,10 +22,12 @@
 
 #include "base/product_ids.h"
 #include "panel/dialogs/colour_dialog.h"
+#include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/picture_commands.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
+#include "panel/session/card_reads_session.h"
 #include "sim/sim_platform.h"
 #include "tests/panel/sim_card_fixture.h"
 #include "tests/support/sim_fixture.h"
@@ -60,8 +63,9 @@ void Click(MainWindow& window, int id) { static_cast<QAbstractButton*>(window.Co
 MenuStates ReadAtOpen(SimCard& card) {
   return card.Run([](MyUVCControl& control) {
     MenuStates states;
-    ReadModelMenuState(control, states);
-    ReadMenuStates(control, states);
+    FailedReads failed;
+    ReadModelMenuState(control, states, failed);
+    ReadMenuStates(control, states, failed);
     return states;
   });
 }
@@ -87,8 +91,9 @@ struct Rig {
     if (!withMedia) platform->mediaDevices.reset();
     window = std::make_unique<MainWindow>();
     controller = std::make_unique<PollingController>(*window, *platform);
+    QSignalSpy opened(controller.get(), &PollingController::cardOpened);  // the panel filled from the card
     controller->Start();
-    return QTest::qWaitFor([&] { return controller->card().open; }, 10000);
+    return QTest::qWaitFor([&] { return opened.count() > 0; }, 10000);
   }
   // The reads ("OUT 09 55 rr") the card received, in order.
   Lines Reads() const {
@@ -153,7 +158,7 @@ class PictureCommandsTest : public QObject {
   void menuAsBuilt() {
     MainWindow window;
     SimCard card(kPlainCard);
-    PictureCommands commands(window, card.held);
+    PictureCommands commands(window, card.commands());
     QStringList shown;
     for (QAction* item : commands.menu().menu().actions()) {
       if (item->isSeparator()) {
@@ -177,7 +182,7 @@ class PictureCommandsTest : public QObject {
   void rightClickAnywhereOpensTheMenu() {
     MainWindow window;
     SimCard card(kPlainCard);
-    PictureCommands commands(window, card.held);
+    PictureCommands commands(window, card.commands());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QWidget* radio = window.Control(33001);
@@ -194,7 +199,7 @@ class PictureCommandsTest : public QObject {
   void withoutCardNothingIsSent() {
     MainWindow window;
     SimCard card(kPlainCard);
-    PictureCommands commands(window, card.held);
+    PictureCommands commands(window, card.commands());
     torvel::testing::TraceCapture traces;
     int presses = F2PressCount();
     Choose(commands, 1007);
@@ -228,7 +233,7 @@ class PictureCommandsTest : public QObject {
       SimCard card(test.model);
       QVERIFY(card.Open());
       MainWindow window;
-      PictureCommands commands(window, card.held);
+      PictureCommands commands(window, card.commands());
       commands.ShowAtOpen(test.model.vendorId, test.model.productId, {});
       card.MarkWire();
       Choose(commands, test.id);
@@ -240,7 +245,7 @@ class PictureCommandsTest : public QObject {
     SimCard card(kPlainCard);
     QVERIFY(card.Open());
     MainWindow window;
-    PictureCommands commands(window, card.held);
+    PictureCommands commands(window, card.commands());
     Click(window, 1080);
     card.Drain();
     QCOMPARE(card.Requests(), Lines{"OUT 0b 55 0f 01 01"});
@@ -251,7 +256,7 @@ class PictureCommandsTest : public QObject {
   void modelRulesAndReadsAtOpen() {
     MainWindow window;
     SimCard plain(kPlainCard);
-    PictureCommands commands(window, plain.held);
+    PictureCommands commands(window, plain.commands());
     commands.ShowAtOpen(kPixelFormatCard.vendorId, kPixelFormatCard.productId, {});
     commands.ShowAtOpen(kPlainCard.vendorId, kPlainCard.productId, {});
     QVERIFY(commands.menu().Item(1012)->isEnabled() && commands.menu().Item(1013)->isEnabled());
@@ -303,8 +308,9 @@ class PictureCommandsTest : public QObject {
     QVERIFY(commands.menu().Item(1015)->isEnabled());
   }
 
-  // Flip horizontally, vertically, horizontally again: the preview turns round, then upside down,
-  // then back; the marks are independent; the card hears nothing of it.
+  // The mirror items are exclusive, as the preview mirrors one way at a time: horizontally, then
+  // vertically (the horizontal mark goes), then vertically off (no mark, no mirror); the card hears
+  // nothing of it.
   void mirrorFlipsThePreview() {
     Rig rig;
     QVERIFY(rig.Start(kPlainCard, true));
@@ -317,11 +323,12 @@ class PictureCommandsTest : public QObject {
     PictureCommands& commands = rig.controller->pictureCommands();
     Choose(commands, 1010);
     QVERIFY(shows({false, true}));
+    QCOMPARE(Marked(commands, {1010, 1011}), QList<int>{1010});
     Choose(commands, 1011);
-    QCOMPARE(Marked(commands, {1010, 1011}), (QList<int>{1010, 1011}));
-    QVERIFY(shows({true, false}));
-    Choose(commands, 1010);
     QCOMPARE(Marked(commands, {1010, 1011}), QList<int>{1011});
+    QVERIFY(shows({true, false}));
+    Choose(commands, 1011);
+    QVERIFY(Marked(commands, {1010, 1011}).isEmpty());
     QVERIFY(shows({true, true}));
     QCOMPARE(rig.Writes(), writes);
   }
@@ -349,7 +356,7 @@ class PictureCommandsTest : public QObject {
     SimCard card(kPlainCard);
     QVERIFY(card.Open());
     MainWindow window;
-    PictureCommands commands(window, card.held);
+    PictureCommands commands(window, card.commands());
     torvel::testing::TraceCapture traces;
     QVERIFY(card.bus().PokeRegister(1, 0x07, {0}));
     Click(window, 1079);
@@ -370,13 +377,38 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(traces.Count("QZUVC_GET_OSD   GetOsdState = 0"), 2);
   }
 
+  // "OSD" and "SAVE SETTING" say what they did on the window's notice line, and a card that refuses
+  // says why; with no card the line says so.
+  void osdAndSaveSayWhatHappened() {
+    Rig rig;
+    QVERIFY(rig.Start(kPlainCard, false));
+    NoticeLine& notice = *rig.window->Notice();
+    Click(*rig.window, 1079);
+    QTRY_COMPARE(notice.text(), QStringLiteral("OSD on"));
+    Click(*rig.window, 1079);
+    QTRY_COMPARE(notice.text(), QStringLiteral("OSD off"));
+    Click(*rig.window, 1080);
+    QTRY_COMPARE(notice.text(), QStringLiteral("Settings saved in the card"));
+    QVERIFY(!notice.showsFailure());
+
+    std::string error;
+    sim::VirtualClock clock;
+    auto bus = sim::SimBus::Open(rig.dir.path().toStdString(), clock, &error);
+    QVERIFY(bus && bus->RefuseBridgeWrites(1));
+    Click(*rig.window, 1080);
+    QTRY_VERIFY(notice.showsFailure());
+    QVERIFY2(notice.text().startsWith(QStringLiteral("Save the settings: ")), qPrintable(notice.text()));
+    Click(*rig.window, 1079);
+    QTRY_VERIFY(notice.text().startsWith(QStringLiteral("OSD on: ")));
+  }
+
   // F2 on the active window: identity, reversed, identity (by the process-wide count), rebuilt by the
   // card's tone-map device.
   void f2UploadsToneMapsAlternately() {
     SimCard card(kPlainCard);
     QVERIFY(card.Open());
     MainWindow window;
-    PictureCommands commands(window, card.held);
+    PictureCommands commands(window, card.commands());
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -397,14 +429,16 @@ class PictureCommandsTest : public QObject {
     QVERIFY(window.isVisible());
   }
 
-  // "Set color attributes" shows the dialog bound to the held card: sliders at 0, labels "255"; hue
-  // released at 200 writes the colour block with hue 200, keyboard moves send nothing, Default sends
-  // 128 five times and Enter presses it.
-  void colourDialogSendsOnRelease() {
+  // "Set color attributes" shows the dialog bound to the held card, and each show starts from the
+  // card's five values (sliders and labels), so a click sends what was chosen, never a 0 the card did
+  // not hold. Hue released at 200 writes hue 200 alone; a key that moved a slider sends when it is let
+  // go; Default sends 128 for all five and Enter presses it.
+  void colourDialogStartsFromTheCard() {
     SimCard card(kPlainCard);
     QVERIFY(card.Open());
+    QVERIFY(card.bus().PokeRegister(1, 0x0c, {10, 20, 30, 40, 50}));
     MainWindow window;
-    PictureCommands commands(window, card.held);
+    PictureCommands commands(window, card.commands());
     ColourDialog& dialog = *commands.colourDialog();
     QVERIFY(!dialog.isVisible());
     Choose(commands, 1009);
@@ -415,9 +449,10 @@ class PictureCommandsTest : public QObject {
     for (const char* caption : {"BRIGHTNESS", "CONSTRAST", "HUE", "SATURATION", "SHARPNESS"}) {
       QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
     }
+    QTRY_COMPARE(dialog.Slider(4)->value(), 50);
     for (int i = 0; i < 5; ++i) {
-      QCOMPARE(dialog.Slider(i)->value(), 0);
-      QCOMPARE(dialog.ValueLabel(i)->text(), QStringLiteral("255"));
+      QCOMPARE(dialog.Slider(i)->value(), 10 * (i + 1));
+      QCOMPARE(dialog.ValueLabel(i)->text(), QString::number(10 * (i + 1)));
     }
 
     card.MarkWire();
@@ -425,30 +460,38 @@ class PictureCommandsTest : public QObject {
     QTest::mouseRelease(dialog.Slider(kHue), Qt::LeftButton);
     card.Drain();
     QCOMPARE(card.Requests(15), (Lines{"OUT 09 55 0c 05", "OUT 0b 55 0c 05"}));
-    QCOMPARE(card.bus().ReadRegister(1, 0x0c, 5)[kHue], 200);
+    QCOMPARE(card.bus().ReadRegister(1, 0x0c, 5), (std::vector<std::uint8_t>{10, 20, 200, 40, 50}));
     QCOMPARE(dialog.ValueLabel(kHue)->text(), QStringLiteral("200"));
-    QCOMPARE(dialog.ValueLabel(0)->text(), QStringLiteral("255"));
+    QCOMPARE(dialog.ValueLabel(0)->text(), QStringLiteral("10"));
 
-    card.MarkWire();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     dialog.Slider(0)->setFocus();
-    QTest::keyClick(dialog.Slider(0), Qt::Key_Right);
+    QTest::keyPress(dialog.Slider(0), Qt::Key_Right);
     card.Drain();
-    QVERIFY(card.Requests().empty());
+    QCOMPARE(card.bus().ReadRegister(1, 0x0c, 5)[0], 10);  // still held down
+    QTest::keyRelease(dialog.Slider(0), Qt::Key_Right);
+    card.Drain();
+    QCOMPARE(card.bus().ReadRegister(1, 0x0c, 5)[0], 11);
+    QCOMPARE(dialog.ValueLabel(0)->text(), QStringLiteral("11"));
 
     dialog.DefaultButton()->click();
     card.Drain();
-    QCOMPARE(card.Requests().size(), 10u);  // each setting read and written back
     QCOMPARE(card.bus().ReadRegister(1, 0x0c, 5), std::vector<std::uint8_t>(5, 128));
     for (int i = 0; i < 5; ++i) QCOMPARE(dialog.ValueLabel(i)->text(), QStringLiteral("128"));
 
     dialog.Slider(kHue)->setValue(10);
-    dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     dialog.Slider(kHue)->setFocus();
     QTest::keyClick(dialog.Slider(kHue), Qt::Key_Return);
     QTRY_COMPARE(dialog.Slider(kHue)->value(), 128);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
+
+    // Shown again, it follows what the card holds now (another program changed its hue meanwhile).
+    QVERIFY(card.Run([](MyUVCControl& control) { return control.SetColorAttribute(ColorAttribute::Hue, 3); }));
+    Choose(commands, 1009);
+    QTRY_COMPARE(dialog.Slider(kHue)->value(), 3);
+    QCOMPARE(dialog.ValueLabel(kHue)->text(), QStringLiteral("3"));
   }
 
   // Unbound, or bound to a card the window has let go of meanwhile: nothing is sent, the sliders
@@ -456,7 +499,7 @@ class PictureCommandsTest : public QObject {
   void colourDialogWithoutCardSendsNothing() {
     SimCard card(kPlainCard);
     MainWindow window;
-    PictureCommands commands(window, card.held);
+    PictureCommands commands(window, card.commands());
     ColourDialog& dialog = *commands.colourDialog();
     Choose(commands, 1009);
     dialog.DefaultButton()->click();
@@ -465,10 +508,8 @@ class PictureCommandsTest : public QObject {
 
     QVERIFY(card.Open());
     Choose(commands, 1009);
-    card.held.open = false;  // the window closed the card and opened it again
-    ++card.held.generation;
-    card.held.open = true;
-    ++card.held.generation;
+    card.Close();  // the window closed the card and opened it again
+    QVERIFY(card.Open());
     dialog.Slider(kHue)->setValue(200);
     QTest::mouseRelease(dialog.Slider(kHue), Qt::LeftButton);
     dialog.DefaultButton()->click();

@@ -1,8 +1,11 @@
 // The main window's polling controller against simulated cards: the scan, the UVC buttons, which card
-// is opened, hotplug from another bus user, open failures, the hand-over and the teardown. Real
-// timers: every wait is a QTRY on what the window or the card shows.
+// is opened, hotplug from another bus user, open failures, a signal that changes format, what the
+// notice line says (no card, cards waiting for recovery, reads that failed), the hand-over, Reset
+// Device's wait cursor and the teardown. Real timers: every wait is a QTRY on what the window or the
+// card shows.
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -15,14 +18,17 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/product_ids.h"
 #include "base/trace.h"
 #include "panel/main_window/main_layout.h"
+#include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
+#include "panel/main_window/preview_view.h"
 #include "panel/main_window/status_texts.h"
 #include "panel/session/device_session.h"
 #include "sim/captured_output.h"
@@ -92,7 +98,7 @@ class PollingControllerTest : public QObject {
       before.push_back(std::filesystem::file_size(sim::WireLogPath(Directory(), card), ignored));
     }
     bool answered = false;
-    controller_->card().session->Post([](MyUVCControl& control) {
+    controller_->commands()->session().Post([](MyUVCControl& control) {
       std::uint32_t version = 0;
       return control.GetFirmwareVer(version);
     }, this, [&](int, const Status&) { answered = true; });
@@ -292,8 +298,8 @@ class PollingControllerTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
     std::uint64_t generation = controller_->card().generation;
     bool written = false;
-    controller_->card().session->Post([](MyUVCControl& control) { return control.SetAudioInput(1); }, this,
-                                      [&](int result, const Status&) { written = result == 1; });
+    controller_->commands()->session().Post([](MyUVCControl& control) { return control.SetAudioInput(1); }, this,
+                                            [&](int result, const Status&) { written = result == 1; });
     QTRY_VERIFY_WITH_TIMEOUT(written, kScanTimeoutMs);
     WaitForHotplugHandled();
     QVERIFY(controller_->card().open);
@@ -302,24 +308,100 @@ class PollingControllerTest : public QObject {
     QCOMPARE(DebugCount("Insert UVC device") + DebugCount("Remove UVC device"), 0);
   }
 
-  // The refresh shows a new input signal within a second or so, on the card it holds.
+  // The refresh shows what changes of a signal that keeps its format, on the card it holds; one
+  // without a lock shows no format beside "No Signal".
   void refreshShowsTheNewSignal() {
     MakeWindow(1);
+    sim::Signal signal;
+    signal.fractional = true;
+    QVERIFY(other_->SetSignal(1, signal));
     controller_->Start();
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
     std::uint64_t generation = controller_->card().generation;
     QCOMPARE(Text(kResolutionValue), QStringLiteral(": 1920 x 1080 p"));
-    sim::Signal signal;
-    signal.width = 1280;
-    signal.height = 720;
-    signal.frameRate = 50;
+    QCOMPARE(Text(kFrameRateValue), QStringLiteral(": 59.94 fps"));
     signal.hdcp = true;
     QVERIFY(other_->SetSignal(1, signal));
-    QTRY_COMPARE_WITH_TIMEOUT(Text(kResolutionValue), QStringLiteral(": 1280 x 720 p"), kScanTimeoutMs);
-    QCOMPARE(Text(kFrameRateValue), QStringLiteral(": 50 fps"));
-    QCOMPARE(Text(kHdcpValue), QStringLiteral(": Yes"));
+    QTRY_COMPARE_WITH_TIMEOUT(Text(kHdcpValue), QStringLiteral(": Yes"), kScanTimeoutMs);
+    signal.locked = false;
+    QVERIFY(other_->SetSignal(1, signal));
+    QTRY_COMPARE_WITH_TIMEOUT(Text(kSignalValue), QStringLiteral(": No Signal"), kScanTimeoutMs);
+    QCOMPARE(Text(kResolutionValue), QStringLiteral(": No Signal"));
+    QCOMPARE(Text(kFrameRateValue), QStringLiteral(": No Signal"));
     QCOMPARE(controller_->card().generation, generation);
     QCOMPARE(closed_->count(), 0);
+  }
+
+  // A signal that changes format while open: within 2 s the capture runs again in the new format and
+  // the status shows it, an interlaced one too (a capture left in the old, progressive format would
+  // show the lines of one field: 720 x 288 p); the preview goes on with frames of the new capture.
+  void signalChangeRestartsThePreviewInTheNewFormat() {
+    MakeWindow(1, true);
+    sim::Signal signal;  // a small, slow picture keeps the video side cheap
+    signal.width = 320;
+    signal.height = 240;
+    signal.frameRate = 10;
+    QVERIFY(other_->SetSignal(1, signal));
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    QCOMPARE(Text(kResolutionValue), QStringLiteral(": 320 x 240 p"));
+
+    signal.width = 640;
+    signal.height = 480;
+    QVERIFY(other_->SetSignal(1, signal));
+    QTRY_COMPARE_WITH_TIMEOUT(Text(kResolutionValue), QStringLiteral(": 640 x 480 p"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
+
+    signal.width = 720;
+    signal.height = 288;  // lines of one field
+    signal.interlaced = true;
+    QVERIFY(other_->SetSignal(1, signal));
+    QTRY_COMPARE_WITH_TIMEOUT(Text(kResolutionValue), QStringLiteral(": 720 x 576 i"), 2000);
+    QCOMPARE(Text(kFrameRateValue), QStringLiteral(": 10 fps"));
+    QCOMPARE(opened_->count(), 3);
+    std::uint64_t presented = window_->Preview()->surface().frames();
+    QTRY_VERIFY_WITH_TIMEOUT(window_->Preview()->surface().frames() > presented, kScanTimeoutMs);
+  }
+
+  // With no card the line says so, so that the full level bars cannot be read as full-scale audio;
+  // a card waiting in its boot loader is named, with the way to recover it, and the hand-over
+  // carries it; an open card clears the line.
+  void noticeLineSaysWhatIsOnTheBus() {
+    MakeWindow(1);
+    QVERIFY(other_->Unplug(1));
+    NoticeLine& notice = *window_->Notice();
+    controller_->Start();
+    QCOMPARE(notice.text(), QStringLiteral("No card"));
+    QTRY_COMPARE_WITH_TIMEOUT(notice.text(), QStringLiteral("No card — waiting for one to be plugged in"),
+                              kScanTimeoutMs);
+    QCOMPARE(static_cast<QProgressBar*>(window_->Control(kLeftLevelBar))->value(), 100);
+
+    QVERIFY(other_->ClearFaults(1));
+    QVERIFY(other_->Brick(1, sim::BrickMode::BootLoader));
+    QTRY_COMPARE_WITH_TIMEOUT(notice.text(),
+                              QStringLiteral("1 card waiting for recovery — Update Firmware → Recovery Image"),
+                              kScanTimeoutMs);
+    QCOMPARE(opened_->count(), 0);
+    QCOMPARE(controller_->HandOver().cardsWaitingForRecovery, 1);
+    controller_->ResumeAfterEngineering();
+
+    QVERIFY(other_->Unplug(1));
+    QTRY_COMPARE_WITH_TIMEOUT(notice.text(), QStringLiteral("No card — waiting for one to be plugged in"),
+                              kScanTimeoutMs);
+  }
+
+  // A card whose bridge stops answering right after the open: the fields keep their starting values
+  // as always, and the line names the read that failed and why, not a zero.
+  void failedReadAtOpenShowsItsReason() {
+    MakeWindow(1);
+    NoticeLine& notice = *window_->Notice();
+    // The open itself reads nothing through the bridge; every read after it times out.
+    QVERIFY(other_->SilenceBridge(1));
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, 3 * kScanTimeoutMs);
+    QVERIFY(notice.showsFailure());
+    QVERIFY2(notice.text().startsWith(QStringLiteral("Read the firmware version: ")), qPrintable(notice.text()));
+    QCOMPARE(Text(kFirmwareValue), QStringLiteral(": 2000.00.00"));
   }
 
   // Three cards, then one: UVC 2 and UVC 3 keep the state the three-card scan gave them.
@@ -404,6 +486,7 @@ class PollingControllerTest : public QObject {
 
     HandOverTarget after = controller_->HandOver();
     QCOMPARE(after.deviceId, other_->Cards()[0].instanceId);
+    QCOMPARE(after.cardsWaitingForRecovery, 0);
     QCOMPARE(after.vendorId, int(kModel.vendorId));
     QCOMPARE(after.productId, int(kModel.productId));
     QCOMPARE(closed_->count(), 1);
@@ -432,6 +515,31 @@ class PollingControllerTest : public QObject {
     QVERIFY(controller_->card().open);
   }
 
+  // "Reset Device" while a job runs on the card (an EDID write): the close waits for the job, and the
+  // wait cursor lasts until that close has run; then the card opens again.
+  void resetDeviceWaitCursorLastsUntilTheClose() {
+    MakeWindow(1);
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    CardCommands& commands = *controller_->commands();
+    std::optional<Answer<EdidBytes>> edid;
+    commands.ReadEdid(0, this, [&](Answer<EdidBytes> answer) { edid = answer; });
+    QTRY_VERIFY(edid.has_value());
+    QVERIFY2(edid->ok(), edid->status.reason().c_str());
+    QSignalSpy finished(&commands, &CardCommands::jobFinished);
+    commands.StartEdidWrite(0, edid->value);
+    static_cast<QAbstractButton*>(window_->Control(1052))->click();
+    QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (QGuiApplication::overrideCursor() != nullptr && waited.elapsed() < 3 * kScanTimeoutMs) {
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QCOMPARE(finished.count(), 1);  // the job, then the close it held up, had ended when the cursor went
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
+  }
+
   // Closing the window stops every timer, lets go of the card and joins the session.
   void closingTheWindowShutsDown() {
     MakeWindow(1);
@@ -440,7 +548,7 @@ class PollingControllerTest : public QObject {
     window_->close();
     QCOMPARE(closed_->count(), 1);
     for (const char* name : {"scanTimer", "refreshTimer", "onceTimer", "levelTimer"}) QVERIFY(!Timer(name)->isActive());
-    QVERIFY(controller_->card().session == nullptr);
+    QVERIFY(controller_->commands() == nullptr);
     controller_->Rescan();  // nothing happens after the teardown
     QVERIFY(!Timer("scanTimer")->isActive());
   }

@@ -20,7 +20,8 @@ class ScreenshotsTest : public QObject {
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);  // the tool fails when a state never showed
 
-    const QStringList windows = {QStringLiteral("main-window-no-device"), QStringLiteral("main-window-1080p60"),
+    const QStringList windows = {QStringLiteral("main-window-no-device"),
+                                 QStringLiteral("main-window-waiting-for-recovery"), QStringLiteral("main-window-1080p60"),
                                  QStringLiteral("main-window-4k-interlaced-hdcp"),
                                  QStringLiteral("main-window-unplugged")};
     const QStringList dialogs = {QStringLiteral("engineering-idle"), QStringLiteral("engineering-edid-dump"),

@@ -1,13 +1,13 @@
 // A simulated card for the main window's tests: a fresh bus in a temporary directory, a platform over
-// it on a gated clock (no capture graphs), a device session with the card open, and the held card
-// as the window's controller would fill it. Readers for what the card received and for the debug
-// output.
+// it on a gated clock (no capture graphs), and the window's typed card calls (CardCommands) with the
+// card open through them. Readers for what the card received and for the debug output.
 #pragma once
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "panel/session/held_card.h"
+#include "panel/session/card_commands.h"
 #include "panel/session/device_session.h"
 #include "sim/captured_output.h"
 #include "sim/sim_bus.h"
@@ -39,29 +39,32 @@ class SimCard {
     platform_ = sim::CreateSimulatedPlatform(Directory(), std::move(clock));
     platform_->mediaDevices.reset();  // no capture graphs: their sources would move the clock
     bus_ = sim::SimBus::Open(Directory(), busClock_, &error);
-    session_ = std::make_unique<DeviceSession>(*platform_);
-    held.session = session_.get();
-    held.vendorId = model.vendorId;
-    held.productId = model.productId;
+    commands_ = std::make_unique<CardCommands>(*platform_);
   }
   ~SimCard() {
     clock_->Release();
-    session_.reset();
+    commands_.reset();
   }
 
-  // Opens the card through the session (no capture) and marks it held; false when it did not open.
+  // Opens the card through the commands (no capture), as the window does; false when it did not open.
+  // What the open wrote to the card and the debug output is not counted by Requests and DebugTexts.
   bool Open() {
     OpenOptions options;
     options.startCapture = false;
-    std::optional<int> opened;
+    std::optional<Status> opened;
     QObject receiver;
-    session_->OpenByIds(held.vendorId, held.productId, options, &receiver,
-                        [&](int result, const Status&) { opened = result; });
-    if (!QTest::qWaitFor([&] { return opened.has_value(); }) || *opened != 1) return false;
-    held.open = true;
-    ++held.generation;
+    commands_->Open(bus_->Cards().at(0).instanceId, options, &receiver,
+                    [&](Answer<OpenedCard> answer) { opened = answer.status; });
+    if (!QTest::qWaitFor([&] { return opened.has_value(); }) || !opened->ok()) return false;
     MarkWire();
+    debugMark_ = AllDebugTexts().size();
     return true;
+  }
+  // Lets go of the card, as the window does at a rescan.
+  void Close() {
+    bool closed = false;
+    commands_->Close(nullptr, [&] { closed = true; });
+    if (!QTest::qWaitFor([&] { return closed; })) qFatal("the close did not answer");
   }
 
   // Runs work(control) on the session thread and waits for its result.
@@ -70,8 +73,9 @@ class SimCard {
     using Result = std::invoke_result_t<Work&, MyUVCControl&>;
     std::optional<Result> result;
     QObject receiver;
-    session_->Post([work](MyUVCControl& control) { return std::optional<Result>(work(control)); }, &receiver,
-                   [&](std::optional<Result> answer, const Status&) { result = std::move(answer); });
+    commands_->session().Post([work](MyUVCControl& control) { return std::optional<Result>(work(control)); },
+                              &receiver,
+                              [&](std::optional<Result> answer, const Status&) { result = std::move(answer); });
     if (!QTest::qWaitFor([&] { return result.has_value(); })) qFatal("the session did not answer");
     return *result;
   }
@@ -90,7 +94,8 @@ class SimCard {
   void MarkWire() { mark_ = WireLines().size(); }
 
   std::vector<std::string> DebugTexts() const {
-    return static_cast<sim::CapturedDebugOutput&>(*platform_->debugOutput).Texts();
+    std::vector<std::string> all = AllDebugTexts();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(debugMark_, all.size())), all.end()};
   }
 
   // Moves time on for the host and for the test's own view of the bus (a reset card returns after a while).
@@ -99,13 +104,16 @@ class SimCard {
     busClock_.Advance(duration);
   }
 
+  CardCommands& commands() { return *commands_; }
+  const HeldCard& held() const { return commands_->card(); }
   sim::SimBus& bus() { return *bus_; }
   torvel::testing::GatedClock& clock() { return *clock_; }
   std::string Directory() const { return dir_.path().toStdString(); }
 
-  HeldCard held;
-
  private:
+  std::vector<std::string> AllDebugTexts() const {
+    return static_cast<sim::CapturedDebugOutput&>(*platform_->debugOutput).Texts();
+  }
   std::vector<std::string> WireLines() const {
     std::vector<std::string> lines;
     std::ifstream in(sim::WireLogPath(Directory(), 1));
@@ -118,8 +126,9 @@ class SimCard {
   std::unique_ptr<Platform> platform_;
   sim::VirtualClock busClock_;
   std::unique_ptr<sim::SimBus> bus_;
-  std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<CardCommands> commands_;
   std::size_t mark_ = 0;
+  std::size_t debugMark_ = 0;
 };
 
 }  // namespace torvel::panel::testing

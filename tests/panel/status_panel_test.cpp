@@ -1,6 +1,6 @@
 // The status panel against simulated cards: what the read at open asks the card and in which order,
-// the texts each field shows (also when the card does not answer), the refresh, the reset and the
-// level bars.
+// the texts each field shows (also when the card does not answer, with the reasons of the reads that
+// failed), the refresh (no format without a lock, fractional rates), the reset and the level bars.
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
@@ -14,6 +14,7 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/status_panel.h"
 #include "panel/main_window/status_texts.h"
+#include "panel/session/card_reads_session.h"
 #include "tests/panel/sim_card_fixture.h"
 
 using namespace torvel;
@@ -32,8 +33,23 @@ QStringList Fields(MainWindow& window) {
   return texts;
 }
 
-void ShowFullRead(SimCard& card, StatusPanel& panel) {
-  panel.ShowAtOpen(card.Run([](MyUVCControl& control) { return ReadStatusAtOpen(control); }));
+// Shows the status part of the read at open; the reasons of the reads that failed.
+FailedReads ShowFullRead(SimCard& card, StatusPanel& panel) {
+  auto [read, failed] = card.Run([](MyUVCControl& control) {
+    FailedReads failures;
+    StatusAtOpen status = ReadStatusAtOpen(control, failures);
+    return std::make_pair(status, failures);
+  });
+  panel.ShowAtOpen(read);
+  return failed;
+}
+
+SignalStatus Refresh(SimCard& card) {
+  return card.Run([](MyUVCControl& control) {
+    SignalStatus signal;
+    ReadSignalRefresh(control, signal);
+    return signal;
+  });
 }
 
 std::vector<std::string> Lines(const QStringList& list) {
@@ -102,17 +118,22 @@ class StatusPanelTest : public QObject {
     QVERIFY(!window.Control(kDevicePictureControl)->isHidden());
   }
 
-  // A card that stops answering right after its open: every read keeps its starting value.
+  // A card that stops answering right after its open: every read keeps its starting value (no lock:
+  // no format), and each failed read is named with its reason, in reading order.
   void unansweredReadsShowStartingValues() {
     SimCard card(UsbIds{ids::VID_F, ids::PID_F01});
     QVERIFY(card.Open());
     QVERIFY(card.bus().Unplug(1));
     MainWindow window;
     StatusPanel panel(window);
-    ShowFullRead(card, panel);
+    FailedReads failed = ShowFullRead(card, panel);
     QCOMPARE(Fields(window), (QStringList{": ", ": ", ": 2000.00.00", ": 00 / 000.000.000 / 0", ": No Signal", ": No",
-                                          ": 0 x 0 p", ": 0 fps", ": 2E7F, 0F01", ": 48000 Hz"}));
+                                          ": No Signal", ": No Signal", ": 2E7F, 0F01", ": 48000 Hz"}));
     QCOMPARE(window.Control(kDeviceNameValue)->toolTip(), QString());
+    QStringList steps;
+    for (const Status& reason : failed) steps << QString::fromStdString(reason.reason()).section(':', 0, 0);
+    QCOMPARE(steps, (QStringList{"read the firmware version", "read the DisplayPort version", "read the XO3 version",
+                                 "read the signal status"}));
   }
 
   // The refresh polls the signal only and rewrites its four fields.
@@ -128,14 +149,47 @@ class StatusPanelTest : public QObject {
     signal.height = 288;
     signal.frameRate = 50;
     signal.interlaced = true;
-    signal.locked = false;
+    signal.locked = true;
     QVERIFY(card.bus().SetSignal(1, signal));
     card.MarkWire();
-    panel.ShowRefresh(card.Run([](MyUVCControl& control) { return ReadStatusRefresh(control); }));
+    panel.ShowRefresh(Refresh(card));
     QCOMPARE(card.Requests(15), std::vector<std::string>{"OUT 09 55 00 07"});
     QCOMPARE(Fields(window), (QStringList{": Torvel Devices", ": ZOLT USB 3.0 UVC UAC", ": 2026.11.20",
-                                          ": 21 / 007.085.003", ": No Signal", ": No", ": 720 x 576 i", ": 50 fps",
+                                          ": 21 / 007.085.003", ": Signal Lock", ": No", ": 720 x 576 i", ": 50 fps",
                                           ": 2E80, 0D01", ": 48000 Hz"}));
+  }
+
+  // Without a lock the card's format is no format: resolution and rate show the reset text beside
+  // "No Signal"; a rate of ×1000/1001 shows its two decimals, a whole rate none.
+  void signalTextsSayWhatTheCardSees() {
+    const struct {
+      bool locked;
+      int rate;
+      bool fractional;
+      const char* signal;
+      const char* resolution;
+      const char* frameRate;
+    } cases[] = {
+        {false, 60, false, ": No Signal", ": No Signal", ": No Signal"},
+        {true, 60, true, ": Signal Lock", ": 1920 x 1080 p", ": 59.94 fps"},
+        {true, 24, true, ": Signal Lock", ": 1920 x 1080 p", ": 23.98 fps"},
+        {true, 50, false, ": Signal Lock", ": 1920 x 1080 p", ": 50 fps"},
+    };
+    SimCard card(UsbIds{ids::VID_G, ids::PID_G01});
+    QVERIFY(card.Open());
+    MainWindow window;
+    StatusPanel panel(window);
+    for (const auto& test : cases) {
+      sim::Signal signal;
+      signal.locked = test.locked;
+      signal.frameRate = test.rate;
+      signal.fractional = test.fractional;
+      QVERIFY(card.bus().SetSignal(1, signal));
+      panel.ShowRefresh(Refresh(card));
+      QCOMPARE(Text(window, kSignalValue), QString::fromUtf8(test.signal));
+      QCOMPARE(Text(window, kResolutionValue), QString::fromUtf8(test.resolution));
+      QCOMPARE(Text(window, kFrameRateValue), QString::fromUtf8(test.frameRate));
+    }
   }
 
   // The template texts are never written again; the picture is left as it is.
