@@ -61,7 +61,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-// The card as the engineering dialog holds it: open through card commands of their own.
+// The card as the engineering dialog holds it: open through card commands of their own, its first
+// register read done.
 struct EngineeringCard {
   explicit EngineeringCard(SimCard& card)
       : platform(sim::CreateSimulatedPlatform(card.Directory(), std::make_unique<sim::VirtualClock>())) {
@@ -72,6 +73,10 @@ struct EngineeringCard {
     std::optional<bool> opened;
     commands->Open(card.bus().Cards().at(0).instanceId, options, nullptr, [&](Answer<OpenedCard> a) { opened = a.ok(); });
     if (!QTest::qWaitFor([&] { return opened.has_value(); }) || !*opened) qFatal("the card did not open");
+    // The dialog's first read, which leaves the card's HID interface open.
+    std::optional<bool> read;
+    commands->ReadRegisters(0x55, 0x0D, 1, nullptr, [&](Answer<RegisterBytes> a) { read = a.ok(); });
+    if (!QTest::qWaitFor([&] { return read.has_value(); }) || !*read) qFatal("the card did not answer");
     card.MarkWire();
   }
   // Waits until every call made so far has run.
