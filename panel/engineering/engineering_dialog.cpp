@@ -40,7 +40,7 @@ constexpr int kDesignDpi = 96;
 constexpr auto kTimerPeriod = std::chrono::milliseconds(100);
 constexpr QColor kFieldGrey{210, 210, 210};
 constexpr QColor kRadioGrey{226, 226, 226};
-constexpr QColor kBandText{43, 58, 85};
+constexpr QColor kBandText{232, 238, 247};  // on the skin's dark title band
 constexpr int kButtonGap = 4;
 
 void Paint(QWidget* widget, const QColor& text, const QColor& background, QPalette::ColorRole role) {

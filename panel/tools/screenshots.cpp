@@ -419,10 +419,11 @@ void EngineeringDialogStates(Shots& shots) {
   cards.bus().ClearFaults(1);
 
   cards.bus().SilenceBridge(1);
-  static_cast<QLineEdit*>(dialog.Control(1016))->setText(QStringLiteral("30"));
+  static_cast<QLineEdit*>(dialog.Control(1012))->setText(QStringLiteral("55"));
+  static_cast<QLineEdit*>(dialog.Control(1016))->setText(QStringLiteral("0D"));
   static_cast<QAbstractButton*>(dialog.Control(1055))->click();
   shots.Take(dialog, "engineering-read-failed", "the failed read's reason on the notice line",
-             [&] { return dialog.notice().showsFailure(); });
+             [&] { return dialog.notice().text().startsWith(QStringLiteral("Read register")); });
   cards.bus().ClearFaults(1);
 
   cards.bus().HoldPage(1, kHeldPage);

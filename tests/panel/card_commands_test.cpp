@@ -114,7 +114,7 @@ class CardCommandsTest : public QObject {
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("bridge does not reply") << true << "read register 0x30 of 0x55" << "timed out";
+    QTest::newRow("bridge does not reply") << true << "read register 0x0D of 0x55" << "timed out";
     QTest::newRow("writes refused") << false << "write register 0x07 of 0x55" << "refused";
   }
   void failuresCarryTheirReason() {
@@ -126,7 +126,7 @@ class CardCommandsTest : public QObject {
     QSignalSpy failed(commands_.get(), &CardCommands::failed);
     std::optional<Status> answer;
     if (silent) {
-      commands_->ReadRegisters(0x55, 0x30, 4, this, [&](Answer<RegisterBytes> a) {
+      commands_->ReadRegisters(0x55, 0x0D, 4, this, [&](Answer<RegisterBytes> a) {
         QVERIFY(a.value.empty());
         answer = a.status;
       });
