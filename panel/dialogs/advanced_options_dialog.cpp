@@ -9,11 +9,11 @@
 #include <span>
 
 #include "base/trace.h"
-#include "control/my_uvc_control.h"
 #include "panel/assets/assets.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/window_placement.h"
-#include "panel/session/device_session.h"
+#include "panel/kit/notice_line.h"
+#include "panel/session/card_commands.h"
 #include "platform/debug_output.h"
 
 namespace torvel::panel {
@@ -36,9 +36,10 @@ enum PlaceId {
   kSerialLabel,
   kClearSerialLabel,
   kWriteLabel,
+  kNoticeLine,
 };
 
-enum class Kind { Frame, Label, Box, Button };
+enum class Kind { Frame, Label, Box, Button, Notice };
 
 struct Control {
   int id;
@@ -47,8 +48,9 @@ struct Control {
   QRect units;  // left, top, width, height in dialog units
 };
 
-// 250 × 164 dialog units in Calibri 11, in template order: each frame before what it frames. A label
-// beside a button has the button's height, so their texts share one line.
+// 250 × 176 dialog units in Calibri 11, in template order: each frame before what it frames. A label
+// beside a button has the button's height, so their texts share one line. The notice line below the
+// template's 164 units is the panel's own.
 constexpr Control kControls[] = {
     {kNamesFrame, Kind::Frame, "Change Capture Filter Name", {6, 3, 238, 90}},
     {kVideoNameLabel, Kind::Label, "Set Video Capture Filter Name", {13, 13, 170, 9}},
@@ -69,11 +71,12 @@ constexpr Control kControls[] = {
     {AdvancedOptionsDialog::kClearSerial, Kind::Button, "Clear", {190, 130, 47, 12}},
     {kWriteLabel, Kind::Label, "To Write the Updated Filter Name to Flash", {13, 149, 175, 12}},
     {AdvancedOptionsDialog::kWriteToFlash, Kind::Button, "Write", {190, 149, 47, 12}},
+    {kNoticeLine, Kind::Notice, "", {8, 164, 234, 10}},
 };
 
 DialogTemplate AdvancedTemplate() {
   DialogTemplate layout;
-  layout.units = QSize(250, 164);
+  layout.units = QSize(250, 176);
   layout.font = TemplateFont{QStringLiteral("Calibri"), 11, 400, false};
   for (const Control& control : kControls) layout.items.push_back({control.id, control.units});
   return layout;
@@ -96,13 +99,12 @@ constexpr std::pair<int, int> kNamedBy[] = {
 
 }  // namespace
 
-// One button: the call it makes (with the text of its box, when it has one) and its two messages.
+// One button: the call it makes on the card (with the text of its box, when it has one) and its two
+// messages.
 struct AdvancedAction {
   AdvancedOptionsDialog::Id button;
-  int box;            // 0: the call takes no text
-  const char* call;   // the flat API's name, for the trace
-  const char* input;  // the name of its text argument, for the trace
-  int (*run)(MyUVCControl&, const std::string&);
+  int box;  // 0: the call takes no text
+  void (*call)(CardCommands&, const std::string&, const QObject*, Ack);
   const char* success;
   const char* failure;
 };
@@ -112,27 +114,28 @@ namespace {
 // The buttons' calls and messages, in the template's order.
 std::span<const AdvancedAction> Actions() {
   using D = AdvancedOptionsDialog;
+  using C = CardCommands;
   static const AdvancedAction kActions[] = {
-      {D::kSetVideoName, D::kVideoNameBox, "QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME", "pszCaptureFilterName",
-       [](MyUVCControl& c, const std::string& text) { return c.SetVideoCaptureFilterName(text); },
+      {D::kSetVideoName, D::kVideoNameBox,
+       [](C& c, const std::string& text, const QObject* r, Ack done) { c.SetVideoFilterName(text, r, std::move(done)); },
        "Success to set video filter name !", "Fail to set video filter name !"},
-      {D::kSetAudioName, D::kAudioNameBox, "QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME", "pszCaptureFilterName",
-       [](MyUVCControl& c, const std::string& text) { return c.SetAudioCaptureFilterName(text); },
+      {D::kSetAudioName, D::kAudioNameBox,
+       [](C& c, const std::string& text, const QObject* r, Ack done) { c.SetAudioFilterName(text, r, std::move(done)); },
        "Success to set audio filter name !", "Fail to set audio filter name !"},
-      {D::kClearVideoName, 0, "QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME", "",
-       [](MyUVCControl& c, const std::string&) { return c.ClearVideoCaptureFilterName(); },
+      {D::kClearVideoName, 0,
+       [](C& c, const std::string&, const QObject* r, Ack done) { c.ClearVideoFilterName(r, std::move(done)); },
        "Success to clear video filter name !", "Fail to clear video filter name !"},
-      {D::kClearAudioName, 0, "QZUVC_CLEAR_AUDIO_CAPTURE_FILTER_NAME", "",
-       [](MyUVCControl& c, const std::string&) { return c.ClearAudioCaptureFilterName(); },
+      {D::kClearAudioName, 0,
+       [](C& c, const std::string&, const QObject* r, Ack done) { c.ClearAudioFilterName(r, std::move(done)); },
        "Success to clear audio filter name !", "Fail to clear audio filter name !"},
-      {D::kSetSerial, D::kSerialBox, "QZUVC_SET_SERIAL_NUMBER", "pszSerialNumer",
-       [](MyUVCControl& c, const std::string& text) { return c.SetSerialNumber(text); },
+      {D::kSetSerial, D::kSerialBox,
+       [](C& c, const std::string& text, const QObject* r, Ack done) { c.SetSerialNumber(text, r, std::move(done)); },
        "Success to set serial number !", "Fail to set serial number !"},
-      {D::kClearSerial, 0, "QZUVC_CLEAR_SERIAL_NUMBER", "",
-       [](MyUVCControl& c, const std::string&) { return c.ClearSerialNumber(); },
+      {D::kClearSerial, 0,
+       [](C& c, const std::string&, const QObject* r, Ack done) { c.ClearSerialNumber(r, std::move(done)); },
        "Success to clear serial number !", "Fail to clear serial number !"},
-      {D::kWriteToFlash, 0, "QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH", "",
-       [](MyUVCControl& c, const std::string&) { return c.UpdateCaptureFilterNameToFlash(); },
+      {D::kWriteToFlash, 0,
+       [](C& c, const std::string&, const QObject* r, Ack done) { c.WriteFilterNamesToFlash(r, std::move(done)); },
        "Success to write updated filter name !", "Fail to write updated filter name !"},
   };
   return kActions;
@@ -185,9 +188,13 @@ void AdvancedOptionsDialog::CreateControls() {
         widget = button;
         break;
       }
+      case Kind::Notice:
+        notice_ = new NoticeLine(this);
+        widget = notice_;
+        break;
     }
     SetDialogItemId(widget, spec.id);
-    widget->setAccessibleName(text);
+    if (spec.kind != Kind::Notice) widget->setAccessibleName(text);
     controls_[spec.id] = widget;
   }
   for (auto [named, label] : kNamedBy) controls_.at(named)->setAccessibleName(controls_.at(label)->accessibleName());
@@ -216,39 +223,33 @@ QAbstractButton* AdvancedOptionsDialog::Button(Id id) const {
   return qobject_cast<QAbstractButton*>(controls_.at(id));
 }
 
-void AdvancedOptionsDialog::Bind(DeviceSession* session, std::function<bool()> busy) {
-  session_ = session;
-  busy_ = session != nullptr ? std::move(busy) : nullptr;
+void AdvancedOptionsDialog::Bind(CardCommands* commands, std::function<Status()> ready) {
+  commands_ = commands;
+  ready_ = commands != nullptr ? std::move(ready) : nullptr;
 }
 
-// The call goes to the bound card with the box's whole text; its answer shows as a message. With no
-// card bound nothing happens; while a job holds the card nothing is sent and the failure shows.
+// The call goes to the bound card with the box's whole text; its answer shows as a message and a
+// failure's reason on the notice line. With no card bound nothing happens; while the card cannot take
+// it (a job holds it, it left the bus) nothing is sent and the failure shows with the reason.
 void AdvancedOptionsDialog::Run(const AdvancedAction& action) {
-  if (session_ == nullptr) return;
-  QString failure = QString::fromUtf8(action.failure);
-  if (busy_ && busy_()) {
-    Trace("%s: the card is busy with a job; nothing sent", action.call);
-    CurrentPrompter().Message(this, MessageRequest{failure, windowTitle(), QMessageBox::Ok});
-    emit answered(failure);
+  if (commands_ == nullptr) return;
+  auto answer = [this, &action](const Status& status) {
+    if (status.ok()) {
+      notice_->Clear();
+    } else {
+      notice_->ShowFailure(status);
+    }
+    QString message = QString::fromUtf8(status.ok() ? action.success : action.failure);
+    CurrentPrompter().Message(this, MessageRequest{message, windowTitle(), QMessageBox::Ok});
+    emit answered(message);
+  };
+  if (Status ready = ready_ ? ready_() : Status::Ok(); !ready.ok()) {
+    Trace("Advanced Options: %s; nothing sent", ready.reason().c_str());
+    answer(Status::Failure(ready.reason() + ": nothing sent"));
     return;
   }
   std::string text = action.box != 0 ? Box(static_cast<Id>(action.box))->text().toStdString() : std::string();
-  session_->Post(
-      [&action, text](MyUVCControl& control) {
-        if (action.box != 0) {
-          Trace("%s [%08X], %s : %s", action.call, TraceId(&control), action.input, text.c_str());
-        } else {
-          Trace("%s [%08X]", action.call, TraceId(&control));
-        }
-        return action.run(control, text);
-      },
-      this,
-      [this, &action](int result, const Status& reason) {
-        if (result != 1) Trace("%s: %s", action.call, reason.reason().c_str());
-        QString message = QString::fromUtf8(result == 1 ? action.success : action.failure);
-        CurrentPrompter().Message(this, MessageRequest{message, windowTitle(), QMessageBox::Ok});
-        emit answered(message);
-      });
+  action.call(*commands_, text, this, answer);
 }
 
 bool AdvancedOptionsDialog::SaveMemory() {

@@ -11,7 +11,9 @@
 // The three boxes are remembered in a file (panel/dialogs/advanced_memory_file.h): read into the boxes
 // when the dialog is made, written whenever it hides and when it is destroyed.
 //
-// UI thread only; device calls go through the bound session.
+// A line at the dialog's foot says why a call failed or was not sent.
+//
+// UI thread only; device calls go through the bound card commands.
 #pragma once
 
 #include <QDialog>
@@ -20,6 +22,7 @@
 #include <map>
 #include <string>
 
+#include "base/status.h"
 #include "panel/dialogs/advanced_memory_file.h"
 #include "panel/kit/dialog_units.h"
 
@@ -32,7 +35,8 @@ class DebugOutput;
 
 namespace torvel::panel {
 
-class DeviceSession;
+class CardCommands;
+class NoticeLine;
 struct AdvancedAction;
 
 class AdvancedOptionsDialog : public QDialog {
@@ -59,15 +63,17 @@ class AdvancedOptionsDialog : public QDialog {
                                  QWidget* parent = nullptr);
   ~AdvancedOptionsDialog() override;
 
-  // Binds the dialog to the card open in `session` (null: none). `busy`, when given, says whether a job
-  // holds that card now. The session must outlive the binding (Unbind before it goes).
-  void Bind(DeviceSession* session, std::function<bool()> busy = {});
+  // Binds the dialog to the card open in `commands` (null: none). `ready`, when given, says whether a
+  // call may go to that card now (Ok), or why not (a job holds it, it left the bus). The commands must
+  // outlive the binding (Unbind before they go).
+  void Bind(CardCommands* commands, std::function<Status()> ready = {});
   void Unbind() { Bind(nullptr); }
-  bool bound() const { return session_ != nullptr; }
+  bool bound() const { return commands_ != nullptr; }
 
   QLineEdit* Box(Id id) const;
   QAbstractButton* Button(Id id) const;
   QString memoryPath() const { return memoryPath_; }
+  NoticeLine& notice() const { return *notice_; }
 
   // Writes the three boxes to the memory file; false (after a line to the debug output) when it cannot.
   bool SaveMemory();
@@ -91,8 +97,9 @@ class AdvancedOptionsDialog : public QDialog {
   QString memoryPath_;
   DialogFontScaler scaler_;
   std::map<int, QWidget*> controls_;
-  DeviceSession* session_ = nullptr;
-  std::function<bool()> busy_;
+  NoticeLine* notice_ = nullptr;
+  CardCommands* commands_ = nullptr;
+  std::function<Status()> ready_;
   bool centred_ = false;
 };
 

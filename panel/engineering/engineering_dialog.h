@@ -1,6 +1,11 @@
-// The engineering dialog: the technician's service window. It opens its own session on the card the
-// main window hands over, and offers the register tool (read or write up to 32 bytes at any bridge
-// address and register), the firmware file choosers and the firmware job with its progress bar.
+// The engineering dialog: the technician's service window. It opens exactly the card the main window
+// hands over (by its device id) through CardCommands of its own, names it in its title band, and
+// offers the register tool, the firmware, EDID and recovery panes over one job runner, and a notice
+// line that says what happened to the card and why something failed.
+//
+// When the card it holds leaves the bus the band and the notice line say so and every button that
+// would reach a card is off; nothing is sent until that same card is back (it is opened again by its
+// device id) or another is handed over.
 //
 // Keys: Ctrl+D (Advanced Options) and Ctrl+I (show Read and Write) are shortcuts of the whole program
 // that act only while the dialog is shown. Esc runs the close button's steps (so the card is closed
@@ -10,26 +15,32 @@
 #pragma once
 
 #include <QButtonGroup>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <cstdint>
-#include <functional>
+
 #include <map>
 #include <memory>
 #include <string>
 
 #include "base/status.h"
-#include "control/device_job.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/skinned_window.h"
 #include "panel/session/hand_over_target.h"
 #include "platform/platform.h"
 
+class QLabel;
+
 namespace torvel::panel {
 
-class DeviceSession;
-class JobRelay;
+class CardCommands;
+class EdidPane;
+class FileChoosers;
+class FirmwarePane;
+class JobRunner;
+class NoticeLine;
+class PresenceWatch;
+class RecoveryPane;
+class RegisterPane;
 class TextProgressBar;
 
 using EngineeringTarget = HandOverTarget;
@@ -42,21 +53,26 @@ class EngineeringDialog : public SkinnedWindow {
   explicit EngineeringDialog(Platform& platform, QWidget* parent = nullptr);
   ~EngineeringDialog() override;
 
-  // Opens the dialog's own session on `target` and fills the fields; call it just before showing.
+  // Opens the card of `target` (by its device id) and fills the fields; call it just before showing.
   void PrepareForDevice(const EngineeringTarget& target);
 
   // The control with the template id; null when there is none.
   QWidget* Control(int id) const;
   // True while the dialog's card is open.
   bool hasDevice() const { return hasDevice_; }
+  // True while the card is open and on the bus: what needs the card may be sent.
+  bool holdsCard() const { return hasDevice_ && cardPresent_; }
   // True while a job runs.
-  bool busy() const { return busy_; }
-  // The dialog's own session, for the whole life of the dialog; its card is open while hasDevice().
-  DeviceSession* session() const { return session_.get(); }
+  bool busy() const;
+  // The dialog's card commands, for the whole life of the dialog; its card is open while hasDevice().
+  CardCommands& commands() const { return *commands_; }
   // The path a chooser (its button id) holds; "" before a choice.
   QString ChosenPath(int chooserId) const;
-  // The program closes once the running job has ended: the progress text says so from now on.
+  NoticeLine& notice() const { return *notice_; }
+  // The program closes once the running job has ended: the progress text and the notice line say so.
   void CloseWhenIdle();
+  // The title band's text: which card the dialog holds.
+  QString cardBandText() const;
 
  signals:
   // The dialog closed its card and hid itself: the main window may scan again.
@@ -69,8 +85,8 @@ class EngineeringDialog : public SkinnedWindow {
   void advancedOptionsRequested();
   // A register or EDID read is shown, or a register write went out (whatever its result).
   void registerDone();
-  // The running job has ended (the dialog is idle again), just before the message saying how.
-  void jobFinished();
+  // A job ended; its completion message has been shown.
+  void jobEnded(const torvel::Status& outcome);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -81,57 +97,37 @@ class EngineeringDialog : public SkinnedWindow {
   void CreateButtons();
   void SetColours();
   void RenderIcons();
-  void ConnectButtons();
+  void CreatePanes();
   void CreateShortcuts();
 
-  void ReadRegisters();
-  void WriteRegisters();
-  void ReadAt(std::uint8_t address, std::uint8_t reg, int count, bool firstByteOnly);
+  void OnOpened(bool opened);
+  void OnCardLeft();
+  void OnCardReturned();
+  void ShowCardBand();
   void CloseDialog();
-
-  void ChooseFile(int chooserId);
-  void BurnImageFile();
-  enum class JobKind { Firmware, Edid, Recovery };
-  struct ReplugQuestion;
-  std::function<bool()> ReplugPrompt();
-  void Recover();
-  void ReadEdidIntoLog();
-  void WriteEdidFile(int port, int chooser);
-  void BurnXo3();
-  void BurnDisplayPortImage();
-  void LaunchFlash(int target, const std::string& path);
-  void LaunchJob(JobKind kind, const char* what, std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make);
-  void BeginJob(JobKind kind, const char* what);
-  void OnJobProgress(const JobProgress& progress);
-  void OnJobFinished(const Status& outcome);
-  void ShowProgress();
   void UpdateEnabling();
-  void Message(const QString& text);
 
-  Platform& platform_;
+  // Declared first, so it goes last: it waits for a running job before the panes and widgets go.
+  std::unique_ptr<CardCommands> commands_;
   DialogFontScaler scaler_;
   std::map<int, QWidget*> controls_;
-  std::unique_ptr<DeviceSession> session_;
-  JobRelay* relay_;
-  std::shared_ptr<ReplugQuestion> replug_;
-  std::shared_ptr<DeviceJob> recovery_;  // the last recovery; it does not use the dialog's card
   QTimer enablingTimer_;  // every 100 ms for the dialog's whole life
-  QTimer progressTimer_;  // every 100 ms from a job's launch to its end
   TextProgressBar* progress_ = nullptr;
   QButtonGroup* radios_ = nullptr;  // the EDID read port
+  QLabel* band_ = nullptr;
+  NoticeLine* notice_ = nullptr;
+  JobRunner* jobs_ = nullptr;
+  FileChoosers* files_ = nullptr;
+  RegisterPane* registers_ = nullptr;
+  FirmwarePane* firmware_ = nullptr;
+  EdidPane* edid_ = nullptr;
+  RecoveryPane* recovery_ = nullptr;
+  PresenceWatch* presence_ = nullptr;
 
   EngineeringTarget target_;
   bool hasDevice_ = false;
-  bool sessionMayHoldCard_ = false;  // an open was posted since the last close
-  std::uint64_t opening_ = 0;        // counts opens and closes: a late open answer is dropped
-  bool busy_ = false;
-  bool closingWhenIdle_ = false;
-  int byteCount_ = 1;  // the last "# bytes" value taken by Read or Write
-  double jobPercent_ = 0;
-  JobKind jobKind_ = JobKind::Firmware;
-  std::string jobName_;  // for the traces: "FPGA" or "DisplayPort"
-  std::map<int, QString> chosenPaths_;   // by chooser button
-  std::map<int, QString> startFolders_;  // by chooser button
+  bool cardPresent_ = true;
+  QString cardName_;
 };
 
 }  // namespace torvel::panel

@@ -47,6 +47,9 @@ constexpr auto kControls = std::to_array<EngineeringControl>({
     // Log and progress.
     {1044, K::Log, "", {9, 191, 377, 110}},
     {1045, K::Progress, "", {9, 306, 377, 11}},
+    // Not in the template: the card's identity in the title band, the notice line under the bar.
+    {2001, K::Band, "", {118, 5, 250, 10}},
+    {2002, K::Notice, "", {9, 320, 377, 10}},
 });
 
 constexpr QSize kAction{24, 24};

@@ -19,6 +19,8 @@ enum class EngineeringKind {
   Radio,     // one of the EDID read port buttons
   Progress,  // the job's progress bar
   TextButton,  // an action button that carries a text beside its icon
+  Band,        // the band that names the card the dialog holds
+  Notice,      // the notice line: what just happened to the card, and why something failed
 };
 
 struct EngineeringControl {

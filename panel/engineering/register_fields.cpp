@@ -26,7 +26,35 @@ std::uint32_t ParseHex(QStringView text) {
   return value;
 }
 
+// True when the text starts with a hex digit, after an optional "0x".
+bool HasLeadingHexDigit(QStringView text) {
+  if (text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) text = text.mid(2);
+  return !text.isEmpty() && HexDigit(text[0]) >= 0;
+}
+
 }  // namespace
+
+std::optional<std::uint32_t> ReadHexField(const QString& text) {
+  QStringView field = QStringView(text).left(kHexFieldLength);
+  if (!field.trimmed().isEmpty() && !HasLeadingHexDigit(field)) return std::nullopt;
+  return ParseHex(field);
+}
+
+std::optional<int> ReadByteCountField(const QString& text) {
+  QStringView rest = QStringView(text).trimmed();
+  if (!rest.isEmpty() && (rest[0] == u'-' || rest[0] == u'+')) rest = rest.mid(1);
+  if (rest.isEmpty() || rest[0] < u'0' || rest[0] > u'9') return std::nullopt;
+  return ParseByteCount(text);
+}
+
+WriteBytes ReadWriteBytes(const QString& text) {
+  WriteBytes read;
+  for (const QString& piece : text.split(u' ', Qt::SkipEmptyParts)) {
+    if (read.notHex.isEmpty() && !HasLeadingHexDigit(piece)) read.notHex = piece;
+  }
+  read.bytes = ParseWriteBytes(text);
+  return read;
+}
 
 std::uint32_t ParseHexField(const QString& text) { return ParseHex(QStringView(text).left(kHexFieldLength)); }
 

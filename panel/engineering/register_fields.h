@@ -25,6 +25,20 @@ std::optional<int> ParseByteCount(const QString& text);
 // the address field and cut to its low byte. The whole field is read: no piece is cut short.
 std::vector<std::uint8_t> ParseWriteBytes(const QString& text);
 
+// The same rules for a button that refuses what it cannot read, so nothing is sent: none for a field
+// whose text has no leading hex digits (after an optional "0x"); an empty field still reads 0.
+std::optional<std::uint32_t> ReadHexField(const QString& text);
+// The "# bytes" field for a button: none unless it starts (after an optional sign) with a digit and
+// reads 0 … 32.
+std::optional<int> ReadByteCountField(const QString& text);
+// The data field for a button: its pieces as ParseWriteBytes reads them, and the first piece that has
+// no leading hex digit ("" when every piece has).
+struct WriteBytes {
+  std::vector<std::uint8_t> bytes;
+  QString notHex;
+};
+WriteBytes ReadWriteBytes(const QString& text);
+
 // "%02X" of a field value.
 QString HexFieldText(std::uint32_t value);
 // Each byte as "%02X " one after the other; "" for none.

@@ -1,11 +1,16 @@
 #include "panel/kit/prompter.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace torvel::panel {
 namespace {
 
 Prompter* current = nullptr;
+
+// What a title bar takes besides the title: the icon, the buttons and the margins.
+constexpr int kTitleBarExtras = 150;
 
 QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
   for (unsigned bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1) {
@@ -18,8 +23,17 @@ QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
 
 }  // namespace
 
+void FitTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 QMessageBox::StandardButton DialogPrompter::Message(QWidget* owner, const MessageRequest& request) {
   QMessageBox box(QMessageBox::NoIcon, request.title, request.text, request.buttons, owner);
+  FitTitle(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

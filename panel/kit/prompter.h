@@ -36,6 +36,10 @@ class Prompter {
   virtual QString ChooseFile(QWidget* owner, const FileRequest& request) = 0;
 };
 
+// Makes `box` at least as wide as its window title needs beside the title bar's buttons, so a short
+// text ("FW UPDATE COMPLETE!!") does not cut the title ("Advan…ialog").
+void FitTitle(QMessageBox& box);
+
 // On QMessageBox and QFileDialog, modal to the owner.
 class DialogPrompter : public Prompter {
  public:

@@ -99,9 +99,11 @@ void CardCommands::ReadRegisters(std::uint8_t address, std::uint8_t reg, int cou
       *this,
       [address, reg, count](MyUVCControl& control, RegisterBytes& bytes) {
         Trace("QZUVC_READ_I2C_DATA [%08X]", TraceId(&control));
-        bytes.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
-        int read = control.ReadI2cData(bytes.data(), address, reg, count);
-        if (read != 1) bytes.clear();  // nothing of a failed read is shown as data
+        // Never an empty buffer: a read of 0 bytes goes to the card too.
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
+        int read = control.ReadI2cData(buffer.data(), address, reg, count);
+        bytes.clear();  // nothing of a failed read is shown as data
+        if (read == 1) bytes.assign(buffer.begin(), buffer.end() - 1);
         return read == 1 ? Status::Ok() : control.LastStatus();
       },
       receiver, std::move(done));

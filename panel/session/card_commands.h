@@ -149,6 +149,34 @@ class CardCommands : public QObject {
   // The once-a-second signal poll; a poll that failed gives no lock and zeros.
   void ReadSignal(const QObject* receiver, Reply<SignalStatus> done);
 
+  // --- the engineering dialog's card: its identity and presence (card_commands_identity.cpp) ---
+  // Open as the engineering dialog opens a card: by its device id, without starting its capture.
+  void OpenWithoutCapture(const std::string& deviceId, const QObject* receiver, Reply<OpenedCard> done);
+  // The name the held card announces (its HID product string, as the open found it).
+  void ReadCardName(const QObject* receiver, Reply<std::string> done);
+  // Whether a device with the instance id `deviceId` is on the bus now, as the device database lists
+  // it. Needs no open card; asked on the session thread, so a slow database never holds a window.
+  void CheckPresent(const std::string& deviceId, const QObject* receiver, Reply<bool> done);
+
+  // --- the engineering dialog's firmware jobs (card_commands_firmware.cpp) ---
+  // A device image (.IMG) into the flash at 0x000000, or an FPGA bitstream (a path with ".BIT" in it)
+  // at 0x040000.
+  void StartImageFlash(const std::string& path);
+  void StartDisplayPortFlash(const std::string& path);
+  // The core's rule: the one model with an XO3 update.
+  static bool CarriesXo3(int vendorId, int productId);
+
+  // --- Advanced Options: the names and serial the card announces (card_commands_identity.cpp) ---
+  // The card decides what it takes (names of at most 30 characters, a serial of 8 letters or digits).
+  void SetVideoFilterName(const std::string& name, const QObject* receiver, Ack done);
+  void SetAudioFilterName(const std::string& name, const QObject* receiver, Ack done);
+  void ClearVideoFilterName(const QObject* receiver, Ack done);
+  void ClearAudioFilterName(const QObject* receiver, Ack done);
+  void SetSerialNumber(const std::string& serial, const QObject* receiver, Ack done);
+  void ClearSerialNumber(const QObject* receiver, Ack done);
+  // Commits the filter names to the card's flash; the card then resets and returns under them.
+  void WriteFilterNamesToFlash(const QObject* receiver, Ack done);
+
   // --- jobs: one at a time; a refused start is reported through jobFinished like any other end ---
   bool jobRunning() const { return jobRunning_; }
   // How long a recovery waits for a card to be replugged (set by StartRecovery).

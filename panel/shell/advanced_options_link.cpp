@@ -4,6 +4,7 @@
 
 #include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/session/card_commands.h"
 
 namespace torvel::panel {
 
@@ -12,7 +13,11 @@ AdvancedOptionsDialog* AttachAdvancedOptions(EngineeringDialog& engineering, Deb
   QObject::connect(&engineering, &EngineeringDialog::advancedOptionsRequested, advanced, [&engineering, advanced] {
     if (advanced->isVisible()) return;
     if (engineering.hasDevice()) {
-      advanced->Bind(engineering.session(), [&engineering] { return engineering.busy(); });
+      advanced->Bind(&engineering.commands(), [&engineering] {
+        if (engineering.busy()) return Status::Failure(StatusKind::Busy, "the card is busy with a job");
+        if (!engineering.holdsCard()) return Status::Failure(StatusKind::NotFound, "the card has left the bus");
+        return Status::Ok();
+      });
     } else {
       advanced->Unbind();
     }

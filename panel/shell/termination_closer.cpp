@@ -9,7 +9,7 @@ namespace torvel::panel {
 
 TerminationCloser::TerminationCloser(EngineeringDialog& dialog, QObject* parent) : QObject(parent), dialog_(dialog) {
   // Queued: the dialog's message about the job's end may already be up; the close ends it too.
-  connect(&dialog_, &EngineeringDialog::jobFinished, this, [this] {
+  connect(&dialog_, &EngineeringDialog::jobEnded, this, [this] {
     if (waitingForJob_) CloseEverything();
   }, Qt::QueuedConnection);
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -35,7 +36,8 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
-#include "panel/session/device_session.h"
+#include "panel/kit/notice_line.h"
+#include "panel/session/card_commands.h"
 #include "platform/registry.h"
 #include "sim/sim_bus.h"
 
@@ -321,15 +323,15 @@ void AdvancedOptions(Shots& shots) {
   QString memory = documents.filePath(QStringLiteral("UVC/UVC_TORVEL_ADVANCED.TXT"));
   WriteAdvancedMemory(memory, {QStringLiteral("Bench Capture HDMI"), QStringLiteral("Bench Capture Audio"),
                                QStringLiteral("TV000123")});
-  DeviceSession session(cards.platform());
-  std::optional<int> opened;
+  CardCommands commands(cards.platform());
+  std::optional<bool> opened;
   OpenOptions options;
   options.startCapture = false;
-  session.OpenByDeviceId(cards.bus().Cards()[0].instanceId, options, &session,
-                         [&](int result, const Status&) { opened = result; });
-  if (!WaitUntil([&] { return opened.has_value(); }) || *opened != 1) shots.Fail("advanced-options", "no open card");
+  commands.Open(cards.bus().Cards()[0].instanceId, options, nullptr,
+                [&](Answer<OpenedCard> answer) { opened = answer.ok(); });
+  if (!WaitUntil([&] { return opened.has_value(); }) || !*opened) shots.Fail("advanced-options", "no open card");
   AdvancedOptionsDialog dialog(nullptr, memory);
-  dialog.Bind(&session);
+  dialog.Bind(&commands);
   dialog.show();
   shots.Take(dialog, "advanced-options", "dialog shown", [&] { return dialog.isVisible(); });
   dialog.Unbind();
@@ -413,8 +415,8 @@ void EngineeringDialogStates(Shots& shots) {
     static_cast<QAbstractButton*>(dialog.Control(chooser))->click();
   }
   auto* burn = dialog.Control(1062);
-  shots.Take(dialog, "engineering-idle", "the burn button enabled by the chosen image",
-             [&] { return burn->isEnabled(); });
+  shots.Take(dialog, "engineering-idle", "the burn button enabled by the chosen image and the card named",
+             [&] { return burn->isEnabled() && dialog.cardBandText().contains(QStringLiteral("serial")); });
 
   bool edidShown = false;
   QObject::connect(&dialog, &EngineeringDialog::registerDone, [&] { edidShown = true; });
@@ -431,6 +433,14 @@ void EngineeringDialogStates(Shots& shots) {
   }
   cards.bus().ClearFaults(1);
 
+  cards.bus().SilenceBridge(1);
+  static_cast<QLineEdit*>(dialog.Control(1012))->setText(QStringLiteral("55"));
+  static_cast<QLineEdit*>(dialog.Control(1016))->setText(QStringLiteral("0D"));
+  static_cast<QAbstractButton*>(dialog.Control(1055))->click();
+  shots.Take(dialog, "engineering-read-failed", "the failed read's reason on the notice line",
+             [&] { return dialog.notice().text().startsWith(QStringLiteral("Read register")); });
+  cards.bus().ClearFaults(1);
+
   cards.bus().HoldPage(1, kHeldPage);
   static_cast<QAbstractButton*>(burn)->click();
   auto* bar = static_cast<TextProgressBar*>(dialog.Control(1045));
@@ -439,6 +449,10 @@ void EngineeringDialogStates(Shots& shots) {
   });
   cards.bus().ClearFaults(1);
   if (!WaitUntil([&] { return !dialog.busy(); })) shots.Fail("engineering-flashing", "the flash did not end");
+
+  cards.bus().Unplug(1);
+  shots.Take(dialog, "engineering-card-left", "the band and the notice line say the card left",
+             [&] { return dialog.cardBandText().endsWith(QStringLiteral("left the bus")); });
 }
 
 }  // namespace

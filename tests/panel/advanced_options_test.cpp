@@ -16,7 +16,9 @@
 #include "base/product_ids.h"
 #include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
+#include "panel/session/card_commands.h"
 #include "panel/shell/advanced_options_link.h"
 #include "platform/debug_output.h"
 #include "sim/sim_platform.h"
@@ -59,6 +61,34 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+// The card as the engineering dialog holds it: open through card commands of their own, its first
+// register read done.
+struct EngineeringCard {
+  explicit EngineeringCard(SimCard& card)
+      : platform(sim::CreateSimulatedPlatform(card.Directory(), std::make_unique<sim::VirtualClock>())) {
+    platform->mediaDevices.reset();
+    commands = std::make_unique<CardCommands>(*platform);
+    OpenOptions options;
+    options.startCapture = false;
+    std::optional<bool> opened;
+    commands->Open(card.bus().Cards().at(0).instanceId, options, nullptr, [&](Answer<OpenedCard> a) { opened = a.ok(); });
+    if (!QTest::qWaitFor([&] { return opened.has_value(); }) || !*opened) qFatal("the card did not open");
+    // The dialog's first read, which leaves the card's HID interface open.
+    std::optional<bool> read;
+    commands->ReadRegisters(0x55, 0x0D, 1, nullptr, [&](Answer<RegisterBytes> a) { read = a.ok(); });
+    if (!QTest::qWaitFor([&] { return read.has_value(); }) || !*read) qFatal("the card did not answer");
+    card.MarkWire();
+  }
+  // Waits until every call made so far has run.
+  void Drain() {
+    bool idle = false;
+    commands->WhenIdle(nullptr, [&] { idle = true; });
+    if (!QTest::qWaitFor([&] { return idle; })) qFatal("the commands did not answer");
+  }
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<CardCommands> commands;  // goes before the platform
+};
+
 struct CollectedOutput : DebugOutput {
   void Write(std::string_view text) override { texts.emplace_back(text); }
   std::vector<std::string> texts;
@@ -74,13 +104,6 @@ class AdvancedOptionsTest : public QObject {
   ScriptedPrompter* prompter_ = nullptr;
 
   QString MemoryPath() const { return home_.filePath(QStringLiteral("docs/UVC/UVC_TORVEL_ADVANCED.TXT")); }
-
-  // Opens the card as the engineering dialog leaves it: its HID interface open after the first read.
-  static bool OpenAsEngineering(SimCard& card) {
-    if (!card.Open() || card.Run([](MyUVCControl& control) { return control.ReopenHid(); }) != 1) return false;
-    card.MarkWire();
-    return true;
-  }
 
   // Presses `button` and waits for its message; the messages shown so far.
   static bool PressAndWait(D& dialog, D::Id button) {
@@ -141,13 +164,17 @@ class AdvancedOptionsTest : public QObject {
     QFETCH(QString, message);
     QFETCH(QString, request);
     SimCard card(kModel);
-    QVERIFY(OpenAsEngineering(card));
+    EngineeringCard held(card);
     D dialog(nullptr, MemoryPath());
-    dialog.Bind(card.held.session);
+    dialog.Bind(held.commands.get());
     for (D::Id box : {D::kVideoNameBox, D::kAudioNameBox, D::kSerialBox}) dialog.Box(box)->setText(text);
 
     QVERIFY(PressAndWait(dialog, static_cast<D::Id>(button)));
     QCOMPARE(prompter_->messageTexts(), QStringList{message});
+    // A failure's reason is on the dialog's notice line, naming the step.
+    bool failed = message.startsWith(QStringLiteral("Fail"));
+    QCOMPARE(dialog.notice().showsFailure(), failed);
+    if (failed) QVERIFY2(dialog.notice().text().startsWith(QStringLiteral("Set the ")), qPrintable(dialog.notice().text()));
     Lines expected;
     if (!request.isEmpty()) expected.push_back(request.toStdString());
     QCOMPARE(Printable(card.Requests(request.isEmpty() ? 18 : request.size())), Printable(expected));
@@ -156,9 +183,9 @@ class AdvancedOptionsTest : public QObject {
   // Names set, then written to flash: the card keeps them there and resets to announce them.
   void writeCommitsTheNamesToFlash() {
     SimCard card(kModel);
-    QVERIFY(OpenAsEngineering(card));
+    EngineeringCard held(card);
     D dialog(nullptr, MemoryPath());
-    dialog.Bind(card.held.session);
+    dialog.Bind(held.commands.get());
     dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Bench Video"));
     dialog.Box(D::kAudioNameBox)->setText(QStringLiteral("Bench Audio"));
     QVERIFY(PressAndWait(dialog, D::kSetVideoName));
@@ -175,31 +202,33 @@ class AdvancedOptionsTest : public QObject {
   }
 
   // Without a card bound the buttons do nothing at all; while the engineering dialog's job holds the
-  // card nothing is sent either, and the failure shows; Enter in a box only hides the dialog.
+  // card nothing is sent either, and the failure shows with its reason; Enter in a box only hides the
+  // dialog.
   void nothingIsSentWithoutAnIdleCard() {
     SimCard card(kModel);
-    QVERIFY(OpenAsEngineering(card));
+    EngineeringCard held(card);
     D dialog(nullptr, MemoryPath());
     dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Studio"));
     dialog.Box(D::kSerialBox)->setText(QStringLiteral("TV123456"));
     const D::Id buttons[] = {D::kSetVideoName, D::kSetAudioName, D::kClearVideoName, D::kClearAudioName,
                              D::kSetSerial,    D::kClearSerial,   D::kWriteToFlash};
     for (D::Id button : buttons) dialog.Button(button)->click();
-    card.Drain();
+    held.Drain();
     QCOMPARE(prompter_->messageTexts(), QStringList{});
 
-    dialog.Bind(card.held.session, [] { return true; });
+    dialog.Bind(held.commands.get(), [] { return Status::Failure(StatusKind::Busy, "the card is busy with a job"); });
     QVERIFY(PressAndWait(dialog, D::kSetVideoName));
     QVERIFY(PressAndWait(dialog, D::kWriteToFlash));
     QCOMPARE(prompter_->messageTexts(),
              (QStringList{"Fail to set video filter name !", "Fail to write updated filter name !"}));
+    QCOMPARE(dialog.notice().text(), QStringLiteral("The card is busy with a job: nothing sent"));
 
-    dialog.Bind(card.held.session);
+    dialog.Bind(held.commands.get());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(dialog.Box(D::kVideoNameBox), Qt::Key_Return);
     QVERIFY(!dialog.isVisible());
-    card.Drain();
+    held.Drain();
     QCOMPARE(Printable(card.Requests()), QStringList{});
     QCOMPARE(prompter_->messageTexts().size(), 2);
   }

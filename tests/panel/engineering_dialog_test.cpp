@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "base/product_ids.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
 #include "firmware/fx3_image.h"
@@ -25,9 +27,11 @@
 #include "sim/sim_platform.h"
 #include "sim/virtual_clock.h"
 #include "tests/firmware/fx3_test_images.h"
+#include "tests/support/gated_clock.h"
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -35,18 +39,39 @@ constexpr UsbIds kModel{ids::VID_F, ids::PID_F01};
 
 std::vector<std::uint8_t> DeviceImage(std::size_t size) { return testing::DeviceImagePattern(size, 3); }
 
-// Answers as the scripted prompter does; a technician who is asked to replug the card does so.
+constexpr const char* kReplugText = "Please manually unplug and plug the USB device !";
+
+// Answers as the scripted prompter does; a technician who is asked to replug the card does so, unless
+// told to wait.
 class ReplugPrompter : public ScriptedPrompter {
  public:
   explicit ReplugPrompter(sim::SimBus*& bus) : bus_(bus) {}
   QMessageBox::StandardButton Message(QWidget* owner, const MessageRequest& request) override {
-    if (request.title == QStringLiteral("Remove && Insert")) bus_->Replug(1);
+    if (request.text == QLatin1String(kReplugText) && replugs) bus_->Replug(1);
     return ScriptedPrompter::Message(owner, request);
   }
+  bool replugs = true;
 
  private:
   sim::SimBus*& bus_;
 };
+
+// The checksum byte of each 128-byte block set so that the block sums to 0.
+std::vector<std::uint8_t> WithChecksums(std::vector<std::uint8_t> edid) {
+  for (std::size_t block = 0; block + 128 <= edid.size(); block += 128) {
+    unsigned sum = 0;
+    for (std::size_t i = block; i < block + 127; ++i) sum += edid[i];
+    edid[block + 127] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
+  }
+  return edid;
+}
+
+// 256 bytes: the EDID header, then bytes counting down.
+std::vector<std::uint8_t> SampleEdid() {
+  std::vector<std::uint8_t> edid(256);
+  for (std::size_t i = 0; i < edid.size(); ++i) edid[i] = static_cast<std::uint8_t>(i == 0 ? 0x00 : 0xFF - i);
+  return WithChecksums(edid);
+}
 
 }  // namespace
 
@@ -55,6 +80,7 @@ class EngineeringDialogTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  testing::GatedClock* clock_ = nullptr;  // owned by platform_
   std::unique_ptr<Platform> platform_;
   sim::VirtualClock busClock_;
   std::unique_ptr<sim::SimBus> bus_;
@@ -65,9 +91,9 @@ class EngineeringDialogTest : public QObject {
 
   std::string Dir() const { return dir_->path().toStdString(); }
 
-  std::vector<std::string> WireLines() const {
+  std::vector<std::string> WireLines(int card = 1) const {
     std::vector<std::string> lines;
-    std::ifstream in(sim::WireLogPath(Dir(), 1));
+    std::ifstream in(sim::WireLogPath(Dir(), card));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
@@ -82,6 +108,7 @@ class EngineeringDialogTest : public QObject {
   void MarkWire() { mark_ = WireLines().size(); }
 
   QLineEdit* Field(int id) { return qobject_cast<QLineEdit*>(dialog_->Control(id)); }
+  QString Notice() const { return dialog_->notice().text(); }
   QAbstractButton* Button(int id) { return qobject_cast<QAbstractButton*>(dialog_->Control(id)); }
 
   void Prepare() {
@@ -101,11 +128,9 @@ class EngineeringDialogTest : public QObject {
   // Clicks a button that must send nothing, then reads one byte: answers come in order, so once the
   // read is shown every request the click made is on the wire.
   void ClickThenRead(int button) {
-    Field(1023)->setText(QStringLiteral("pending"));
     Button(button)->click();
     Field(1018)->setText(QStringLiteral("1"));
-    Button(1055)->click();
-    QTRY_VERIFY(Field(1023)->text() != QStringLiteral("pending"));
+    QVERIFY(Click(1055));
   }
 
   void SetRegisterFields(const char* address, const char* reg, const char* count) {
@@ -121,15 +146,21 @@ class EngineeringDialogTest : public QObject {
   }
 
  private slots:
-  void init() {
+  void init() { Start(1); }
+
+  // A bus of `cards` cards of the model, the dialog over it.
+  void Start(int cards) {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     mark_ = 0;
     sim::InitOptions options;
     options.model = kModel;
+    options.cards = cards;
     std::string error;
     QVERIFY2(sim::SimBus::Init(Dir(), options, &error), error.c_str());
-    platform_ = sim::CreateSimulatedPlatform(Dir(), std::make_unique<sim::VirtualClock>());
+    auto clock = std::make_unique<testing::GatedClock>();
+    clock_ = clock.get();
+    platform_ = sim::CreateSimulatedPlatform(Dir(), std::move(clock));
     platform_->mediaDevices.reset();
     bus_ = sim::SimBus::Open(Dir(), busClock_, &error);
     QVERIFY2(bus_ != nullptr, error.c_str());
@@ -140,16 +171,21 @@ class EngineeringDialogTest : public QObject {
   }
 
   void cleanup() {
+    if (clock_) clock_->Release();
     dialog_.reset();
     SetCurrentPrompter(nullptr);
     bus_.reset();
     platform_.reset();
+    clock_ = nullptr;
     dir_.reset();
   }
 
   void opensTheHandedOverCardAndShowsItsIds() {
     Prepare();
     QVERIFY(dialog_->hasDevice());
+    sim::CardView card = bus_->Cards()[0];
+    QTRY_COMPARE(dialog_->cardBandText(), QStringLiteral("UVC 1 \u00B7 serial %1 \u00B7 %2")
+                                              .arg(QString::fromStdString(card.serial), QString::fromStdWString(card.productString)));
     QCOMPARE(Field(1013)->text(), QStringLiteral("%1").arg(kModel.vendorId, 4, 16, QLatin1Char('0')).toUpper());
     QCOMPARE(Field(1018)->text(), QStringLiteral("1"));
     QCOMPARE(Field(1025)->text(), QStringLiteral("00"));
@@ -386,8 +422,7 @@ class EngineeringDialogTest : public QObject {
 
   void anEdidWriteLandsInThePortsMemoryAndReadsBackIntoTheLog() {
     Prepare();
-    std::vector<std::uint8_t> edid(256);
-    for (std::size_t i = 0; i < edid.size(); ++i) edid[i] = static_cast<std::uint8_t>(i == 0 ? 0x00 : 0xFF - i);
+    std::vector<std::uint8_t> edid = SampleEdid();
     prompter_.QueueFile(QString::fromStdString(WriteFile("hdmi.bin", edid)));
     Button(1057)->click();
     Button(1063)->click();
@@ -398,7 +433,7 @@ class EngineeringDialogTest : public QObject {
     QVERIFY(Click(1061));
     QString log = qobject_cast<QPlainTextEdit*>(dialog_->Control(1044))->toPlainText();
     QVERIFY2(log.startsWith(QStringLiteral(" 00  FE  FD ")), qPrintable(log.left(20)));
-    QCOMPARE(log.count(QStringLiteral(" FF ")), 0);  // byte 0 is 00, the rest count down from FE
+    QCOMPARE(log.count(QStringLiteral(" FF ")), 0);  // byte 0 is 00, the rest count down from FE (checksums aside)
     QCOMPARE(log.split(u'\n', Qt::SkipEmptyParts).size(), 8);
   }
 
@@ -425,9 +460,10 @@ class EngineeringDialogTest : public QObject {
     std::string instanceId = bus_->Cards()[0].instanceId;
     QVERIFY(bus_->Brick(1, static_cast<sim::BrickMode>(mode)));
     QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
-    dialog_->PrepareForDevice({instanceId, kModel.vendorId, kModel.productId});
+    dialog_->PrepareForDevice({instanceId, kModel.vendorId, kModel.productId, 0, 1});
     QTRY_COMPARE(prepared.count(), 1);
     QVERIFY(!dialog_->hasDevice());
+    QCOMPARE(dialog_->cardBandText(), QStringLiteral("Card waiting for recovery (FX3 boot loader)"));
     QVERIFY(!Button(1069)->isEnabled());
     std::vector<std::uint8_t> image = testing::RecoveryImage();
     prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
@@ -462,6 +498,224 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(prompter_.messageTexts(), QStringList{message});
     QVERIFY(!dialog_->busy());
     QVERIFY(Button(1069)->isEnabled());
+  }
+
+  // What the register tool says on the notice line, and what it sends: bad input is named and
+  // nothing goes out; a refused count clears the read field.
+  void registerToolNamesWhatItCannotUse_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("notice");
+    const int read = 1055, write = 1054;
+    QTest::newRow("address zz") << read << "zz" << "30" << "1" << "" << "Device Address \"zz\" is not a hexadecimal number: nothing sent";
+    QTest::newRow("address 0xZZ") << write << "0xZZ" << "30" << "1" << "01" << "Device Address \"0xZZ\" is not a hexadecimal number: nothing sent";
+    QTest::newRow("register GG") << read << "55" << "GG" << "1" << "" << "Register Address \"GG\" is not a hexadecimal number: nothing sent";
+    QTest::newRow("read count 33") << read << "55" << "30" << "33" << "" << "# bytes \"33\" is not a count of 0 to 32: nothing sent";
+    QTest::newRow("read count -1") << read << "55" << "30" << "-1" << "" << "# bytes \"-1\" is not a count of 0 to 32: nothing sent";
+    QTest::newRow("read count x") << read << "55" << "30" << "x" << "" << "# bytes \"x\" is not a count of 0 to 32: nothing sent";
+    QTest::newRow("write piece zz") << write << "55" << "30" << "2" << "01 zz" << "Write Data \"zz\" is not a hexadecimal byte: nothing sent";
+    QTest::newRow("pieces and count differ") << write << "55" << "30" << "2" << "01 02 03" << "Write Data holds 3 bytes but # bytes is 2: nothing sent";
+  }
+  void registerToolNamesWhatItCannotUse() {
+    QFETCH(int, button);
+    QFETCH(QString, address);
+    QFETCH(QString, reg);
+    QFETCH(QString, count);
+    QFETCH(QString, data);
+    QFETCH(QString, notice);
+    Prepare();
+    SetRegisterFields(address.toLatin1().constData(), reg.toLatin1().constData(), count.toLatin1().constData());
+    Field(1025)->setText(data);
+    Field(1023)->setText(QStringLiteral("stale"));
+    Button(button)->click();  // a refusal is synchronous: nothing was posted to the card
+    QCOMPARE(Notice(), notice);
+    QVERIFY(dialog_->notice().showsFailure());
+    if (button == 1055) QCOMPARE(Field(1023)->text(), QString());
+    QVERIFY(Requests(4).empty());
+  }
+
+  // Every answer of the card reaches the notice line: bytes read and written, or the step and the
+  // card's reason; a failed read shows no bytes at all.
+  void registerAnswersReachTheNoticeLine_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("fault");  // "", "silent" or "refuse-writes"
+    QTest::addColumn<QString>("notice");  // the start of the notice
+    QTest::addColumn<QString>("shown");   // field 1023 afterwards, as a pattern
+    QTest::addColumn<QString>("request");
+    QTest::newRow("read") << 1055 << "0D" << "" << "Read 2 bytes from register 0x0D of 0x55" << "^([0-9A-F]{2} ){2}$"
+                          << "OUT 09 55 0d 02";
+    QTest::newRow("read, bridge silent") << 1055 << "0D" << "silent" << "Read register 0x0D of 0x55: " << "^$"
+                                         << "OUT 09 55 0d 02";
+    QTest::newRow("read, not readable") << 1055 << "30" << "" << "Read register 0x30 of 0x55: " << "^$" << "OUT 09 55 30 02";
+    QTest::newRow("write") << 1054 << "07" << "" << "Wrote 1 byte to register 0x07 of 0x55" << "^stale$" << "OUT 0b 55 07 01";
+    QTest::newRow("write refused") << 1054 << "07" << "refuse-writes" << "Write register 0x07 of 0x55: " << "^stale$"
+                                   << "OUT 0b 55 07 01";
+  }
+  void registerAnswersReachTheNoticeLine() {
+    QFETCH(int, button);
+    QFETCH(QString, reg);
+    QFETCH(QString, fault);
+    QFETCH(QString, notice);
+    QFETCH(QString, shown);
+    QFETCH(QString, request);
+    Prepare();
+    if (fault == QStringLiteral("silent")) QVERIFY(bus_->SilenceBridge(1));
+    if (fault == QStringLiteral("refuse-writes")) QVERIFY(bus_->RefuseBridgeWrites(1));
+    SetRegisterFields("55", reg.toLatin1().constData(), button == 1055 ? "2" : "1");
+    Field(1025)->setText(QStringLiteral("01"));
+    Field(1023)->setText(QStringLiteral("stale"));
+    QVERIFY(Click(button));
+    QVERIFY2(Notice().startsWith(notice), qPrintable(Notice()));
+    QCOMPARE(dialog_->notice().showsFailure(), notice.endsWith(QStringLiteral(": ")));
+    QVERIFY2(QRegularExpression(shown).match(Field(1023)->text()).hasMatch(), qPrintable(Field(1023)->text()));
+    QCOMPARE(Requests(15).front(), request.toStdString());
+  }
+
+  // A file with a wrong block checksum names the block; Yes repairs the checksums and writes, No
+  // sends nothing. A file the command line refuses is refused here too.
+  void edidFilesAreCheckedAsTheCommandLineChecksThem_data() {
+    QTest::addColumn<int>("brokenByte");  // whose checksum goes wrong; -1 for none
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("wrong");
+    QTest::newRow("base block, repaired") << 20 << int(QMessageBox::Yes) << "base block: checksum 0xBF, expected 0xBE";
+    QTest::newRow("extension, not sent") << 200 << int(QMessageBox::No) << "extension 1: checksum 0x40, expected 0x3F";
+  }
+  void edidFilesAreCheckedAsTheCommandLineChecksThem() {
+    QFETCH(int, brokenByte);
+    QFETCH(int, answer);
+    QFETCH(QString, wrong);
+    Prepare();
+    std::vector<std::uint8_t> good = SampleEdid(), file = good;
+    ++file[static_cast<std::size_t>(brokenByte)];
+    prompter_.QueueFile(QString::fromStdString(WriteFile("hdmi.bin", file)));
+    Button(1057)->click();
+    prompter_.QueueAnswer(static_cast<QMessageBox::StandardButton>(answer));
+    Button(1063)->click();
+    QTRY_VERIFY(!dialog_->busy());
+    QVERIFY(!prompter_.messages().empty());
+    const MessageRequest& question = prompter_.messages().front();
+    QVERIFY2(question.text.contains(wrong), qPrintable(question.text));
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::No) {
+      QCOMPARE(prompter_.messages().size(), std::size_t(1));
+      QCOMPARE(Notice(), QStringLiteral("HDMI EDID not written: ") + wrong);
+      QVERIFY(Requests(4).empty());
+      return;
+    }
+    QCOMPARE(prompter_.messageTexts().last(), QStringLiteral("The EDID data is written successfully."));
+    std::vector<std::uint8_t> repaired = WithChecksums(file);
+    QVERIFY(bus_->ReadEdidMemory(1, 0x50) == repaired);
+  }
+
+  void aFileTheCommandLineRefusesIsNamed() {
+    Prepare();
+    prompter_.QueueFile(QString::fromStdString(Dir() + "/gone.bin"));
+    Button(1059)->click();
+    Button(1065)->click();
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The edid file data is incorrect !")});
+    QCOMPARE(Notice(), QStringLiteral("No such file: ") + dialog_->ChosenPath(1059));
+    QVERIFY(Requests(4).empty());
+  }
+
+  // The card the dialog holds leaves the bus while another stays: every button that would reach a
+  // card is off, the band and the notice say so, and nothing reaches the other card. When the same
+  // card is back it is opened again by its device id.
+  void aCardThatLeavesIsNeverReplacedByAnother() {
+    cleanup();
+    Start(2);
+    Prepare();
+    sim::CardView held = bus_->Cards()[0];
+    for (auto [chooser, name] : {std::pair{1056, "fw.img"}, std::pair{1057, "hdmi.bin"}}) {
+      std::vector<std::uint8_t> bytes = chooser == 1056 ? DeviceImage(600) : SampleEdid();
+      prompter_.QueueFile(QString::fromStdString(WriteFile(name, bytes)));
+      Button(chooser)->click();
+    }
+    QVERIFY(Button(1062)->isEnabled());
+    std::size_t otherMark = WireLines(2).size();
+    QVERIFY(bus_->Unplug(1));
+    QString serial = QString::fromStdString(held.serial);
+    QTRY_COMPARE(Notice(), QStringLiteral("UVC 1 (serial %1) left the bus: nothing is sent until it is back").arg(serial));
+    QVERIFY2(dialog_->cardBandText().endsWith(QStringLiteral(" left the bus")), qPrintable(dialog_->cardBandText()));
+    for (int id : {1055, 1054, 1061, 1062, 1102, 1063, 1068}) {
+      QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
+      Button(id)->click();
+    }
+    QVERIFY(!dialog_->busy());
+    QCOMPARE(dialog_->ChosenPath(1056), QString::fromStdString(Dir() + "/fw.img"));
+    QCOMPARE(Field(1033)->text(), QString());
+    QVERIFY(prompter_.messages().empty());
+    std::vector<std::string> other = WireLines(2);
+    QCOMPARE(std::count_if(other.begin() + static_cast<std::ptrdiff_t>(otherMark), other.end(),
+                           [](const std::string& line) { return line.starts_with("OUT "); }),
+             0);
+
+    QVERIFY(bus_->ClearFaults(1));
+    QTRY_COMPARE(Notice(), QStringLiteral("UVC 1 (serial %1) is back").arg(serial));
+    QTRY_VERIFY(Button(1055)->isEnabled());
+    SetRegisterFields("55", "0D", "1");
+    QVERIFY(Click(1055));
+    QCOMPARE(Requests(15).back(), std::string("OUT 09 55 0d 01"));
+  }
+
+  // While the recovery waits for the card to be replugged, the notice line counts down its time.
+  void theReplugWaitCountsDown() {
+    std::string instanceId = bus_->Cards()[0].instanceId;
+    QVERIFY(bus_->Brick(1, sim::BrickMode::NeedsReplug));
+    QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
+    dialog_->PrepareForDevice({instanceId, kModel.vendorId, kModel.productId, 0, 1});
+    QTRY_COMPARE(prepared.count(), 1);
+    std::vector<std::uint8_t> image = testing::RecoveryImage();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
+    Button(1086)->click();
+    prompter_.replugs = false;
+    clock_->Hold(250ms);  // the polls for the card's arrival
+    Button(1069)->click();
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("^Waiting for the card to be replugged: (60|59) s left$"))
+                    .match(Notice())
+                    .hasMatch());
+    QCOMPARE(prompter_.messages().front().title, QStringLiteral("Remove & Insert"));
+    QVERIFY(bus_->Replug(1));
+    clock_->Release();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog_->busy(), 20000);
+    QCOMPARE(prompter_.messageTexts().last(), QStringLiteral("FW UPDATE COMPLETE!!"));
+    QVERIFY(!Notice().startsWith(QStringLiteral("Waiting")));
+  }
+
+  // The dialog goes (and the platform after it) while its recovery waits for the card to restart:
+  // the dialog waits for the recovery, which leaves the card recovered.
+  void closingDuringARecoveryWaitsForIt() {
+    QVERIFY(bus_->Brick(1, sim::BrickMode::BootLoader));
+    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId, 0, 1});
+    std::vector<std::uint8_t> image = testing::RecoveryImage();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
+    Button(1086)->click();
+    clock_->Hold(1000ms);  // the restart wait's steps
+    Button(1069)->click();
+    QVERIFY(clock_->WaitForSleeper());
+    clock_->Release();
+    dialog_.reset();
+    platform_.reset();
+    clock_ = nullptr;
+    QVERIFY(bus_->ReadFlash(1, 0, image.size()) == image);
+  }
+
+  // Timer 1 leaves the image field alone while its text does not change, so it can be selected.
+  void theImageFieldKeepsItsSelection() {
+    Prepare();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", DeviceImage(600))));
+    Button(1056)->click();
+    auto* timer = dialog_->findChild<QTimer*>(QStringLiteral("enablingTimer"));
+    QVERIFY(timer);
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 1);
+    Field(1033)->selectAll();
+    int before = ticks.count();
+    QTRY_VERIFY(ticks.count() >= before + 2);
+    QCOMPARE(Field(1033)->selectedText(), dialog_->ChosenPath(1056));
   }
 
   void closingClosesTheCardAndTellsTheMainWindow() {

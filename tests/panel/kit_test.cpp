@@ -10,6 +10,7 @@
 #include "panel/kit/dialog_template.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/icon_button.h"
+#include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
 #include "panel/kit/window_shape.h"
 
@@ -51,6 +52,14 @@ class KitTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A message box with a short text is as wide as its title needs.
+  void messageBoxesHaveRoomForTheirTitle() {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Advanced Dialog"), QStringLiteral("FW UPDATE COMPLETE!!"),
+                    QMessageBox::Ok);
+    FitTitle(box);
+    QVERIFY(box.sizeHint().width() >= box.fontMetrics().horizontalAdvance(box.windowTitle()) + 100);
+  }
+
   void shapeKeepsNonWhitePixels_data() {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QList<QRect>>("rects");

@@ -25,7 +25,8 @@ class ScreenshotsTest : public QObject {
                                  QStringLiteral("main-window-4k-interlaced-hdcp"),
                                  QStringLiteral("main-window-unplugged")};
     const QStringList dialogs = {QStringLiteral("engineering-idle"), QStringLiteral("engineering-edid-dump"),
-                                 QStringLiteral("engineering-flash-failed"), QStringLiteral("engineering-flashing")};
+                                 QStringLiteral("engineering-flash-failed"), QStringLiteral("engineering-flashing"),
+                                 QStringLiteral("engineering-read-failed"), QStringLiteral("engineering-card-left")};
     const QStringList others = {QStringLiteral("assets"), QStringLiteral("context-menu"), QStringLiteral("colour-attributes"),
                                 QStringLiteral("advanced-options")};
     for (const QString& name : windows + dialogs + others) {

@@ -1,0 +1,69 @@
+#include "panel/engineering/file_choosers.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <iterator>
+
+#include "panel/engineering/engineering_ids.h"
+#include "panel/kit/prompter.h"
+
+namespace torvel::panel {
+namespace {
+
+using namespace engineering;
+
+// A path counts as chosen when it is longer than this.
+constexpr int kShortestPath = 2;
+
+struct Chooser {
+  int button;
+  int field;
+  const char* title;
+  const char* filter;  // Qt's form of the patterns; both cases, as Linux names are case-sensitive
+};
+
+constexpr Chooser kChoosers[] = {
+    {kFpgaChooser, kFpgaField, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)"},
+    {kRecoveryChooser, kRecoveryField, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)"},
+    {kDisplayPortChooser, kDisplayPortField, "Open Binary File", "Binary File (*.bin *.BIN)"},
+    {kEdidChoosers[0], kEdidFields[0], "Open EDID File", "Binary File (*.bin *.BIN)"},
+    {kEdidChoosers[1], kEdidFields[1], "Open EDID File", "Binary File (*.bin *.BIN)"},
+    {kEdidChoosers[2], kEdidFields[2], "Open EDID File", "Binary File (*.bin *.BIN)"},
+    {kEdidChoosers[3], kEdidFields[3], "Open EDID File", "Binary File (*.bin *.BIN)"},
+};
+
+}  // namespace
+
+FileChoosers::FileChoosers(QWidget& owner, const std::map<int, QWidget*>& controls)
+    : QObject(&owner), owner_(owner), controls_(controls) {
+  for (const Chooser& chooser : kChoosers) {
+    connect(static_cast<QAbstractButton*>(controls_.at(chooser.button)), &QAbstractButton::clicked, this,
+            [this, id = chooser.button] { Choose(id); });
+  }
+}
+
+QString FileChoosers::Path(int chooserId) const {
+  auto found = paths_.find(chooserId);
+  return found != paths_.end() ? found->second : QString();
+}
+
+bool FileChoosers::Chosen(int chooserId) const { return Path(chooserId).size() > kShortestPath; }
+
+void FileChoosers::Choose(int chooserId) {
+  const Chooser* chooser =
+      std::find_if(std::begin(kChoosers), std::end(kChoosers), [&](const Chooser& c) { return c.button == chooserId; });
+  auto folder = startFolders_.find(chooserId);
+  FileRequest request{QString::fromUtf8(chooser->title), QString::fromUtf8(chooser->filter),
+                      folder != startFolders_.end() ? folder->second : QDir::homePath()};
+  QString path = CurrentPrompter().ChooseFile(&owner_, request);
+  if (path.isEmpty()) return;
+  paths_[chooserId] = path;
+  startFolders_[chooserId] = path;
+  static_cast<QLineEdit*>(controls_.at(chooser->field))->setText(path);
+  emit chosen(chooserId);
+}
+
+}  // namespace torvel::panel
