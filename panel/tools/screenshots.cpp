@@ -36,7 +36,6 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
-#include "panel/kit/notice_line.h"
 #include "panel/session/card_commands.h"
 #include "platform/registry.h"
 #include "sim/sim_bus.h"
@@ -325,10 +324,8 @@ void AdvancedOptions(Shots& shots) {
                                QStringLiteral("TV000123")});
   CardCommands commands(cards.platform());
   std::optional<bool> opened;
-  OpenOptions options;
-  options.startCapture = false;
-  commands.Open(cards.bus().Cards()[0].instanceId, options, nullptr,
-                [&](Answer<OpenedCard> answer) { opened = answer.ok(); });
+  commands.OpenWithoutCapture(cards.bus().Cards()[0].instanceId, nullptr,
+                              [&](Answer<OpenedCard> answer) { opened = answer.ok(); });
   if (!WaitUntil([&] { return opened.has_value(); }) || !*opened) shots.Fail("advanced-options", "no open card");
   AdvancedOptionsDialog dialog(nullptr, memory);
   dialog.Bind(&commands);
