@@ -19,11 +19,11 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "base/status.h"
 #include "panel/dialogs/advanced_memory_file.h"
+#include "panel/kit/dialog_template.h"
 #include "panel/kit/dialog_units.h"
 
 class QLineEdit;
@@ -43,20 +43,6 @@ class AdvancedOptionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // Control ids of the dialog's template.
-  enum Id {
-    kVideoNameBox = 1067,
-    kSetVideoName = 1070,
-    kAudioNameBox = 1071,
-    kSetAudioName = 1072,
-    kClearVideoName = 1073,
-    kClearAudioName = 1074,
-    kSerialBox = 1075,
-    kSetSerial = 1076,
-    kClearSerial = 1077,
-    kWriteToFlash = 1078,
-  };
-
   // Remembers its boxes in the file at `memoryPath`; a folder or file that cannot be made is reported
   // to `debugOutput` (when given), which must outlive the dialog.
   explicit AdvancedOptionsDialog(DebugOutput* debugOutput, const QString& memoryPath = AdvancedMemoryPath(),
@@ -70,8 +56,9 @@ class AdvancedOptionsDialog : public QDialog {
   void Unbind() { Bind(nullptr); }
   bool bound() const { return commands_ != nullptr; }
 
-  QLineEdit* Box(Id id) const;
-  QAbstractButton* Button(Id id) const;
+  // The box or button with the id (panel/dialogs/advanced_options_ids.h).
+  QLineEdit* Box(int id) const;
+  QAbstractButton* Button(int id) const;
   QString memoryPath() const { return memoryPath_; }
   NoticeLine& notice() const { return *notice_; }
 
@@ -96,7 +83,7 @@ class AdvancedOptionsDialog : public QDialog {
   DebugOutput* debugOutput_;
   QString memoryPath_;
   DialogFontScaler scaler_;
-  std::map<int, QWidget*> controls_;
+  DialogItems items_;
   NoticeLine* notice_ = nullptr;
   CardCommands* commands_ = nullptr;
   std::function<Status()> ready_;

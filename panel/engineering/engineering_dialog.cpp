@@ -7,10 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShortcut>
-
-#include <span>
 
 #include "base/trace.h"
 #include "panel/assets/assets.h"
@@ -51,15 +48,32 @@ void Paint(QWidget* widget, const QColor& text, const QColor& background, QPalet
   widget->setPalette(colours);
 }
 
+// The kit makes the template's controls; the dialog makes its own: the card band, the notice line and
+// the icon buttons.
+QWidget* MakeOwnItem(const TemplateItem& item, QWidget* dialog) {
+  if (item.id == kNoticeLine) return new NoticeLine(dialog);
+  if (item.id == kCardBand) {
+    auto* band = new QLabel(dialog);
+    band->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = band->font();
+    font.setBold(true);
+    band->setFont(font);
+    return band;
+  }
+  auto* button = new IconButton(dialog);
+  button->SetToolTipText(QString::fromUtf8(item.text));
+  return button;
+}
+
 }  // namespace
 
 EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
     : SkinnedWindow(parent), commands_(std::make_unique<CardCommands>(platform)) {
   setWindowIcon(ApplicationIcon());
   CreateControls();
-  scaler_.Apply(this, EngineeringTemplate(), kDesignDpi);
+  scaler_.Apply(this, ScalerTemplate(EngineeringSpec()), kDesignDpi);
   setWindowTitle(QStringLiteral("Advanced Dialog"));
-  CreateButtons();
+  PlaceIconButtons();
   SetColours();
   SetSkin(AssetSource(kEngineeringSkinId), kEngineeringSize);
   RenderIcons();
@@ -83,125 +97,72 @@ EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
 EngineeringDialog::~EngineeringDialog() = default;
 
 void EngineeringDialog::CreateControls() {
-  radios_ = new QButtonGroup(this);
-  for (const EngineeringControl& spec : EngineeringControls()) {
-    QString text = QString::fromUtf8(spec.text);
-    QWidget* widget = nullptr;
-    switch (spec.kind) {
-      case EngineeringKind::Label:
-        widget = new ColouredLabel(text, this);
-        break;
-      case EngineeringKind::Edit: {
-        auto* edit = new QLineEdit(text, this);
-        Paint(edit, Qt::black, kFieldGrey, QPalette::Base);
-        widget = edit;
-        break;
-      }
-      case EngineeringKind::Output: {
-        auto* edit = new ReadOnlyEdit(this);
-        edit->SetColours(Qt::black, kFieldGrey);
-        widget = edit;
-        break;
-      }
-      case EngineeringKind::Log: {
-        auto* log = new QPlainTextEdit(this);
-        log->setReadOnly(true);
-        log->setFont(QFont(QStringLiteral("monospace")));
-        Paint(log, Qt::black, kFieldGrey, QPalette::Base);
-        widget = log;
-        break;
-      }
-      case EngineeringKind::Radio: {
-        auto* radio = new QRadioButton(text, this);
-        radios_->addButton(radio, spec.id);
-        radio->setChecked(spec.id == kHdmiRadio);
-        Paint(radio, Qt::black, kRadioGrey, QPalette::Window);
-        widget = radio;
-        break;
-      }
-      case EngineeringKind::Progress:
-        progress_ = new TextProgressBar(this);
-        widget = progress_;
-        break;
-      case EngineeringKind::TextButton:
-        widget = new QPushButton(text, this);
-        break;
-      case EngineeringKind::Band: {
-        band_ = new QLabel(this);
-        band_->setAccessibleName(QStringLiteral("Card"));
-        band_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QFont font = band_->font();
-        font.setBold(true);
-        band_->setFont(font);
-        Paint(band_, kBandText, Qt::transparent, QPalette::Window);
-        widget = band_;
-        break;
-      }
-      case EngineeringKind::Notice:
-        notice_ = new NoticeLine(this);
-        widget = notice_;
-        break;
-    }
-    SetDialogItemId(widget, spec.id);
-    if (spec.kind != EngineeringKind::Band && spec.kind != EngineeringKind::Notice) widget->setAccessibleName(text);
-    controls_[spec.id] = widget;
-  }
-  // A label names the field that follows it.
-  std::span<const EngineeringControl> specs = EngineeringControls();
-  for (std::size_t i = 0; i + 1 < specs.size(); ++i) {
-    if (specs[i].kind == EngineeringKind::Label && specs[i + 1].kind != EngineeringKind::Label) {
-      controls_.at(specs[i + 1].id)->setAccessibleName(QString::fromUtf8(specs[i].text));
-    }
-  }
+  items_ = BuildDialogItems(this, EngineeringSpec(), MakeOwnItem);
+  progress_ = items_.as<TextProgressBar>(kProgressBar);
+  band_ = items_.as<QLabel>(kCardBand);
+  notice_ = items_.as<NoticeLine>(kNoticeLine);
+  items_.group(kHdmiRadio)->button(kHdmiRadio)->setChecked(true);
+  items_.at(kLogField)->setFont(QFont(QStringLiteral("monospace")));
 }
 
 // Each icon button beside the field it serves (or at its fixed pixel), shown, Read and Write included.
-void EngineeringDialog::CreateButtons() {
-  for (const EngineeringButton& spec : EngineeringButtons()) {
-    auto* button = new IconButton(this);
-    QPoint topLeft = spec.topLeft;
-    if (spec.besideField != 0) {
-      QRect field = controls_.at(spec.besideField)->geometry();
-      topLeft = QPoint(field.right() + 1 + kButtonGap + spec.slot * (spec.size.width() + kButtonGap),
-                       field.center().y() - spec.size.height() / 2);
+void EngineeringDialog::PlaceIconButtons() {
+  for (const EngineeringIcon& icon : EngineeringIcons()) {
+    QPoint topLeft = icon.topLeft;
+    if (icon.besideField != 0) {
+      QRect field = items_.at(icon.besideField)->geometry();
+      topLeft = QPoint(field.right() + 1 + kButtonGap + icon.slot * (icon.size.width() + kButtonGap),
+                       field.center().y() - icon.size.height() / 2);
     }
-    button->setGeometry(QRect(topLeft, spec.size));
-    button->SetToolTipText(QString::fromUtf8(spec.toolTip));
-    button->setAccessibleName(QString::fromUtf8(spec.toolTip));
-    controls_[spec.id] = button;
+    items_.at(icon.id)->setGeometry(QRect(topLeft, icon.size));
   }
   // The XO3 button stands right of the image file's buttons.
-  QWidget* xo3 = controls_.at(kXo3Button);
-  QRect burn = controls_.at(kBurnButton)->geometry();
+  QWidget* xo3 = items_.at(kXo3Button);
+  QRect burn = items_.at(kBurnButton)->geometry();
   xo3->move(burn.right() + 1 + kButtonGap, burn.center().y() - xo3->height() / 2);
-  controls_.at(kRecoverButton)->setEnabled(false);
-  controls_.at(kDisplayPortBurnButton)->setEnabled(false);
 }
 
+// Fields grey, captions and radios on the body's grey, the band's text light on the skin's title band.
 void EngineeringDialog::SetColours() {
-  for (const EngineeringControl& spec : EngineeringControls()) {
-    if (auto* label = qobject_cast<ColouredLabel*>(controls_.at(spec.id))) {
-      label->SetColours(Qt::black, kRadioGrey);
+  for (const TemplateItem& item : EngineeringSpec().items) {
+    QWidget* widget = items_.at(item.id);
+    switch (item.kind) {
+      case ItemKind::ColouredLabel:
+        static_cast<ColouredLabel*>(widget)->SetColours(Qt::black, kRadioGrey);
+        break;
+      case ItemKind::Edit:
+      case ItemKind::Log:
+        Paint(widget, Qt::black, kFieldGrey, QPalette::Base);
+        break;
+      case ItemKind::ReadOnlyEdit:
+        static_cast<ReadOnlyEdit*>(widget)->SetColours(Qt::black, kFieldGrey);
+        break;
+      case ItemKind::Radio:
+        Paint(widget, Qt::black, kRadioGrey, QPalette::Window);
+        break;
+      default:
+        break;
     }
   }
+  Paint(band_, kBandText, Qt::transparent, QPalette::Window);
   progress_->SetColours(QColor(61, 90, 128), kFieldGrey, Qt::white, Qt::black);
 }
 
 void EngineeringDialog::RenderIcons() {
   qreal ratio = devicePixelRatioF();
-  for (const EngineeringButton& spec : EngineeringButtons()) {
-    static_cast<IconButton*>(controls_.at(spec.id))->SetIcon(RenderAsset(spec.icon, spec.size, ratio));
+  for (const EngineeringIcon& icon : EngineeringIcons()) {
+    static_cast<IconButton*>(items_.at(icon.id))->SetIcon(RenderAsset(icon.icon, icon.size, ratio));
   }
-  static_cast<QPushButton*>(controls_.at(kXo3Button))->setIcon(RenderAsset(139, {16, 16}, ratio));
+  items_.as<QPushButton>(kXo3Button)->setIcon(RenderAsset(kXo3Icon, {16, 16}, ratio));
 }
 
 void EngineeringDialog::CreatePanes() {
   jobs_ = new JobRunner(*commands_, *progress_, *this);
-  files_ = new FileChoosers(*this, controls_);
-  PaneContext context{*this, controls_, *commands_, *jobs_, *files_, *notice_, target_, [this] { return holdsCard(); }};
+  files_ = new FileChoosers(*this, items_);
+  PaneContext context{*this, items_, *commands_, *jobs_, *files_, *notice_, target_, [this] { return holdsCard(); }};
   registers_ = new RegisterPane(context);
   firmware_ = new FirmwarePane(context);
-  edid_ = new EdidPane(context, *radios_);
+  edid_ = new EdidPane(context, *items_.group(kHdmiRadio));
   recovery_ = new RecoveryPane(context);
   presence_ = new PresenceWatch(*commands_, std::chrono::seconds(1), this);
 
@@ -217,7 +178,7 @@ void EngineeringDialog::CreatePanes() {
   connect(presence_, &PresenceWatch::left, this, &EngineeringDialog::OnCardLeft);
   connect(presence_, &PresenceWatch::returned, this, &EngineeringDialog::OnCardReturned);
   auto on = [this](int id, auto handler) {
-    connect(static_cast<QAbstractButton*>(controls_.at(id)), &QAbstractButton::clicked, this, handler);
+    connect(static_cast<QAbstractButton*>(items_.at(id)), &QAbstractButton::clicked, this, handler);
   };
   on(kMinimiseButton, &QWidget::showMinimized);
   on(kCloseButton, &EngineeringDialog::CloseDialog);
@@ -234,15 +195,12 @@ void EngineeringDialog::CreateShortcuts() {
   showButtons->setContext(Qt::ApplicationShortcut);
   connect(showButtons, &QShortcut::activated, this, [this] {
     if (!isVisible()) return;
-    controls_.at(kReadButton)->show();
-    controls_.at(kWriteButton)->show();
+    items_.at(kReadButton)->show();
+    items_.at(kWriteButton)->show();
   });
 }
 
-QWidget* EngineeringDialog::Control(int id) const {
-  auto found = controls_.find(id);
-  return found != controls_.end() ? found->second : nullptr;
-}
+QWidget* EngineeringDialog::Control(int id) const { return items_.at(id); }
 
 bool EngineeringDialog::busy() const { return jobs_->busy(); }
 
@@ -262,10 +220,10 @@ void EngineeringDialog::PrepareForDevice(const EngineeringTarget& target) {
   progress_->SetPosition(0);
   progress_->SetWindowText({});
   registers_->Reset();
-  static_cast<QPlainTextEdit*>(controls_.at(kLogField))->clear();
+  static_cast<QPlainTextEdit*>(items_.at(kLogField))->clear();
   auto hex4 = [](int value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); };
-  static_cast<QLineEdit*>(controls_.at(kVendorField))->setText(hex4(target.vendorId));
-  static_cast<QLineEdit*>(controls_.at(kProductField))->setText(hex4(target.productId));
+  static_cast<QLineEdit*>(items_.at(kVendorField))->setText(hex4(target.vendorId));
+  static_cast<QLineEdit*>(items_.at(kProductField))->setText(hex4(target.productId));
   ShowCardBand();
 
   commands_->OpenWithoutCapture(target.deviceId, this, [this](Answer<OpenedCard> answer) { OnOpened(answer.ok()); });
@@ -342,9 +300,9 @@ void EngineeringDialog::closeEvent(QCloseEvent* event) {
 // button only when no job runs.
 void EngineeringDialog::UpdateEnabling() {
   bool usable = !busy() && holdsCard();
-  controls_.at(kCloseButton)->setEnabled(!busy());
-  controls_.at(kReadButton)->setEnabled(usable);
-  controls_.at(kWriteButton)->setEnabled(usable);
+  items_.at(kCloseButton)->setEnabled(!busy());
+  items_.at(kReadButton)->setEnabled(usable);
+  items_.at(kWriteButton)->setEnabled(usable);
   firmware_->UpdateEnabling(usable);
   edid_->UpdateEnabling(usable);
 }

@@ -14,15 +14,14 @@
 // still being opened closes it too: the dialog never stays hidden with a card open.
 #pragma once
 
-#include <QButtonGroup>
 #include <QString>
 #include <QTimer>
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include "base/status.h"
+#include "panel/kit/dialog_template.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/skinned_window.h"
 #include "panel/session/hand_over_target.h"
@@ -94,7 +93,7 @@ class EngineeringDialog : public SkinnedWindow {
 
  private:
   void CreateControls();
-  void CreateButtons();
+  void PlaceIconButtons();
   void SetColours();
   void RenderIcons();
   void CreatePanes();
@@ -110,10 +109,9 @@ class EngineeringDialog : public SkinnedWindow {
   // Declared first, so it goes last: it waits for a running job before the panes and widgets go.
   std::unique_ptr<CardCommands> commands_;
   DialogFontScaler scaler_;
-  std::map<int, QWidget*> controls_;
+  DialogItems items_;
   QTimer enablingTimer_;  // every 100 ms for the dialog's whole life
   TextProgressBar* progress_ = nullptr;
-  QButtonGroup* radios_ = nullptr;  // the EDID read port
   QLabel* band_ = nullptr;
   NoticeLine* notice_ = nullptr;
   JobRunner* jobs_ = nullptr;

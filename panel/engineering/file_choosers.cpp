@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "panel/engineering/engineering_ids.h"
+#include "panel/kit/dialog_template.h"
 #include "panel/kit/prompter.h"
 
 namespace torvel::panel {
@@ -37,10 +38,10 @@ constexpr Chooser kChoosers[] = {
 
 }  // namespace
 
-FileChoosers::FileChoosers(QWidget& owner, const std::map<int, QWidget*>& controls)
-    : QObject(&owner), owner_(owner), controls_(controls) {
+FileChoosers::FileChoosers(QWidget& owner, const DialogItems& items)
+    : QObject(&owner), owner_(owner), items_(items) {
   for (const Chooser& chooser : kChoosers) {
-    connect(static_cast<QAbstractButton*>(controls_.at(chooser.button)), &QAbstractButton::clicked, this,
+    connect(static_cast<QAbstractButton*>(items_.at(chooser.button)), &QAbstractButton::clicked, this,
             [this, id = chooser.button] { Choose(id); });
   }
 }
@@ -62,7 +63,7 @@ void FileChoosers::Choose(int chooserId) {
   if (path.isEmpty()) return;
   paths_[chooserId] = path;
   startFolders_[chooserId] = path;
-  static_cast<QLineEdit*>(controls_.at(chooser->field))->setText(path);
+  static_cast<QLineEdit*>(items_.at(chooser->field))->setText(path);
   emit chosen(chooserId);
 }
 

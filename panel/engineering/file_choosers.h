@@ -12,12 +12,14 @@ class QWidget;
 
 namespace torvel::panel {
 
+class DialogItems;
+
 class FileChoosers : public QObject {
   Q_OBJECT
 
  public:
-  // `controls` finds a control of the dialog by id; the choosers' buttons are connected here.
-  FileChoosers(QWidget& owner, const std::map<int, QWidget*>& controls);
+  // `items` are the dialog's controls by id; the choosers' buttons are connected here.
+  FileChoosers(QWidget& owner, const DialogItems& items);
 
   // The path a chooser (its button id) holds; "" before a choice.
   QString Path(int chooserId) const;
@@ -31,7 +33,7 @@ class FileChoosers : public QObject {
   void Choose(int chooserId);
 
   QWidget& owner_;
-  const std::map<int, QWidget*>& controls_;
+  const DialogItems& items_;
   std::map<int, QString> paths_;         // by chooser button
   std::map<int, QString> startFolders_;  // by chooser button
 };

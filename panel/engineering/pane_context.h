@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 
+#include "panel/kit/dialog_template.h"
 #include "panel/kit/prompter.h"
 #include "panel/session/hand_over_target.h"
 
@@ -21,7 +21,7 @@ class NoticeLine;
 
 struct PaneContext {
   QWidget& dialog;
-  const std::map<int, QWidget*>& controls;
+  const DialogItems& items;
   CardCommands& commands;
   JobRunner& jobs;
   FileChoosers& files;
@@ -31,8 +31,8 @@ struct PaneContext {
   // The card handed over is open and on the bus: what needs the card may send to it.
   std::function<bool()> holdsCard;
 
-  QWidget* Control(int id) const { return controls.at(id); }
-  QLineEdit* Field(int id) const { return static_cast<QLineEdit*>(controls.at(id)); }
+  QWidget* Control(int id) const { return items.at(id); }
+  QLineEdit* Field(int id) const { return static_cast<QLineEdit*>(items.at(id)); }
   // A message box over the dialog, titled as it is.
   void Message(const QString& text) const {
     CurrentPrompter().Message(&dialog, MessageRequest{text, dialog.windowTitle(), QMessageBox::Ok});

@@ -31,6 +31,7 @@
 #include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/dialogs/colour_dialog.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/engineering/engineering_ids.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
 #include "panel/main_window/main_window.h"
@@ -44,6 +45,7 @@ namespace {
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::engineering;
 
 constexpr int kStateTimeoutMs = 20000;
 constexpr int kResolutionValue = 1019;
@@ -402,22 +404,22 @@ void EngineeringDialogStates(Shots& shots) {
 
   std::vector<std::uint8_t> edid = cards.bus().ReadEdidMemory(1, 0x50);
   std::vector<std::pair<int, std::string>> chosen = {
-      {1056, WriteFile(folder, "capture_fw_2024-05.img", DeviceImage(kImagePages))},
-      {1088, WriteFile(folder, "dp_converter_7.12.BIN", DeviceImage(8))},
-      {1057, WriteFile(folder, "monitor_hdmi.bin", edid)},
-      {1059, WriteFile(folder, "monitor_dvi.bin", edid)},
+      {kFpgaChooser, WriteFile(folder, "capture_fw_2024-05.img", DeviceImage(kImagePages))},
+      {kDisplayPortChooser, WriteFile(folder, "dp_converter_7.12.BIN", DeviceImage(8))},
+      {kEdidChoosers[kHdmiPort], WriteFile(folder, "monitor_hdmi.bin", edid)},
+      {kEdidChoosers[kDviPort], WriteFile(folder, "monitor_dvi.bin", edid)},
   };
   for (const auto& [chooser, path] : chosen) {
     prompter.QueueFile(QString::fromStdString(path));
     static_cast<QAbstractButton*>(dialog.Control(chooser))->click();
   }
-  auto* burn = dialog.Control(1062);
+  auto* burn = dialog.Control(kBurnButton);
   shots.Take(dialog, "engineering-idle", "the burn button enabled by the chosen image and the card named",
              [&] { return burn->isEnabled() && dialog.cardBandText().contains(QStringLiteral("serial")); });
 
   bool edidShown = false;
   QObject::connect(&dialog, &EngineeringDialog::registerDone, [&] { edidShown = true; });
-  static_cast<QAbstractButton*>(dialog.Control(1061))->click();
+  static_cast<QAbstractButton*>(dialog.Control(kEdidReadButton))->click();
   shots.Take(dialog, "engineering-edid-dump", "the EDID in the log", [&] { return edidShown; });
 
   cards.bus().RefusePage(1, kRefusedPage);
@@ -431,16 +433,16 @@ void EngineeringDialogStates(Shots& shots) {
   cards.bus().ClearFaults(1);
 
   cards.bus().SilenceBridge(1);
-  static_cast<QLineEdit*>(dialog.Control(1012))->setText(QStringLiteral("55"));
-  static_cast<QLineEdit*>(dialog.Control(1016))->setText(QStringLiteral("0D"));
-  static_cast<QAbstractButton*>(dialog.Control(1055))->click();
+  static_cast<QLineEdit*>(dialog.Control(kAddressField))->setText(QStringLiteral("55"));
+  static_cast<QLineEdit*>(dialog.Control(kRegisterField))->setText(QStringLiteral("0D"));
+  static_cast<QAbstractButton*>(dialog.Control(kReadButton))->click();
   shots.Take(dialog, "engineering-read-failed", "the failed read's reason on the notice line",
              [&] { return dialog.notice().text().startsWith(QStringLiteral("Read register")); });
   cards.bus().ClearFaults(1);
 
   cards.bus().HoldPage(1, kHeldPage);
   static_cast<QAbstractButton*>(burn)->click();
-  auto* bar = static_cast<TextProgressBar*>(dialog.Control(1045));
+  auto* bar = static_cast<TextProgressBar*>(dialog.Control(kProgressBar));
   shots.Take(dialog, "engineering-flashing", "the flash held at 40 %", [&] {
     return cards.bus().WaitsAtHeldPage(1) && bar->text().contains(QStringLiteral("40.0%"));
   });

@@ -15,6 +15,7 @@
 
 #include "base/product_ids.h"
 #include "panel/dialogs/advanced_options_dialog.h"
+#include "panel/dialogs/advanced_options_ids.h"
 #include "panel/engineering/engineering_dialog.h"
 #include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
@@ -27,6 +28,7 @@
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::advanced_options;
 using torvel::panel::testing::SimCard;
 using Lines = std::vector<std::string>;
 using D = AdvancedOptionsDialog;
@@ -106,7 +108,7 @@ class AdvancedOptionsTest : public QObject {
   QString MemoryPath() const { return home_.filePath(QStringLiteral("docs/UVC/UVC_TORVEL_ADVANCED.TXT")); }
 
   // Presses `button` and waits for its message; the messages shown so far.
-  static bool PressAndWait(D& dialog, D::Id button) {
+  static bool PressAndWait(D& dialog, int button) {
     QSignalSpy answered(&dialog, &D::answered);
     dialog.Button(button)->click();
     return QTest::qWaitFor([&] { return answered.count() > 0; });
@@ -138,24 +140,24 @@ class AdvancedOptionsTest : public QObject {
     QTest::addColumn<QString>("request");  // "" for nothing sent
 
     const std::string name30(30, 'v');
-    QTest::newRow("video name") << int(D::kSetVideoName) << "Studio Cam" << "Success to set video filter name !"
+    QTest::newRow("video name") << kSetVideoName << "Studio Cam" << "Success to set video filter name !"
                                 << QString::fromStdString(WriteRequest(0x02, "Studio Cam"));
-    QTest::newRow("30-character name") << int(D::kSetAudioName) << QString::fromStdString(name30)
+    QTest::newRow("30-character name") << kSetAudioName << QString::fromStdString(name30)
                                        << "Success to set audio filter name !"
                                        << QString::fromStdString(WriteRequest(0x03, name30));
-    QTest::newRow("31-character video name") << int(D::kSetVideoName) << QString(31, QLatin1Char('v'))
+    QTest::newRow("31-character video name") << kSetVideoName << QString(31, QLatin1Char('v'))
                                              << "Fail to set video filter name !" << "";
-    QTest::newRow("31-character audio name") << int(D::kSetAudioName) << QString(31, QLatin1Char('a'))
+    QTest::newRow("31-character audio name") << kSetAudioName << QString(31, QLatin1Char('a'))
                                              << "Fail to set audio filter name !" << "";
-    QTest::newRow("serial") << int(D::kSetSerial) << "TV123456" << "Success to set serial number !"
+    QTest::newRow("serial") << kSetSerial << "TV123456" << "Success to set serial number !"
                             << QString::fromStdString(WriteRequest(0x05, "TV123456"));
-    QTest::newRow("7-character serial") << int(D::kSetSerial) << "TV12345" << "Fail to set serial number !" << "";
-    QTest::newRow("serial with a dash") << int(D::kSetSerial) << "TV-12345" << "Fail to set serial number !" << "";
-    QTest::newRow("clear video") << int(D::kClearVideoName) << "" << "Success to clear video filter name !"
+    QTest::newRow("7-character serial") << kSetSerial << "TV12345" << "Fail to set serial number !" << "";
+    QTest::newRow("serial with a dash") << kSetSerial << "TV-12345" << "Fail to set serial number !" << "";
+    QTest::newRow("clear video") << kClearVideoName << "" << "Success to clear video filter name !"
                                  << "OUT 0b 55 02 00";
-    QTest::newRow("clear audio") << int(D::kClearAudioName) << "" << "Success to clear audio filter name !"
+    QTest::newRow("clear audio") << kClearAudioName << "" << "Success to clear audio filter name !"
                                  << "OUT 0b 55 03 00";
-    QTest::newRow("clear serial") << int(D::kClearSerial) << "" << "Success to clear serial number !"
+    QTest::newRow("clear serial") << kClearSerial << "" << "Success to clear serial number !"
                                   << "OUT 0b 55 05 00";
   }
   void buttonsSendTheirCallAndShowItsMessage() {
@@ -167,9 +169,9 @@ class AdvancedOptionsTest : public QObject {
     EngineeringCard held(card);
     D dialog(nullptr, MemoryPath());
     dialog.Bind(held.commands.get());
-    for (D::Id box : {D::kVideoNameBox, D::kAudioNameBox, D::kSerialBox}) dialog.Box(box)->setText(text);
+    for (int box : {kVideoNameBox, kAudioNameBox, kSerialBox}) dialog.Box(box)->setText(text);
 
-    QVERIFY(PressAndWait(dialog, static_cast<D::Id>(button)));
+    QVERIFY(PressAndWait(dialog, button));
     QCOMPARE(prompter_->messageTexts(), QStringList{message});
     // A failure's reason is on the dialog's notice line, naming the step.
     bool failed = message.startsWith(QStringLiteral("Fail"));
@@ -186,11 +188,11 @@ class AdvancedOptionsTest : public QObject {
     EngineeringCard held(card);
     D dialog(nullptr, MemoryPath());
     dialog.Bind(held.commands.get());
-    dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Bench Video"));
-    dialog.Box(D::kAudioNameBox)->setText(QStringLiteral("Bench Audio"));
-    QVERIFY(PressAndWait(dialog, D::kSetVideoName));
-    QVERIFY(PressAndWait(dialog, D::kSetAudioName));
-    QVERIFY(PressAndWait(dialog, D::kWriteToFlash));
+    dialog.Box(kVideoNameBox)->setText(QStringLiteral("Bench Video"));
+    dialog.Box(kAudioNameBox)->setText(QStringLiteral("Bench Audio"));
+    QVERIFY(PressAndWait(dialog, kSetVideoName));
+    QVERIFY(PressAndWait(dialog, kSetAudioName));
+    QVERIFY(PressAndWait(dialog, kWriteToFlash));
 
     QCOMPARE(prompter_->messageTexts().last(), QStringLiteral("Success to write updated filter name !"));
     std::vector<sim::CardView> cards = card.bus().Cards(true);
@@ -208,17 +210,17 @@ class AdvancedOptionsTest : public QObject {
     SimCard card(kModel);
     EngineeringCard held(card);
     D dialog(nullptr, MemoryPath());
-    dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Studio"));
-    dialog.Box(D::kSerialBox)->setText(QStringLiteral("TV123456"));
-    const D::Id buttons[] = {D::kSetVideoName, D::kSetAudioName, D::kClearVideoName, D::kClearAudioName,
-                             D::kSetSerial,    D::kClearSerial,   D::kWriteToFlash};
-    for (D::Id button : buttons) dialog.Button(button)->click();
+    dialog.Box(kVideoNameBox)->setText(QStringLiteral("Studio"));
+    dialog.Box(kSerialBox)->setText(QStringLiteral("TV123456"));
+    const int buttons[] = {kSetVideoName, kSetAudioName, kClearVideoName, kClearAudioName,
+                             kSetSerial,    kClearSerial,   kWriteToFlash};
+    for (int button : buttons) dialog.Button(button)->click();
     held.Drain();
     QCOMPARE(prompter_->messageTexts(), QStringList{});
 
     dialog.Bind(held.commands.get(), [] { return Status::Failure(StatusKind::Busy, "the card is busy with a job"); });
-    QVERIFY(PressAndWait(dialog, D::kSetVideoName));
-    QVERIFY(PressAndWait(dialog, D::kWriteToFlash));
+    QVERIFY(PressAndWait(dialog, kSetVideoName));
+    QVERIFY(PressAndWait(dialog, kWriteToFlash));
     QCOMPARE(prompter_->messageTexts(),
              (QStringList{"Fail to set video filter name !", "Fail to write updated filter name !"}));
     QCOMPARE(dialog.notice().text(), QStringLiteral("The card is busy with a job: nothing sent"));
@@ -226,7 +228,7 @@ class AdvancedOptionsTest : public QObject {
     dialog.Bind(held.commands.get());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::keyClick(dialog.Box(D::kVideoNameBox), Qt::Key_Return);
+    QTest::keyClick(dialog.Box(kVideoNameBox), Qt::Key_Return);
     QVERIFY(!dialog.isVisible());
     held.Drain();
     QCOMPARE(Printable(card.Requests()), QStringList{});
@@ -253,8 +255,8 @@ class AdvancedOptionsTest : public QObject {
     QTest::keyClick(engineering.get(), Qt::Key_D, Qt::ControlModifier);
     QVERIFY(advanced->isVisible());
     QVERIFY(advanced->bound());
-    advanced->Box(D::kSerialBox)->setText(QStringLiteral("AB12CD34"));
-    QVERIFY(PressAndWait(*advanced, D::kSetSerial));
+    advanced->Box(kSerialBox)->setText(QStringLiteral("AB12CD34"));
+    QVERIFY(PressAndWait(*advanced, kSetSerial));
     QCOMPARE(prompter_->messageTexts(), QStringList{"Success to set serial number !"});
     const std::string serialRequest = WriteRequest(0x05, "AB12CD34");
     QCOMPARE(Printable(card.Requests(serialRequest.size())), Printable(Lines{serialRequest}));
@@ -274,7 +276,7 @@ class AdvancedOptionsTest : public QObject {
     QTest::keyClick(engineering.get(), Qt::Key_D, Qt::ControlModifier);
     QVERIFY(advanced->isVisible());
     QVERIFY(!advanced->bound());
-    advanced->Button(D::kSetSerial)->click();
+    advanced->Button(kSetSerial)->click();
     QCOMPARE(prompter_->messageTexts().size(), 1);
     QTest::keyClick(engineering.get(), Qt::Key_Escape);
 
@@ -292,31 +294,31 @@ class AdvancedOptionsTest : public QObject {
   void memoryFileKeepsTheBoxes() {
     {
       D dialog(nullptr, MemoryPath());
-      QCOMPARE(dialog.Box(D::kVideoNameBox)->text(), QString());
+      QCOMPARE(dialog.Box(kVideoNameBox)->text(), QString());
       dialog.show();
-      dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Studio Cam"));
-      dialog.Box(D::kAudioNameBox)->setText(QStringLiteral("Studio Mic"));
-      dialog.Box(D::kSerialBox)->setText(QStringLiteral("TV123456"));
+      dialog.Box(kVideoNameBox)->setText(QStringLiteral("Studio Cam"));
+      dialog.Box(kAudioNameBox)->setText(QStringLiteral("Studio Mic"));
+      dialog.Box(kSerialBox)->setText(QStringLiteral("TV123456"));
       dialog.reject();
       QCOMPARE(FileBytes(MemoryPath()), QByteArray("Studio Cam\r\nStudio Mic\r\nTV123456\r\n"));
       QCOMPARE(QDir(QFileInfo(MemoryPath()).absolutePath()).entryList(QDir::Files),
                QStringList{"UVC_TORVEL_ADVANCED.TXT"});
-      dialog.Box(D::kSerialBox)->setText(QStringLiteral("TV654321"));
+      dialog.Box(kSerialBox)->setText(QStringLiteral("TV654321"));
     }
     QCOMPARE(FileBytes(MemoryPath()), QByteArray("Studio Cam\r\nStudio Mic\r\nTV654321\r\n"));
     {
       D dialog(nullptr, MemoryPath());
-      QCOMPARE(dialog.Box(D::kVideoNameBox)->text(), QStringLiteral("Studio Cam"));
-      QCOMPARE(dialog.Box(D::kAudioNameBox)->text(), QStringLiteral("Studio Mic"));
-      QCOMPARE(dialog.Box(D::kSerialBox)->text(), QStringLiteral("TV654321"));
+      QCOMPARE(dialog.Box(kVideoNameBox)->text(), QStringLiteral("Studio Cam"));
+      QCOMPARE(dialog.Box(kAudioNameBox)->text(), QStringLiteral("Studio Mic"));
+      QCOMPARE(dialog.Box(kSerialBox)->text(), QStringLiteral("TV654321"));
     }
 
     WriteFile(MemoryPath(), "Only Video\n");
     {
       D dialog(nullptr, MemoryPath());
-      QCOMPARE(dialog.Box(D::kVideoNameBox)->text(), QStringLiteral("Only Video"));
-      QCOMPARE(dialog.Box(D::kAudioNameBox)->text(), QString());
-      QCOMPARE(dialog.Box(D::kSerialBox)->text(), QString());
+      QCOMPARE(dialog.Box(kVideoNameBox)->text(), QStringLiteral("Only Video"));
+      QCOMPARE(dialog.Box(kAudioNameBox)->text(), QString());
+      QCOMPARE(dialog.Box(kSerialBox)->text(), QString());
     }
     QCOMPARE(FileBytes(MemoryPath()), QByteArray("Only Video\r\n\r\n\r\n"));
   }
@@ -329,7 +331,7 @@ class AdvancedOptionsTest : public QObject {
     WriteFile(blocked, "a file where the folder should be");
     {
       D dialog(&output, blocked + QStringLiteral("/UVC/UVC_TORVEL_ADVANCED.TXT"));
-      dialog.Box(D::kVideoNameBox)->setText(QStringLiteral("Lost"));
+      dialog.Box(kVideoNameBox)->setText(QStringLiteral("Lost"));
     }
     const std::vector<std::string>& texts = output.texts;
     QCOMPARE(texts.size(), std::size_t(2));

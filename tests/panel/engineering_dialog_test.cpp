@@ -18,6 +18,7 @@
 
 #include "base/product_ids.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/engineering/engineering_ids.h"
 #include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
@@ -31,6 +32,7 @@
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::engineering;
 using namespace std::chrono_literals;
 
 namespace {
@@ -129,14 +131,14 @@ class EngineeringDialogTest : public QObject {
   // read is shown every request the click made is on the wire.
   void ClickThenRead(int button) {
     Button(button)->click();
-    Field(1018)->setText(QStringLiteral("1"));
-    QVERIFY(Click(1055));
+    Field(kCountField)->setText(QStringLiteral("1"));
+    QVERIFY(Click(kReadButton));
   }
 
   void SetRegisterFields(const char* address, const char* reg, const char* count) {
-    Field(1012)->setText(QString::fromLatin1(address));
-    Field(1016)->setText(QString::fromLatin1(reg));
-    Field(1018)->setText(QString::fromLatin1(count));
+    Field(kAddressField)->setText(QString::fromLatin1(address));
+    Field(kRegisterField)->setText(QString::fromLatin1(reg));
+    Field(kCountField)->setText(QString::fromLatin1(count));
   }
 
   std::string WriteFile(const char* name, const std::vector<std::uint8_t>& bytes) {
@@ -186,12 +188,12 @@ class EngineeringDialogTest : public QObject {
     sim::CardView card = bus_->Cards()[0];
     QTRY_COMPARE(dialog_->cardBandText(), QStringLiteral("UVC 1 \u00B7 serial %1 \u00B7 %2")
                                               .arg(QString::fromStdString(card.serial), QString::fromStdWString(card.productString)));
-    QCOMPARE(Field(1013)->text(), QStringLiteral("%1").arg(kModel.vendorId, 4, 16, QLatin1Char('0')).toUpper());
-    QCOMPARE(Field(1018)->text(), QStringLiteral("1"));
-    QCOMPARE(Field(1025)->text(), QStringLiteral("00"));
+    QCOMPARE(Field(kVendorField)->text(), QStringLiteral("%1").arg(kModel.vendorId, 4, 16, QLatin1Char('0')).toUpper());
+    QCOMPARE(Field(kCountField)->text(), QStringLiteral("1"));
+    QCOMPARE(Field(kWriteField)->text(), QStringLiteral("00"));
     // Idle with the card open: the register and read buttons, XO3; no burn or write before its file.
-    for (int id : {1055, 1054, 1061, 1102, 1051}) QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
-    for (int id : {1062, 1068, 1063, 1064, 1065, 1066, 1069}) {
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kXo3Button, kCloseButton}) QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (int id : {kBurnButton, kDisplayPortBurnButton, kEdidWriteButtons[kHdmiPort], kEdidWriteButtons[kVgaPort], kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort], kRecoverButton}) {
       QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
   }
@@ -215,11 +217,11 @@ class EngineeringDialogTest : public QObject {
     QFETCH(QString, shownBytes);
     Prepare();
     SetRegisterFields(address.toLatin1().constData(), "0D", count.toLatin1().constData());
-    QVERIFY(Click(1055));
+    QVERIFY(Click(kReadButton));
     QCOMPARE(Requests(15), std::vector<std::string>{request.toStdString()});
-    QCOMPARE(Field(1012)->text(), shownAddress);
-    QCOMPARE(Field(1016)->text(), QStringLiteral("0D"));
-    QVERIFY2(QRegularExpression(shownBytes).match(Field(1023)->text()).hasMatch(), qPrintable(Field(1023)->text()));
+    QCOMPARE(Field(kAddressField)->text(), shownAddress);
+    QCOMPARE(Field(kRegisterField)->text(), QStringLiteral("0D"));
+    QVERIFY2(QRegularExpression(shownBytes).match(Field(kReadField)->text()).hasMatch(), qPrintable(Field(kReadField)->text()));
   }
 
   void writesThePiecesOfTheDataField_data() {
@@ -241,81 +243,81 @@ class EngineeringDialogTest : public QObject {
     QFETCH(QString, request);
     Prepare();
     SetRegisterFields("55", "30", count.toLatin1().constData());
-    Field(1025)->setText(data);
+    Field(kWriteField)->setText(data);
     if (!request.isEmpty()) {
-      QVERIFY(Click(1054));
+      QVERIFY(Click(kWriteButton));
       QCOMPARE(Requests(request.size()), std::vector<std::string>{request.toStdString()});
       return;
     }
-    ClickThenRead(1054);
+    ClickThenRead(kWriteButton);
     QCOMPARE(Requests(15), std::vector<std::string>{"OUT 09 55 30 01"});
   }
 
   void readCountsAtTheEdges() {
     Prepare();
     SetRegisterFields("55", "0D", "33");
-    ClickThenRead(1055);  // the 33 sends nothing
+    ClickThenRead(kReadButton);  // the 33 sends nothing
     QCOMPARE(Requests(15), std::vector<std::string>{"OUT 09 55 0d 01"});
     MarkWire();
-    Field(1018)->setText(QStringLiteral("0"));
-    QVERIFY(Click(1055));
+    Field(kCountField)->setText(QStringLiteral("0"));
+    QVERIFY(Click(kReadButton));
     QCOMPARE(Requests(15), std::vector<std::string>{"OUT 09 55 0d 00"});
-    QCOMPARE(Field(1023)->text(), QString());
+    QCOMPARE(Field(kReadField)->text(), QString());
   }
 
   void reopeningReadsTheRememberedCountAndShowsTheFirstByte() {
     Prepare();
     SetRegisterFields("55", "0D", "5");
-    QVERIFY(Click(1055));
-    Field(1018)->setText(QStringLiteral("2"));
+    QVERIFY(Click(kReadButton));
+    Field(kCountField)->setText(QStringLiteral("2"));
     QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
     dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId});
     QTRY_COMPARE(prepared.count(), 1);
-    QCOMPARE(Field(1018)->text(), QStringLiteral("1"));
+    QCOMPARE(Field(kCountField)->text(), QStringLiteral("1"));
     std::vector<std::string> requests = Requests(15);
     QVERIFY(!requests.empty());
     QCOMPARE(requests.back(), std::string("OUT 09 55 0d 05"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{2}$")).match(Field(1023)->text()).hasMatch(),
-             qPrintable(Field(1023)->text()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{2}$")).match(Field(kReadField)->text()).hasMatch(),
+             qPrintable(Field(kReadField)->text()));
     if (qEnvironmentVariableIsSet("ENGINEERING_GRAB")) dialog_->grab().save(qEnvironmentVariable("ENGINEERING_GRAB"));
   }
 
   void eachChooserStartsAtItsOwnLastChoice() {
     QString edid = QString::fromStdString(WriteFile("dp.bin", {1, 2, 3, 4, 5, 6, 7, 8}));
     prompter_.QueueFile(edid);
-    Button(1060)->click();
-    Button(1060)->click();  // cancelled: the choice stays
-    Button(1059)->click();
+    Button(kEdidChoosers[kDpPort])->click();
+    Button(kEdidChoosers[kDpPort])->click();  // cancelled: the choice stays
+    Button(kEdidChoosers[kDviPort])->click();
     const std::vector<FileRequest>& asked = prompter_.fileRequests();
     QCOMPARE(asked.size(), std::size_t(3));
     QCOMPARE(asked[0].title, QStringLiteral("Open EDID File"));
     QCOMPARE(asked[0].startFolder, QDir::homePath());
     QCOMPARE(asked[1].startFolder, edid);
     QCOMPARE(asked[2].startFolder, QDir::homePath());
-    QCOMPARE(Field(1038)->text(), edid);
-    QCOMPARE(dialog_->ChosenPath(1060), edid);
+    QCOMPARE(Field(kEdidFields[kDpPort])->text(), edid);
+    QCOMPARE(dialog_->ChosenPath(kEdidChoosers[kDpPort]), edid);
   }
 
   void aGoodFlashLandsInTheCardAndSaysComplete() {
     Prepare();
     std::vector<std::uint8_t> image = DeviceImage(3 * 256 + 9);
     prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", image)));
-    Button(1056)->click();
-    QVERIFY(Button(1062)->isEnabled());
-    Button(1062)->click();
+    Button(kFpgaChooser)->click();
+    QVERIFY(Button(kBurnButton)->isEnabled());
+    Button(kBurnButton)->click();
     // The job holds the dialog: no device button, no close, the image field blanked.
     QVERIFY(dialog_->busy());
-    for (int id : {1055, 1054, 1061, 1062, 1102, 1051}) QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
-    QCOMPARE(Field(1033)->text(), QString());
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kCloseButton}) QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    QCOMPARE(Field(kFpgaField)->text(), QString());
     QTRY_VERIFY(!dialog_->busy());
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("FW UPDATE COMPLETE!!")});
-    auto* bar = static_cast<TextProgressBar*>(dialog_->Control(1045));
+    auto* bar = static_cast<TextProgressBar*>(dialog_->Control(kProgressBar));
     QCOMPARE(bar->text(), QStringLiteral("0%"));
     std::ifstream flash(sim::FlashPath(Dir(), 1), std::ios::binary);
     std::vector<std::uint8_t> held(image.size());
     flash.read(reinterpret_cast<char*>(held.data()), static_cast<std::streamsize>(held.size()));
     QVERIFY(held == image);
-    QVERIFY(Button(1051)->isEnabled());
+    QVERIFY(Button(kCloseButton)->isEnabled());
   }
 
   // The simulated card holds the flash at its fifth page (40 % written): while the job runs every
@@ -328,21 +330,21 @@ class EngineeringDialogTest : public QObject {
     std::vector<std::uint8_t> image = DeviceImage(10 * 256);
     QString path = QString::fromStdString(WriteFile("fw.img", image));
     prompter_.QueueFile(path);
-    Button(1056)->click();
+    Button(kFpgaChooser)->click();
     prompter_.QueueFile(QString::fromStdString(WriteFile("edid.bin", std::vector<std::uint8_t>(256, 0))));
-    Button(1057)->click();
-    Button(1062)->click();
+    Button(kEdidChoosers[kHdmiPort])->click();
+    Button(kBurnButton)->click();
     QTRY_VERIFY(bus_->WaitsAtHeldPage(1));
-    auto* bar = static_cast<TextProgressBar*>(dialog_->Control(1045));
+    auto* bar = static_cast<TextProgressBar*>(dialog_->Control(kProgressBar));
     QTRY_COMPARE(bar->text(), QStringLiteral("Complete Percentage : 40.0%"));
     QVERIFY(dialog_->busy());
-    for (int id : {1055, 1054, 1061, 1062, 1102, 1063, 1064, 1065, 1066, 1068, 1051}) {
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kEdidWriteButtons[kHdmiPort], kEdidWriteButtons[kVgaPort], kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort], kDisplayPortBurnButton, kCloseButton}) {
       QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
-    for (int id : {1056, 1086, 1088, 1057, 1058, 1059, 1060, 1082, 1083, 1084, 1085}) {
+    for (int id : {kFpgaChooser, kRecoveryChooser, kDisplayPortChooser, kEdidChoosers[kHdmiPort], kEdidChoosers[kVgaPort], kEdidChoosers[kDviPort], kEdidChoosers[kDpPort], kEdidRadios[kHdmiPort], kEdidRadios[kVgaPort], kEdidRadios[kDviPort], kEdidRadios[kDpPort]}) {
       QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
-    QCOMPARE(Field(1033)->text(), QString());
+    QCOMPARE(Field(kFpgaField)->text(), QString());
     QSignalSpy closed(dialog_.get(), &EngineeringDialog::closed);
     QTest::keyClick(dialog_.get(), Qt::Key_Escape);
     dialog_->close();
@@ -351,41 +353,41 @@ class EngineeringDialogTest : public QObject {
     // Another image may be chosen meanwhile; the field stays blank, the running job keeps its file.
     QString other = QString::fromStdString(WriteFile("other.img", DeviceImage(256)));
     prompter_.QueueFile(other);
-    Button(1056)->click();
-    QCOMPARE(dialog_->ChosenPath(1056), other);
-    QTRY_COMPARE(Field(1033)->text(), QString());
+    Button(kFpgaChooser)->click();
+    QCOMPARE(dialog_->ChosenPath(kFpgaChooser), other);
+    QTRY_COMPARE(Field(kFpgaField)->text(), QString());
 
     QVERIFY(bus_->ClearFaults(1));
     QTRY_VERIFY(!dialog_->busy());
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("FW UPDATE COMPLETE!!")});
     QCOMPARE(bar->text(), QStringLiteral("0%"));
     QVERIFY(bus_->ReadFlash(1, 0, image.size()) == image);
-    for (int id : {1055, 1054, 1061, 1102, 1062, 1063, 1051}) {
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kXo3Button, kBurnButton, kEdidWriteButtons[kHdmiPort], kCloseButton}) {
       QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
-    for (int id : {1064, 1065, 1066, 1068}) QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
-    QCOMPARE(Field(1033)->text(), other);
+    for (int id : {kEdidWriteButtons[kVgaPort], kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort], kDisplayPortBurnButton}) QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    QCOMPARE(Field(kFpgaField)->text(), other);
   }
 
   void aFailedFlashNamesTheStepNotComplete() {
     Prepare();
     QVERIFY(bus_->RefuseFlashMode(1));
     prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", DeviceImage(600))));
-    Button(1056)->click();
-    Button(1062)->click();
+    Button(kFpgaChooser)->click();
+    Button(kBurnButton)->click();
     QTRY_VERIFY(!dialog_->busy());
     QCOMPARE(prompter_.messageTexts().size(), 1);
     QString message = prompter_.messageTexts().front();
     QVERIFY2(!message.contains(QStringLiteral("COMPLETE")) && message.contains(QStringLiteral("flash mode")),
              qPrintable(message));
-    QCOMPARE(static_cast<TextProgressBar*>(dialog_->Control(1045))->text(), QStringLiteral("0%"));
+    QCOMPARE(static_cast<TextProgressBar*>(dialog_->Control(kProgressBar))->text(), QStringLiteral("0%"));
   }
 
   void aBadImageFileIsRefusedWithItsMessage() {
     Prepare();
     prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", {'X', 'Y', 1, 2, 3, 4, 5, 6, 7})));
-    Button(1056)->click();
-    Button(1062)->click();
+    Button(kFpgaChooser)->click();
+    Button(kBurnButton)->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The file data is incorrect !")});
     QVERIFY(!dialog_->busy());
     QVERIFY(Requests(4).empty());
@@ -398,12 +400,12 @@ class EngineeringDialogTest : public QObject {
     QTRY_COMPARE(prepared.count(), 1);
     MarkWire();
     SetRegisterFields("55", "0D", "1");
-    ClickThenRead(1102);
+    ClickThenRead(kXo3Button);
     QVERIFY(!dialog_->busy());
     QCOMPARE(Requests(15), std::vector<std::string>{"OUT 09 55 0d 01"});
 
     Prepare();
-    Button(1102)->click();
+    Button(kXo3Button)->click();
     QVERIFY(dialog_->busy());
     QTRY_VERIFY(!dialog_->busy());
     QCOMPARE(Requests(18).front(), std::string("OUT 0b 55 0d 01 a2"));
@@ -413,9 +415,9 @@ class EngineeringDialogTest : public QObject {
   void aDisplayPortImageMustEndInBin() {
     Prepare();
     prompter_.QueueFile(QString::fromStdString(WriteFile("dp.txt", {1, 2, 3, 4, 5, 6, 7, 8})));
-    Button(1088)->click();
-    QVERIFY(Button(1068)->isEnabled());
-    Button(1068)->click();
+    Button(kDisplayPortChooser)->click();
+    QVERIFY(Button(kDisplayPortBurnButton)->isEnabled());
+    Button(kDisplayPortBurnButton)->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The binary file is incorrect !")});
     QVERIFY(!dialog_->busy());
   }
@@ -424,14 +426,14 @@ class EngineeringDialogTest : public QObject {
     Prepare();
     std::vector<std::uint8_t> edid = SampleEdid();
     prompter_.QueueFile(QString::fromStdString(WriteFile("hdmi.bin", edid)));
-    Button(1057)->click();
-    Button(1063)->click();
+    Button(kEdidChoosers[kHdmiPort])->click();
+    Button(kEdidWriteButtons[kHdmiPort])->click();
     QTRY_VERIFY(!dialog_->busy());
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The EDID data is written successfully.")});
     QVERIFY(bus_->ReadEdidMemory(1, 0x50) == edid);
 
-    QVERIFY(Click(1061));
-    QString log = qobject_cast<QPlainTextEdit*>(dialog_->Control(1044))->toPlainText();
+    QVERIFY(Click(kEdidReadButton));
+    QString log = qobject_cast<QPlainTextEdit*>(dialog_->Control(kLogField))->toPlainText();
     QVERIFY2(log.startsWith(QStringLiteral(" 00  FE  FD ")), qPrintable(log.left(20)));
     QCOMPARE(log.count(QStringLiteral(" FF ")), 0);  // byte 0 is 00, the rest count down from FE (checksums aside)
     QCOMPARE(log.split(u'\n', Qt::SkipEmptyParts).size(), 8);
@@ -440,8 +442,8 @@ class EngineeringDialogTest : public QObject {
   void aBadEdidFileIsNeverSent() {
     Prepare();
     prompter_.QueueFile(QString::fromStdString(WriteFile("vga.bin", {0, 0, 1, 2, 3, 4, 5, 6, 7})));
-    Button(1058)->click();
-    Button(1064)->click();
+    Button(kEdidChoosers[kVgaPort])->click();
+    Button(kEdidWriteButtons[kVgaPort])->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The edid file data is incorrect !")});
     QVERIFY(Requests(4).empty());
   }
@@ -464,17 +466,17 @@ class EngineeringDialogTest : public QObject {
     QTRY_COMPARE(prepared.count(), 1);
     QVERIFY(!dialog_->hasDevice());
     QCOMPARE(dialog_->cardBandText(), QStringLiteral("Card waiting for recovery (FX3 boot loader)"));
-    QVERIFY(!Button(1069)->isEnabled());
+    QVERIFY(!Button(kRecoverButton)->isEnabled());
     std::vector<std::uint8_t> image = testing::RecoveryImage();
     prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
-    Button(1086)->click();
-    QVERIFY(Button(1069)->isEnabled());
-    Button(1069)->click();
-    QVERIFY(!Button(1069)->isEnabled());
+    Button(kRecoveryChooser)->click();
+    QVERIFY(Button(kRecoverButton)->isEnabled());
+    Button(kRecoverButton)->click();
+    QVERIFY(!Button(kRecoverButton)->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog_->busy(), 20000);
     QCOMPARE(prompter_.messageTexts(), messages);
     QVERIFY(bus_->ReadFlash(1, 0, image.size()) == image);
-    QVERIFY(Button(1069)->isEnabled());
+    QVERIFY(Button(kRecoverButton)->isEnabled());
   }
 
   void recoveryRefusesWhatItCannotUse_data() {
@@ -491,13 +493,13 @@ class EngineeringDialogTest : public QObject {
     QFETCH(QString, message);
     std::vector<std::uint8_t> image = DeviceImage(static_cast<std::size_t>(imageSize));
     prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
-    Button(1086)->click();
-    Field(1013)->setText(vendorId);
-    Field(1101)->setText(QStringLiteral("0F01"));
-    Button(1069)->click();
+    Button(kRecoveryChooser)->click();
+    Field(kVendorField)->setText(vendorId);
+    Field(kProductField)->setText(QStringLiteral("0F01"));
+    Button(kRecoverButton)->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{message});
     QVERIFY(!dialog_->busy());
-    QVERIFY(Button(1069)->isEnabled());
+    QVERIFY(Button(kRecoverButton)->isEnabled());
   }
 
   // What the register tool says on the notice line, and what it sends: bad input is named and
@@ -509,7 +511,7 @@ class EngineeringDialogTest : public QObject {
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("notice");
-    const int read = 1055, write = 1054;
+    const int read = kReadButton, write = kWriteButton;
     QTest::newRow("address zz") << read << "zz" << "30" << "1" << "" << "Device Address \"zz\" is not a hexadecimal number: nothing sent";
     QTest::newRow("address 0xZZ") << write << "0xZZ" << "30" << "1" << "01" << "Device Address \"0xZZ\" is not a hexadecimal number: nothing sent";
     QTest::newRow("register GG") << read << "55" << "GG" << "1" << "" << "Register Address \"GG\" is not a hexadecimal number: nothing sent";
@@ -528,12 +530,12 @@ class EngineeringDialogTest : public QObject {
     QFETCH(QString, notice);
     Prepare();
     SetRegisterFields(address.toLatin1().constData(), reg.toLatin1().constData(), count.toLatin1().constData());
-    Field(1025)->setText(data);
-    Field(1023)->setText(QStringLiteral("stale"));
+    Field(kWriteField)->setText(data);
+    Field(kReadField)->setText(QStringLiteral("stale"));
     Button(button)->click();  // a refusal is synchronous: nothing was posted to the card
     QCOMPARE(Notice(), notice);
     QVERIFY(dialog_->notice().showsFailure());
-    if (button == 1055) QCOMPARE(Field(1023)->text(), QString());
+    if (button == kReadButton) QCOMPARE(Field(kReadField)->text(), QString());
     QVERIFY(Requests(4).empty());
   }
 
@@ -544,15 +546,15 @@ class EngineeringDialogTest : public QObject {
     QTest::addColumn<QString>("reg");
     QTest::addColumn<QString>("fault");  // "", "silent" or "refuse-writes"
     QTest::addColumn<QString>("notice");  // the start of the notice
-    QTest::addColumn<QString>("shown");   // field 1023 afterwards, as a pattern
+    QTest::addColumn<QString>("shown");   // the read field afterwards, as a pattern
     QTest::addColumn<QString>("request");
-    QTest::newRow("read") << 1055 << "0D" << "" << "Read 2 bytes from register 0x0D of 0x55" << "^([0-9A-F]{2} ){2}$"
+    QTest::newRow("read") << kReadButton << "0D" << "" << "Read 2 bytes from register 0x0D of 0x55" << "^([0-9A-F]{2} ){2}$"
                           << "OUT 09 55 0d 02";
-    QTest::newRow("read, bridge silent") << 1055 << "0D" << "silent" << "Read register 0x0D of 0x55: " << "^$"
+    QTest::newRow("read, bridge silent") << kReadButton << "0D" << "silent" << "Read register 0x0D of 0x55: " << "^$"
                                          << "OUT 09 55 0d 02";
-    QTest::newRow("read, not readable") << 1055 << "30" << "" << "Read register 0x30 of 0x55: " << "^$" << "OUT 09 55 30 02";
-    QTest::newRow("write") << 1054 << "07" << "" << "Wrote 1 byte to register 0x07 of 0x55" << "^stale$" << "OUT 0b 55 07 01";
-    QTest::newRow("write refused") << 1054 << "07" << "refuse-writes" << "Write register 0x07 of 0x55: " << "^stale$"
+    QTest::newRow("read, not readable") << kReadButton << "30" << "" << "Read register 0x30 of 0x55: " << "^$" << "OUT 09 55 30 02";
+    QTest::newRow("write") << kWriteButton << "07" << "" << "Wrote 1 byte to register 0x07 of 0x55" << "^stale$" << "OUT 0b 55 07 01";
+    QTest::newRow("write refused") << kWriteButton << "07" << "refuse-writes" << "Write register 0x07 of 0x55: " << "^stale$"
                                    << "OUT 0b 55 07 01";
   }
   void registerAnswersReachTheNoticeLine() {
@@ -565,13 +567,13 @@ class EngineeringDialogTest : public QObject {
     Prepare();
     if (fault == QStringLiteral("silent")) QVERIFY(bus_->SilenceBridge(1));
     if (fault == QStringLiteral("refuse-writes")) QVERIFY(bus_->RefuseBridgeWrites(1));
-    SetRegisterFields("55", reg.toLatin1().constData(), button == 1055 ? "2" : "1");
-    Field(1025)->setText(QStringLiteral("01"));
-    Field(1023)->setText(QStringLiteral("stale"));
+    SetRegisterFields("55", reg.toLatin1().constData(), button == kReadButton ? "2" : "1");
+    Field(kWriteField)->setText(QStringLiteral("01"));
+    Field(kReadField)->setText(QStringLiteral("stale"));
     QVERIFY(Click(button));
     QVERIFY2(Notice().startsWith(notice), qPrintable(Notice()));
     QCOMPARE(dialog_->notice().showsFailure(), notice.endsWith(QStringLiteral(": ")));
-    QVERIFY2(QRegularExpression(shown).match(Field(1023)->text()).hasMatch(), qPrintable(Field(1023)->text()));
+    QVERIFY2(QRegularExpression(shown).match(Field(kReadField)->text()).hasMatch(), qPrintable(Field(kReadField)->text()));
     QCOMPARE(Requests(15).front(), request.toStdString());
   }
 
@@ -592,9 +594,9 @@ class EngineeringDialogTest : public QObject {
     std::vector<std::uint8_t> good = SampleEdid(), file = good;
     ++file[static_cast<std::size_t>(brokenByte)];
     prompter_.QueueFile(QString::fromStdString(WriteFile("hdmi.bin", file)));
-    Button(1057)->click();
+    Button(kEdidChoosers[kHdmiPort])->click();
     prompter_.QueueAnswer(static_cast<QMessageBox::StandardButton>(answer));
-    Button(1063)->click();
+    Button(kEdidWriteButtons[kHdmiPort])->click();
     QTRY_VERIFY(!dialog_->busy());
     QVERIFY(!prompter_.messages().empty());
     const MessageRequest& question = prompter_.messages().front();
@@ -614,10 +616,10 @@ class EngineeringDialogTest : public QObject {
   void aFileTheCommandLineRefusesIsNamed() {
     Prepare();
     prompter_.QueueFile(QString::fromStdString(Dir() + "/gone.bin"));
-    Button(1059)->click();
-    Button(1065)->click();
+    Button(kEdidChoosers[kDviPort])->click();
+    Button(kEdidWriteButtons[kDviPort])->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The edid file data is incorrect !")});
-    QCOMPARE(Notice(), QStringLiteral("No such file: ") + dialog_->ChosenPath(1059));
+    QCOMPARE(Notice(), QStringLiteral("No such file: ") + dialog_->ChosenPath(kEdidChoosers[kDviPort]));
     QVERIFY(Requests(4).empty());
   }
 
@@ -629,24 +631,24 @@ class EngineeringDialogTest : public QObject {
     Start(2);
     Prepare();
     sim::CardView held = bus_->Cards()[0];
-    for (auto [chooser, name] : {std::pair{1056, "fw.img"}, std::pair{1057, "hdmi.bin"}}) {
-      std::vector<std::uint8_t> bytes = chooser == 1056 ? DeviceImage(600) : SampleEdid();
+    for (auto [chooser, name] : {std::pair{kFpgaChooser, "fw.img"}, std::pair{kEdidChoosers[kHdmiPort], "hdmi.bin"}}) {
+      std::vector<std::uint8_t> bytes = chooser == kFpgaChooser ? DeviceImage(600) : SampleEdid();
       prompter_.QueueFile(QString::fromStdString(WriteFile(name, bytes)));
       Button(chooser)->click();
     }
-    QVERIFY(Button(1062)->isEnabled());
+    QVERIFY(Button(kBurnButton)->isEnabled());
     std::size_t otherMark = WireLines(2).size();
     QVERIFY(bus_->Unplug(1));
     QString serial = QString::fromStdString(held.serial);
     QTRY_COMPARE(Notice(), QStringLiteral("UVC 1 (serial %1) left the bus: nothing is sent until it is back").arg(serial));
     QVERIFY2(dialog_->cardBandText().endsWith(QStringLiteral(" left the bus")), qPrintable(dialog_->cardBandText()));
-    for (int id : {1055, 1054, 1061, 1062, 1102, 1063, 1068}) {
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kEdidWriteButtons[kHdmiPort], kDisplayPortBurnButton}) {
       QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
       Button(id)->click();
     }
     QVERIFY(!dialog_->busy());
-    QCOMPARE(dialog_->ChosenPath(1056), QString::fromStdString(Dir() + "/fw.img"));
-    QCOMPARE(Field(1033)->text(), QString());
+    QCOMPARE(dialog_->ChosenPath(kFpgaChooser), QString::fromStdString(Dir() + "/fw.img"));
+    QCOMPARE(Field(kFpgaField)->text(), QString());
     QVERIFY(prompter_.messages().empty());
     std::vector<std::string> other = WireLines(2);
     QCOMPARE(std::count_if(other.begin() + static_cast<std::ptrdiff_t>(otherMark), other.end(),
@@ -655,9 +657,9 @@ class EngineeringDialogTest : public QObject {
 
     QVERIFY(bus_->ClearFaults(1));
     QTRY_COMPARE(Notice(), QStringLiteral("UVC 1 (serial %1) is back").arg(serial));
-    QTRY_VERIFY(Button(1055)->isEnabled());
+    QTRY_VERIFY(Button(kReadButton)->isEnabled());
     SetRegisterFields("55", "0D", "1");
-    QVERIFY(Click(1055));
+    QVERIFY(Click(kReadButton));
     QCOMPARE(Requests(15).back(), std::string("OUT 09 55 0d 01"));
   }
 
@@ -670,10 +672,10 @@ class EngineeringDialogTest : public QObject {
     QTRY_COMPARE(prepared.count(), 1);
     std::vector<std::uint8_t> image = testing::RecoveryImage();
     prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
-    Button(1086)->click();
+    Button(kRecoveryChooser)->click();
     prompter_.replugs = false;
     clock_->Hold(250ms);  // the polls for the card's arrival
-    Button(1069)->click();
+    Button(kRecoverButton)->click();
     QTRY_VERIFY(QRegularExpression(QStringLiteral("^Waiting for the card to be replugged: (60|59) s left$"))
                     .match(Notice())
                     .hasMatch());
@@ -692,9 +694,9 @@ class EngineeringDialogTest : public QObject {
     dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId, 0, 1});
     std::vector<std::uint8_t> image = testing::RecoveryImage();
     prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
-    Button(1086)->click();
+    Button(kRecoveryChooser)->click();
     clock_->Hold(1000ms);  // the restart wait's steps
-    Button(1069)->click();
+    Button(kRecoverButton)->click();
     QVERIFY(clock_->WaitForSleeper());
     clock_->Release();
     dialog_.reset();
@@ -707,15 +709,15 @@ class EngineeringDialogTest : public QObject {
   void theImageFieldKeepsItsSelection() {
     Prepare();
     prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", DeviceImage(600))));
-    Button(1056)->click();
+    Button(kFpgaChooser)->click();
     auto* timer = dialog_->findChild<QTimer*>(QStringLiteral("enablingTimer"));
     QVERIFY(timer);
     QSignalSpy ticks(timer, &QTimer::timeout);
     QTRY_VERIFY(ticks.count() >= 1);
-    Field(1033)->selectAll();
+    Field(kFpgaField)->selectAll();
     int before = ticks.count();
     QTRY_VERIFY(ticks.count() >= before + 2);
-    QCOMPARE(Field(1033)->selectedText(), dialog_->ChosenPath(1056));
+    QCOMPARE(Field(kFpgaField)->selectedText(), dialog_->ChosenPath(kFpgaChooser));
   }
 
   void closingClosesTheCardAndTellsTheMainWindow() {
@@ -726,7 +728,7 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(closed.count(), 1);
     QVERIFY(!dialog_->isVisible());
     QVERIFY(!dialog_->hasDevice());
-    QVERIFY(!Button(1055)->isEnabled());
+    QVERIFY(!Button(kReadButton)->isEnabled());
   }
 };
 

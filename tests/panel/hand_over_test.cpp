@@ -12,6 +12,7 @@
 
 #include "base/product_ids.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/engineering/engineering_ids.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/engineering_hand_over.h"
@@ -20,6 +21,7 @@
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::engineering;
 
 namespace {
 
@@ -97,7 +99,7 @@ class HandOverTest : public QObject {
     if (escape) {
       QTest::keyClick(dialog_, Qt::Key_Escape);
     } else {
-      static_cast<QAbstractButton*>(dialog_->Control(1051))->click();
+      static_cast<QAbstractButton*>(dialog_->Control(kCloseButton))->click();
     }
     QVERIFY(!dialog_->isVisible());
     QVERIFY(!dialog_->hasDevice());
@@ -115,7 +117,7 @@ class HandOverTest : public QObject {
     ClickUpdateFirmware();
     QTRY_COMPARE_WITH_TIMEOUT(prepared.count(), 1, kTimeoutMs);
     QTest::keyClick(dialog_, Qt::Key_Return);
-    QTest::keyClick(dialog_->Control(1012), Qt::Key_Enter);
+    QTest::keyClick(dialog_->Control(kAddressField), Qt::Key_Enter);
     VerifyHandedOver();
     QVERIFY(dialog_->hasDevice());
   }

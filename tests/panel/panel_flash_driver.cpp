@@ -4,16 +4,18 @@
 #include <QAbstractButton>
 
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/engineering/engineering_ids.h"
 #include "panel/kit/prompter.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/panel_app.h"
 
 using namespace torvel::panel;
+using namespace torvel::panel::engineering;
 
 namespace {
 
-constexpr int kUpdateFirmware = 1053, kImageChooser = 1056, kBurn = 1062;
+constexpr int kUpdateFirmware = 1053;
 
 void Click(QWidget* button) { static_cast<QAbstractButton*>(button)->click(); }
 
@@ -28,8 +30,8 @@ int main(int argc, char** argv) {
     EngineeringDialog* dialog = &windows.engineering;
     QObject::connect(dialog, &EngineeringDialog::prepared, dialog, [dialog](bool opened) {
       if (!opened) return;
-      Click(dialog->Control(kImageChooser));
-      Click(dialog->Control(kBurn));
+      Click(dialog->Control(kFpgaChooser));
+      Click(dialog->Control(kBurnButton));
     }, Qt::SingleShotConnection);
     QObject::connect(&windows.controller, &PollingController::cardOpened, window,
                      [window] { Click(window->Control(kUpdateFirmware)); },

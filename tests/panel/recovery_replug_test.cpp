@@ -20,6 +20,7 @@
 
 #include "base/product_ids.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/engineering/engineering_ids.h"
 #include "panel/kit/prompter.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
@@ -32,12 +33,11 @@
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::engineering;
 
 namespace {
 
 constexpr int kUpdateFirmware = 1053;
-constexpr int kRecoveryChooser = 1086;
-constexpr int kRecoverButton = 1069;
 constexpr int kTimeoutMs = 10000;
 const QString kReplugText = QStringLiteral("Please manually unplug and plug the USB device !");
 const QString kDone = QStringLiteral("FW UPDATE COMPLETE!!");
