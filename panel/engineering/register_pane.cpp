@@ -13,6 +13,8 @@ namespace {
 
 using namespace engineering;
 
+constexpr std::uint8_t kGeneralCallAddress = 0x00;
+
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
 QString ByteWord(std::size_t count) { return count == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"); }
@@ -40,10 +42,13 @@ void RegisterPane::Reset() {
   context_.Field(kWriteField)->setText(QStringLiteral("00"));
 }
 
+// Address 0x00 is I2C's general call, which no device answers: with nothing typed yet (the fields
+// read 0) the read would only put a refusal on the notice line of a dialog that just opened.
 void RegisterPane::FirstRead() {
   if (byteCount_ < 0 || byteCount_ > kMaxRegisterBytes) return;
   auto address = static_cast<std::uint8_t>(ParseHexField(context_.Field(kAddressField)->text()));
   auto reg = static_cast<std::uint8_t>(ParseHexField(context_.Field(kRegisterField)->text()));
+  if (address == kGeneralCallAddress) return;
   ReadAt({address, reg}, byteCount_, true);
 }
 

@@ -265,6 +265,18 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(Field(kReadField)->text(), QString());
   }
 
+  // Nothing typed yet: the address reads as 0x00, I2C's general call, which no device answers, so the
+  // dialog opens without sending a read that could only be refused.
+  void openingWithEmptyFieldsReadsNothing() {
+    MarkWire();
+    QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
+    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId});
+    QTRY_COMPARE(prepared.count(), 1);
+    for (const std::string& request : Requests(15)) QVERIFY2(!request.starts_with("OUT 09 00"), request.c_str());
+    QCOMPARE(Field(kReadField)->text(), QStringLiteral("00"));
+    QVERIFY2(Notice().isEmpty(), qPrintable(Notice()));
+  }
+
   void reopeningReadsTheRememberedCountAndShowsTheFirstByte() {
     Prepare();
     SetRegisterFields("55", "0D", "5");
