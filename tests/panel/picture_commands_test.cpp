@@ -22,6 +22,8 @@
 
 #include "base/product_ids.h"
 #include "panel/dialogs/colour_dialog.h"
+#include "panel/dialogs/colour_ids.h"
+#include "panel/kit/dialog_units.h"
 #include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
@@ -454,10 +456,13 @@ class PictureCommandsTest : public QObject {
     Choose(commands, kMenuColourAttributes);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Set Color Attributes"));
-    QStringList captions;
-    for (QLabel* label : dialog.findChildren<QLabel*>()) captions << label->text();
-    for (const char* caption : {"BRIGHTNESS", "CONSTRAST", "HUE", "SATURATION", "SHARPNESS"}) {
-      QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
+    // Each row's caption names its slider, in the card's order.
+    const char* captions[] = {"BRIGHTNESS", "CONSTRAST", "HUE", "SATURATION", "SHARPNESS"};
+    for (int i = 0; i < 5; ++i) {
+      auto* caption = static_cast<QLabel*>(FindDialogItem(&dialog, colour::kCaptions[i]));
+      QCOMPARE(caption->text(), QString::fromUtf8(captions[i]));
+      QCOMPARE(FindDialogItem(&dialog, colour::kSliders[i]), dialog.Slider(i));
+      QCOMPARE(dialog.Slider(i)->accessibleName(), QString::fromUtf8(captions[i]));
     }
     QTRY_COMPARE(dialog.Slider(4)->value(), 50);
     for (int i = 0; i < 5; ++i) {
