@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "panel/kit/dialog_units.h"
+#include <array>
+#include <iterator>
+
+#include "panel/dialogs/colour_ids.h"
+#include "panel/kit/dialog_template.h"
 #include "panel/kit/window_placement.h"
 #include "panel/session/card_commands.h"
 
@@ -15,20 +19,36 @@ constexpr int kDesignDpi = 96;
 constexpr int kMiddle = 128;
 constexpr int kHighest = 255;
 
-struct Setting {
-  const char* label;
-  int labelId;  // the caption has no id of its own in the template; this one only places it
-  int sliderId;
-  int valueId;
-};
-// In the card's order: the row index is the attribute SetColour and ReadColour take.
-constexpr std::array<Setting, kColourAttributes> kSettings{{
-    {"BRIGHTNESS", 2001, 1088, 1093},
-    {"CONSTRAST", 2002, 1089, 1094},
-    {"HUE", 2003, 1090, 1095},
-    {"SATURATION", 2004, 1091, 1096},
-    {"SHARPNESS", 2005, 1092, 1097},
-}};
+using namespace colour;
+using K = ItemKind;
+static_assert(std::size(kSliders) == kColourAttributes && std::size(kValues) == kColourAttributes);
+
+// 316 × 103 dialog units in Calibri 11: one row per attribute in the card's order (the row index is the
+// attribute SetColour and ReadColour take) — caption, slider and value, the last two named by the
+// caption — then the buttons below them on the right.
+constexpr auto kItems = std::to_array<TemplateItem>({
+    {kCaptions[0], K::Label, "BRIGHTNESS", {7, 8, 62, 10}},
+    {kSliders[0], K::Custom, "BRIGHTNESS", {70, 6, 200, 14}, 0, kCaptions[0]},
+    {kValues[0], K::Label, "0", {276, 8, 30, 10}, 0, kCaptions[0]},
+    {kCaptions[1], K::Label, "CONSTRAST", {7, 23, 62, 10}},
+    {kSliders[1], K::Custom, "CONSTRAST", {70, 21, 200, 14}, 0, kCaptions[1]},
+    {kValues[1], K::Label, "0", {276, 23, 30, 10}, 0, kCaptions[1]},
+    {kCaptions[2], K::Label, "HUE", {7, 38, 62, 10}},
+    {kSliders[2], K::Custom, "HUE", {70, 36, 200, 14}, 0, kCaptions[2]},
+    {kValues[2], K::Label, "0", {276, 38, 30, 10}, 0, kCaptions[2]},
+    {kCaptions[3], K::Label, "SATURATION", {7, 53, 62, 10}},
+    {kSliders[3], K::Custom, "SATURATION", {70, 51, 200, 14}, 0, kCaptions[3]},
+    {kValues[3], K::Label, "0", {276, 53, 30, 10}, 0, kCaptions[3]},
+    {kCaptions[4], K::Label, "SHARPNESS", {7, 68, 62, 10}},
+    {kSliders[4], K::Custom, "SHARPNESS", {70, 66, 200, 14}, 0, kCaptions[4]},
+    {kValues[4], K::Label, "0", {276, 68, 30, 10}, 0, kCaptions[4]},
+    {kDefaultButton, K::Button, "Default", {196, 83, 52, 14}},
+    {kCancelButton, K::Button, "Cancel", {254, 83, 52, 14}},
+});
+
+DialogSpec ColourDialogSpec() {
+  return {QSize(316, 103), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems};
+}
 
 // The keys that move a slider; the value goes out when such a key is let go.
 bool MovesSlider(int key) {
@@ -39,25 +59,6 @@ bool MovesSlider(int key) {
     default:
       return false;
   }
-}
-constexpr int kDefaultId = 1;
-constexpr int kCancelId = 2;
-
-// 316 × 103 dialog units in Calibri 11: one row per setting, the buttons below them on the right.
-DialogTemplate ColourTemplate() {
-  DialogTemplate layout;
-  layout.units = QSize(316, 103);
-  layout.font = TemplateFont{QStringLiteral("Calibri"), 11, 400, false};
-  for (int row = 0; row < static_cast<int>(kSettings.size()); ++row) {
-    int top = 6 + row * 15;
-    const Setting& setting = kSettings[static_cast<std::size_t>(row)];
-    layout.items.push_back({setting.labelId, QRect(7, top + 2, 62, 10)});
-    layout.items.push_back({setting.sliderId, QRect(70, top, 200, 14)});
-    layout.items.push_back({setting.valueId, QRect(276, top + 2, 30, 10)});
-  }
-  layout.items.push_back({kDefaultId, QRect(196, 83, 52, 14)});
-  layout.items.push_back({kCancelId, QRect(254, 83, 52, 14)});
-  return layout;
 }
 
 }  // namespace
@@ -76,39 +77,32 @@ void ReleaseSlider::keyReleaseEvent(QKeyEvent* event) {
 ColourDialog::ColourDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Set Color Attributes"));
   CreateControls();
-  scaler_.Apply(this, ColourTemplate(), kDesignDpi);
+  scaler_.Apply(this, ScalerTemplate(ColourDialogSpec()), kDesignDpi);
   setFixedSize(size());
   texts_.fill(QString::number(kHighest));
   TransferTexts();
 }
 
 void ColourDialog::CreateControls() {
-  for (std::size_t i = 0; i < kSettings.size(); ++i) {
-    const Setting& setting = kSettings[i];
-    auto* caption = new QLabel(QString::fromUtf8(setting.label), this);
-    SetDialogItemId(caption, setting.labelId);
-    auto* slider = new ReleaseSlider(Qt::Horizontal, this);
+  DialogItems items = BuildDialogItems(this, ColourDialogSpec(), [](const TemplateItem&, QWidget* dialog) {
+    auto* slider = new ReleaseSlider(Qt::Horizontal, dialog);
     slider->setRange(0, kHighest);
     slider->setTickPosition(QSlider::NoTicks);
-    slider->setAccessibleName(QString::fromUtf8(setting.label));
-    SetDialogItemId(slider, setting.sliderId);
-    int index = static_cast<int>(i);
-    connect(slider, &ReleaseSlider::mouseReleased, this, [this, index] { OnReleased(index); });
-    connect(slider, &ReleaseSlider::moveKeyReleased, this, [this, index] { OnReleased(index); });
-    auto* value = new QLabel(QStringLiteral("0"), this);
-    SetDialogItemId(value, setting.valueId);
-    sliders_[i] = slider;
-    values_[i] = value;
+    return slider;
+  });
+  for (int i = 0; i < kColourAttributes; ++i) {
+    ReleaseSlider* slider = items.as<ReleaseSlider>(kSliders[i]);
+    connect(slider, &ReleaseSlider::mouseReleased, this, [this, i] { OnReleased(i); });
+    connect(slider, &ReleaseSlider::moveKeyReleased, this, [this, i] { OnReleased(i); });
+    sliders_[static_cast<std::size_t>(i)] = slider;
+    values_[static_cast<std::size_t>(i)] = items.as<QLabel>(kValues[i]);
   }
-  defaultButton_ = new QPushButton(QStringLiteral("Default"), this);
+  defaultButton_ = items.as<QPushButton>(kDefaultButton);
   defaultButton_->setDefault(true);
   defaultButton_->setAutoDefault(true);
-  SetDialogItemId(defaultButton_, kDefaultId);
   connect(defaultButton_, &QPushButton::clicked, this, &ColourDialog::OnDefault);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setAutoDefault(false);
-  SetDialogItemId(cancel, kCancelId);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);  // hides; nothing is undone
+  // Hides; nothing is undone.
+  connect(items.as<QPushButton>(kCancelButton), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void ColourDialog::Bind(CardCommands* commands) {
@@ -127,8 +121,8 @@ void ColourDialog::OnReleased(int index) {
 }
 
 void ColourDialog::OnDefault() {
-  for (int i = 0; i < static_cast<int>(kSettings.size()); ++i) Send(i, kMiddle);
-  for (std::size_t i = 0; i < kSettings.size(); ++i) {
+  for (int i = 0; i < kColourAttributes; ++i) Send(i, kMiddle);
+  for (std::size_t i = 0; i < sliders_.size(); ++i) {
     sliders_[i]->setValue(kMiddle);
     texts_[i] = QString::number(kMiddle);
   }
@@ -151,7 +145,7 @@ void ColourDialog::ReadFromCard() {
   if (!BoundCardOpen()) return;
   commands_->ReadColour(this, [this](Answer<ColourValues> answer) {
     if (!answer.ok()) return;
-    for (std::size_t i = 0; i < kSettings.size(); ++i) {
+    for (std::size_t i = 0; i < sliders_.size(); ++i) {
       QSignalBlocker quiet(sliders_[i]);
       sliders_[i]->setValue(answer.value[i]);
       texts_[i] = QString::number(answer.value[i]);
@@ -161,7 +155,7 @@ void ColourDialog::ReadFromCard() {
 }
 
 void ColourDialog::TransferTexts() {
-  for (std::size_t i = 0; i < kSettings.size(); ++i) values_[i]->setText(texts_[i]);
+  for (std::size_t i = 0; i < sliders_.size(); ++i) values_[i]->setText(texts_[i]);
 }
 
 // Centred on the desktop the first time it shows; where the user moved it afterwards.

@@ -10,20 +10,17 @@
 
 #include "base/product_ids.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/session/card_commands.h"
 
 namespace torvel::panel {
 namespace {
 
 using namespace ids;
-
-// The first button of each group names it.
-constexpr int kAudioGroup = 36001;
-constexpr int kVideoGroup = 33001;
-constexpr int kTransferGroup = 31001;
+using namespace main_window;
 
 // The audio buttons whose labels follow the video input.
-constexpr std::array<int, 3> kLabelledAudioButtons{36001, 36003, 36005};
+constexpr std::array<int, 3> kLabelledAudioButtons{kAudioHdmi, kAudioHdmiLineIn, kAudioHdmiMic};
 using AudioLabels = std::array<const char*, 3>;
 constexpr AudioLabels kHdmiLabels{"HDMI", "HDMI + Line-in", "HDMI + Mic"};
 
@@ -33,8 +30,9 @@ struct AudioButton {
   const char* debugText;  // written to the debug output before the card is asked
 };
 constexpr AudioButton kAudioButtons[] = {
-    {36001, 0, "EmbeddedAudio\n"},  {36002, 1, "Linein\n"},       {36004, 2, "Micophone\n"},
-    {36003, 3, "MixEmbededLineIn\n"}, {36005, 4, "MixMicophone\n"},
+    {kAudioHdmi, 0, "EmbeddedAudio\n"},        {kAudioLineIn, 1, "Linein\n"},
+    {kAudioMic, 2, "Micophone\n"},             {kAudioHdmiLineIn, 3, "MixEmbededLineIn\n"},
+    {kAudioHdmiMic, 4, "MixMicophone\n"},
 };
 
 struct VideoButton {
@@ -49,9 +47,11 @@ constexpr AudioLabels kSdiLabels{"SDI", "SDI + Line-in", "SDI + Mic"};
 constexpr AudioLabels kCompositeLabels{"COMPOSITE", "COMPOSITE + Line-in", "COMPOSITE + Mic"};
 constexpr AudioLabels kSVideoLabels{"S-VIDEO", "S-VIDEO + Line-in", "S-VIDEO + Mic"};
 constexpr VideoButton kVideoButtons[] = {
-    {33001, 2, &kHdmiLabels},      {33003, 5, &kDviLabels},  {33004, 8, &kComponentLabels},
-    {33005, 1, &kVgaLabels},       {33002, 10, &kSdiLabels}, {33006, 12, &kCompositeLabels},
-    {33007, 14, &kSVideoLabels},   {33008, 3, nullptr},      {33009, 0, nullptr},
+    {kVideoHdmi, 2, &kHdmiLabels},          {kVideoDvi, 5, &kDviLabels},
+    {kVideoComponent, 8, &kComponentLabels}, {kVideoVga, 1, &kVgaLabels},
+    {kVideoSdi, 10, &kSdiLabels},           {kVideoComposite, 12, &kCompositeLabels},
+    {kVideoSVideo, 14, &kSVideoLabels},     {kVideoDisplayPort, 3, nullptr},
+    {kVideoAuto, 0, nullptr},
 };
 
 // Models whose HDMI and VGA buttons send the numbered connectors instead.
@@ -62,17 +62,15 @@ struct ModelIndex {
   int index;
 };
 constexpr ModelIndex kModelIndices[] = {
-    {VID_A, PID_A22, 33001, 4}, {VID_A, PID_A21, 33001, 4}, {VID_A, PID_A01, 33001, 4},
-    {VID_A, PID_A21, 33005, 6}, {VID_A, PID_A01, 33005, 6},
+    {VID_A, PID_A22, kVideoHdmi, 4}, {VID_A, PID_A21, kVideoHdmi, 4}, {VID_A, PID_A01, kVideoHdmi, 4},
+    {VID_A, PID_A21, kVideoVga, 6},  {VID_A, PID_A01, kVideoVga, 6},
 };
 
 struct TransferButton {
   int id;
   int mode;  // 1 isochronous, 0 bulk
 };
-constexpr TransferButton kTransferButtons[] = {{31001, 1}, {31002, 0}};
-constexpr int kIsochronousButton = 31001;
-constexpr int kBulkButton = 31002;
+constexpr TransferButton kTransferButtons[] = {{kIsochronous, 1}, {kBulk, 0}};
 
 bool IsArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
@@ -120,7 +118,7 @@ void InputGroups::ShowAtOpen(const InputStates& states) {
     Mark(button->id);
   }
   cardIsochronous_ = states.isochronous;
-  Mark(states.isochronous ? kIsochronousButton : kBulkButton);
+  Mark(states.isochronous ? kIsochronous : kBulk);
 }
 
 // The debug text goes out with the call, on the session thread, so that it keeps its place before
@@ -152,7 +150,7 @@ void InputGroups::OnTransferMode(int buttonId) {
   bool isochronous = button->mode == 1;
   commands_.SetTransferMode(button->mode, this, [this, isochronous](const Status& outcome) {
     if (outcome.ok()) cardIsochronous_ = isochronous;
-    Mark(cardIsochronous_ ? kIsochronousButton : kBulkButton);
+    Mark(cardIsochronous_ ? kIsochronous : kBulk);
   });
 }
 
@@ -163,7 +161,7 @@ bool InputGroups::eventFilter(QObject* watched, QEvent* event) {
   auto* button = qobject_cast<QAbstractButton*>(watched);
   int key = static_cast<QKeyEvent*>(event)->key();
   if (button != nullptr && IsArrow(key)) {
-    int other = DialogItemId(button) == kIsochronousButton ? kBulkButton : kIsochronousButton;
+    int other = DialogItemId(button) == kIsochronous ? kBulk : kIsochronous;
     window_.Control(other)->setFocus(Qt::TabFocusReason);
     return true;
   }

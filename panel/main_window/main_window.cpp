@@ -23,31 +23,44 @@
 namespace torvel::panel {
 namespace {
 
+using namespace main_window;
+
 constexpr int kDesignDpi = 96;
 constexpr QSize kDevicePictureSize{180, 120};
-constexpr int kAudioRowGroup = 36001;  // the audio input buttons, named by the first
 
-// The label of a status value: the label of the same row just left of it.
-QString LabelOfValue(const ControlSpec& value) {
-  const ControlSpec* best = nullptr;
-  for (const ControlSpec& control : MainControls()) {
-    if (control.kind != ControlKind::StatusLabel || control.units.y() != value.units.y()) continue;
-    if (control.units.x() < value.units.x() && (best == nullptr || control.units.x() > best->units.x())) best = &control;
+// The window's own controls: the picture, the preview, the icon buttons and the level bars.
+QWidget* MakeOwnControl(const TemplateItem& item, QWidget* window) {
+  switch (item.id) {
+    case kDevicePictureControl:
+      return new QLabel(window);
+    case kPreviewId:
+      return new PreviewView(window);
+    case kLeftLevelBar:
+    case kRightLevelBar: {
+      auto* bar = new QProgressBar(window);
+      bar->setOrientation(Qt::Vertical);
+      bar->setRange(0, 100);
+      bar->setValue(100);
+      bar->setTextVisible(false);
+      return bar;
+    }
+    default:
+      return new IconButton(window);
   }
-  return best != nullptr ? QString::fromUtf8(best->text) : QString();
 }
 
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : SkinnedWindow(parent) {
   setWindowIcon(ApplicationIcon());
-  CreateControls();
-  scaler_.Apply(this, MainTemplate(), kDesignDpi);
+  items_ = BuildDialogItems(this, MainDialog(), MakeOwnControl);
+  scaler_.Apply(this, ScalerTemplate(MainDialog()), kDesignDpi);
   setWindowTitle(QStringLiteral("UVC Torvel"));
   SetColours();
+  PlaceDevicePicture();
   SetInitialMarks();
-  CreateIconButtons();
-  CreateLevelBars();
+  PlaceIconButtons();
+  PlaceLevelBars();
   CreateNoticeLine();
   PrepareAudioRow();
   FitTexts();
@@ -57,47 +70,12 @@ MainWindow::MainWindow(QWidget* parent) : SkinnedWindow(parent) {
   CentreOnScreen();
 }
 
-void MainWindow::CreateControls() {
-  for (const ControlSpec& spec : MainControls()) {
-    QString text = QString::fromUtf8(spec.text);
-    QWidget* widget = nullptr;
-    switch (spec.kind) {
-      case ControlKind::StatusLabel:
-      case ControlKind::StatusValue:
-        widget = new ColouredLabel(text, this);
-        widget->setAccessibleName(spec.kind == ControlKind::StatusValue ? LabelOfValue(spec) : text);
-        break;
-      case ControlKind::Picture:
-        widget = new QLabel(this);
-        widget->setAccessibleName(QStringLiteral("Device picture"));
-        break;
-      case ControlKind::Preview:
-        widget = new PreviewView(this);
-        widget->setAccessibleName(QStringLiteral("Preview"));
-        break;
-      case ControlKind::Radio: {
-        auto* radio = new QRadioButton(text, this);
-        QButtonGroup*& group = groups_[spec.group];
-        if (group == nullptr) group = new QButtonGroup(this);
-        group->addButton(radio, spec.id);
-        radio->setAccessibleName(text);
-        widget = radio;
-        break;
-      }
-    }
-    SetDialogItemId(widget, spec.id);
-    widget->setEnabled(spec.enabled);
-    widget->setVisible(spec.visible);
-    controls_[spec.id] = widget;
-  }
-}
-
 void MainWindow::SetColours() {
-  for (const ControlSpec& spec : MainControls()) {
-    QWidget* widget = controls_.at(spec.id);
-    if (auto* label = dynamic_cast<ColouredLabel*>(widget)) {
-      label->SetColours(Qt::black, spec.kind == ControlKind::Preview ? QColor(Qt::white) : kPanelGrey);
-    } else if (spec.kind == ControlKind::Radio) {
+  for (const TemplateItem& item : MainDialog().items) {
+    QWidget* widget = items_.at(item.id);
+    if (auto* label = qobject_cast<ColouredLabel*>(widget)) {
+      label->SetColours(Qt::black, item.id == kPreviewId ? QColor(Qt::white) : kPanelGrey);
+    } else if (item.kind == ItemKind::Radio) {
       // No background of its own: the skin shows through.
       QPalette colours = widget->palette();
       colours.setColor(QPalette::WindowText, Qt::black);
@@ -106,40 +84,36 @@ void MainWindow::SetColours() {
       widget->setAutoFillBackground(false);
     }
   }
-  controls_.at(kDevicePictureControl)->resize(kDevicePictureSize);
+}
+
+// At its item's top left, as large as the picture.
+void MainWindow::PlaceDevicePicture() {
+  for (const TemplateItem& item : MainDialog().items) {
+    if (item.id != kDevicePictureControl) continue;
+    items_.at(item.id)->setGeometry(QRect(scaler_.ToPixels(item.units).topLeft(), kDevicePictureSize));
+  }
 }
 
 void MainWindow::SetInitialMarks() {
-  for (int id : {33009, 31001, 31003}) static_cast<QRadioButton*>(controls_.at(id))->setChecked(true);
+  for (int id : {kVideoAuto, kIsochronous, kUvc1}) items_.as<QRadioButton>(id)->setChecked(true);
 }
 
-void MainWindow::CreateIconButtons() {
+void MainWindow::PlaceIconButtons() {
   for (const IconButtonSpec& spec : MainIconButtons()) {
-    auto* button = new IconButton(this);
+    auto* button = items_.as<IconButton>(spec.id);
     button->setGeometry(QRect(spec.topLeft, spec.size));
     if (spec.toolTip != nullptr) button->SetToolTipText(QString::fromUtf8(spec.toolTip));
-    controls_[spec.id] = button;
   }
-  connect(static_cast<IconButton*>(controls_.at(1050)), &QAbstractButton::clicked, this, &QWidget::showMinimized);
-  connect(static_cast<IconButton*>(controls_.at(1051)), &QAbstractButton::clicked, this, &QWidget::close);
-  controls_.at(1050)->setAccessibleName(QStringLiteral("Minimise"));
-  controls_.at(1051)->setAccessibleName(QStringLiteral("Close"));
+  connect(items_.as<IconButton>(kMinimiseButton), &QAbstractButton::clicked, this, &QWidget::showMinimized);
+  connect(items_.as<IconButton>(kCloseButton), &QAbstractButton::clicked, this, &QWidget::close);
 }
 
-void MainWindow::CreateLevelBars() {
-  QRect preview = controls_.at(kPreviewId)->geometry();
-  auto make = [&](int id, int left, const QString& name) {
-    auto* bar = new QProgressBar(this);
-    bar->setOrientation(Qt::Vertical);
-    bar->setRange(0, 100);
-    bar->setValue(100);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(name);
-    bar->setGeometry(left, preview.top(), kLevelBarWidth, preview.height());
-    controls_[id] = bar;
-  };
-  make(kLeftLevelBar, preview.left() - kLevelBarWidth, QStringLiteral("Left level"));
-  make(kRightLevelBar, preview.right() + 1, QStringLiteral("Right level"));
+// Either side of the preview, as tall as it.
+void MainWindow::PlaceLevelBars() {
+  QRect preview = items_.at(kPreviewId)->geometry();
+  QSize bar(kLevelBarWidth, preview.height());
+  items_.at(kLeftLevelBar)->setGeometry(QRect(QPoint(preview.left() - kLevelBarWidth, preview.top()), bar));
+  items_.at(kRightLevelBar)->setGeometry(QRect(QPoint(preview.right() + 1, preview.top()), bar));
 }
 
 // The card selector's row has room right of its last button up to "SAVE SETTING": the line sits there,
@@ -154,25 +128,20 @@ void MainWindow::CreateNoticeLine() {
 // state ("1 card waiting for recovery — Update Firmware → Recovery Image").
 void MainWindow::LayOutNoticeLine() {
   constexpr int kGap = 12;
-  constexpr int kOsdButton = 1079;
-  constexpr int kSaveSettingButton = 1080;
-  constexpr int kUvcButtons[] = {31003, 31004, 31005, 31006};
-  QRect osd = controls_.at(kOsdButton)->geometry();
+  QRect osd = items_.at(kOsdButton)->geometry();
   int left = osd.right();
-  for (int id : kUvcButtons) {
-    if (!controls_.at(id)->isHidden()) left = qMax(left, controls_.at(id)->geometry().right());
+  for (int id : {kUvc1, kUvc2, kUvc3, kUvc4}) {
+    if (!items_.at(id)->isHidden()) left = qMax(left, items_.at(id)->geometry().right());
   }
   left += kGap;
-  notice_->setGeometry(left, osd.top(), controls_.at(kSaveSettingButton)->geometry().left() - kGap - left, osd.height());
+  notice_->setGeometry(left, osd.top(), items_.at(kSaveSettingButton)->geometry().left() - kGap - left, osd.height());
 }
 
 // The audio row's buttons in the order they stand, left to right.
 std::vector<QAbstractButton*> MainWindow::AudioRow() const {
   std::vector<QAbstractButton*> row;
-  for (const ControlSpec& spec : MainControls()) {
-    if (spec.kind == ControlKind::Radio && spec.group == kAudioRowGroup) {
-      row.push_back(static_cast<QAbstractButton*>(controls_.at(spec.id)));
-    }
+  for (const TemplateItem& item : MainDialog().items) {
+    if (item.kind == ItemKind::Radio && item.group == kAudioGroup) row.push_back(items_.as<QAbstractButton>(item.id));
   }
   std::sort(row.begin(), row.end(), [this](QWidget* a, QWidget* b) {
     return audioRowPlaces_.at(a).left() < audioRowPlaces_.at(b).left();
@@ -197,8 +166,10 @@ void MainWindow::LayOutAudioRow() {
 // "HDMI + Line-in"): the row is laid out again at every change, and the skin's frame is drawn around
 // the widest the row ever gets, so no label is ever cut or left outside its frame.
 void MainWindow::PrepareAudioRow() {
-  for (const ControlSpec& spec : MainControls()) {
-    if (spec.kind == ControlKind::Radio && spec.group == kAudioRowGroup) audioRowPlaces_[controls_.at(spec.id)] = controls_.at(spec.id)->geometry();
+  for (const TemplateItem& item : MainDialog().items) {
+    if (item.kind == ItemKind::Radio && item.group == kAudioGroup) {
+      audioRowPlaces_[items_.at(item.id)] = items_.at(item.id)->geometry();
+    }
   }
   std::vector<QAbstractButton*> row = AudioRow();
   std::vector<QString> shown;
@@ -221,16 +192,16 @@ void MainWindow::PrepareAudioRow() {
 // in its row, then, if that is not enough, the free space to its left, so no text is cut.
 void MainWindow::FitTexts() {
   constexpr int kGap = 1;
-  for (const ControlSpec& spec : MainControls()) {
-    if (spec.kind != ControlKind::StatusLabel && spec.kind != ControlKind::Radio) continue;
-    if (spec.group == kAudioRowGroup) continue;  // laid out by LayOutAudioRow
-    QWidget* widget = controls_.at(spec.id);
+  for (const TemplateItem& item : MainDialog().items) {
+    if (!IsStatusCaption(item) && item.kind != ItemKind::Radio) continue;
+    if (item.group == kAudioGroup) continue;  // laid out by LayOutAudioRow
+    QWidget* widget = items_.at(item.id);
     QRect place = widget->geometry();
     int needed = widget->sizeHint().width();
     if (needed <= place.width()) continue;
     int rightLimit = kMainWindowSize.width();
     int leftLimit = 0;
-    for (const auto& [id, other] : controls_) {
+    for (const auto& [id, other] : items_.all()) {
       QRect there = other->geometry();
       if (other == widget || other->isHidden() || there.bottom() < place.top() || there.top() > place.bottom()) continue;
       if (there.left() > place.left()) rightLimit = qMin(rightLimit, there.left() - kGap);
@@ -262,24 +233,21 @@ void MainWindow::BuildSkin() {
 // Device picture and icons at the pixel ratio of the screen the window is on now.
 void MainWindow::RenderPictures() {
   qreal ratio = devicePixelRatioF();
-  static_cast<QLabel*>(controls_.at(kDevicePictureControl))
-      ->setPixmap(RenderAsset(kDevicePictureId, kDevicePictureSize, ratio));
+  items_.as<QLabel>(kDevicePictureControl)->setPixmap(RenderAsset(kDevicePictureId, kDevicePictureSize, ratio));
   for (const IconButtonSpec& spec : MainIconButtons()) {
-    static_cast<IconButton*>(controls_.at(spec.id))->SetIcon(RenderAsset(spec.icon, spec.size, ratio));
+    items_.as<IconButton>(spec.id)->SetIcon(RenderAsset(spec.icon, spec.size, ratio));
   }
   update();
 }
 
 QButtonGroup* MainWindow::Group(int firstId) const {
-  auto found = groups_.find(firstId);
-  return found != groups_.end() ? found->second : nullptr;
+  return items_.group(firstId);
 }
 
-PreviewView* MainWindow::Preview() const { return static_cast<PreviewView*>(controls_.at(kPreviewId)); }
+PreviewView* MainWindow::Preview() const { return items_.as<PreviewView>(kPreviewId); }
 
 QWidget* MainWindow::Control(int id) const {
-  auto found = controls_.find(id);
-  return found != controls_.end() ? found->second : nullptr;
+  return items_.at(id);
 }
 
 MainWindow::~MainWindow() {

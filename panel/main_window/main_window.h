@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "panel/kit/dialog_units.h"
+#include "panel/kit/dialog_template.h"
 #include "panel/kit/skinned_window.h"
 
 class QAbstractButton;
@@ -41,12 +41,12 @@ class MainWindow : public SkinnedWindow {
   // Stops every timer of the window; a resume does this before the window restarts the program.
   void StopTimers();
 
-  // The control with the template id (or one of the level bar ids); null when there is none.
+  // The control with the id (main_window_ids.h); null when there is none.
   QWidget* Control(int id) const;
-  // The radio group whose first button in the template has the id `firstId` (36001, 33001, 31001,
-  // 31003); null when there is none.
+  // The radio group named by its first button (kAudioGroup, kVideoGroup, kTransferGroup, kUvcGroup);
+  // null when there is none.
   QButtonGroup* Group(int firstId) const;
-  // The preview panel (control 1027).
+  // The preview panel.
   PreviewView* Preview() const;
   // The window's notice line: in the card selector's row, from right of the last UVC button shown (or
   // of "OSD" with none shown) to "SAVE SETTING".
@@ -59,11 +59,11 @@ class MainWindow : public SkinnedWindow {
 
 
  private:
-  void CreateControls();
   void SetColours();
+  void PlaceDevicePicture();
   void SetInitialMarks();
-  void CreateIconButtons();
-  void CreateLevelBars();
+  void PlaceIconButtons();
+  void PlaceLevelBars();
   void CreateNoticeLine();
   void PrepareAudioRow();
   std::vector<QAbstractButton*> AudioRow() const;
@@ -73,8 +73,7 @@ class MainWindow : public SkinnedWindow {
   QRect OccupiedRect(int id) const;
 
   DialogFontScaler scaler_;
-  std::map<int, QWidget*> controls_;
-  std::map<int, QButtonGroup*> groups_;
+  DialogItems items_;
   std::map<QWidget*, QRect> audioRowPlaces_;  // template places of the audio buttons
   int widestAudioRowRight_ = 0;
   QPointer<PollingController> controller_;

@@ -9,13 +9,13 @@
 #include "panel/dialogs/colour_dialog.h"
 #include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/session/card_commands.h"
 
 namespace torvel::panel {
 namespace {
 
-constexpr int kOsdButton = 1079;
-constexpr int kSaveSettingButton = 1080;
+using namespace main_window;
 
 std::atomic<int> f2Presses{0};
 

@@ -9,25 +9,28 @@
 #include <array>
 #include <iterator>
 
+#include "panel/main_window/main_window_ids.h"
+
 namespace torvel::panel {
 namespace {
 
+using namespace main_window;
 using G = MenuGroup;
 
 constexpr MenuItemSpec kItems[] = {
-    {1010, "Flip Horizontally", true, G::Mirror, 1},
-    {1011, "Flip Vertically", true, G::Mirror, 2},
-    {1004, "Enable HDR to SDR tone mapping", true, G::ToneMapping, 1},
-    {1005, "Disable HDR to SDR tone mapping", true, G::ToneMapping, 0},
-    {1006, "Set color range : even", true, G::ColourRange, 0},
-    {1007, "Set color range : expand", true, G::ColourRange, 1},
-    {1008, "Set color range : shrink", true, G::ColourRange, 2},
-    {1009, "Set color attributes", true, G::ColourAttributes, 0},
-    {1012, "Native pixel format : QSD", false, G::PixelFormat, 0},
-    {1013, "Native pixel format : 2SI", false, G::PixelFormat, 1},
-    {1014, "Select EDID mode : default", false, G::EdidMode, 0},
-    {1015, "Select EDID mode : pass through monitor", false, G::EdidMode, 1},
-    {1016, "Select EDID mode : merged both", false, G::EdidMode, 2},
+    {kMenuFlipHorizontally, "Flip Horizontally", true, G::Mirror, 1},
+    {kMenuFlipVertically, "Flip Vertically", true, G::Mirror, 2},
+    {kMenuToneMappingOn, "Enable HDR to SDR tone mapping", true, G::ToneMapping, 1},
+    {kMenuToneMappingOff, "Disable HDR to SDR tone mapping", true, G::ToneMapping, 0},
+    {kMenuRangeEven, "Set color range : even", true, G::ColourRange, 0},
+    {kMenuRangeExpand, "Set color range : expand", true, G::ColourRange, 1},
+    {kMenuRangeShrink, "Set color range : shrink", true, G::ColourRange, 2},
+    {kMenuColourAttributes, "Set color attributes", true, G::ColourAttributes, 0},
+    {kMenuPixelFormatQsd, "Native pixel format : QSD", false, G::PixelFormat, 0},
+    {kMenuPixelFormat2si, "Native pixel format : 2SI", false, G::PixelFormat, 1},
+    {kMenuEdidDefault, "Select EDID mode : default", false, G::EdidMode, 0},
+    {kMenuEdidPassThrough, "Select EDID mode : pass through monitor", false, G::EdidMode, 1},
+    {kMenuEdidMerged, "Select EDID mode : merged both", false, G::EdidMode, 2},
 };
 
 // The menu group a model's own items make up.
@@ -96,7 +99,7 @@ void PictureMenu::ShowAtOpen(int vendorId, int productId, const MenuStates& stat
   if (states.readsEdidMode) {
     if (const MenuItemSpec* item = ItemFor(G::EdidMode, states.edidMode)) MarkOnly(item->id);
   }
-  MarkOnly(states.toneMapping != 0 ? 1004 : 1005);
+  MarkOnly(states.toneMapping != 0 ? kMenuToneMappingOn : kMenuToneMappingOff);
   if (const MenuItemSpec* item = ItemFor(G::ColourRange, states.colourRange)) MarkOnly(item->id);
 }
 

@@ -9,6 +9,7 @@
 #include "base/trace.h"
 #include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/session/scan_table.h"
 
@@ -24,9 +25,9 @@ constexpr auto kOnceDelay = 500ms;
 constexpr auto kLevelPeriod = 100ms;
 constexpr auto kHotplugPollPeriod = 100ms;
 
-constexpr int kFirstUvcButton = 31003;  // UVC 1; UVC 4 is 31006, the group is named by UVC 1
-constexpr int kUvcButtons = 4;
-constexpr int kResetDeviceButton = 1052;
+using namespace main_window;
+
+constexpr int kUvcButtons = 4;  // kUvc1 … kUvc4, a row of ids
 
 // The notice line's lasting states.
 QString WaitingForRecoveryText(int cards) {
@@ -74,8 +75,8 @@ PollingController::PollingController(MainWindow& window, Platform& platform, QOb
   connect(&levelTimer_, &QTimer::timeout, this, &PollingController::ShowLevels);
   connect(&hotplugPoll_, &QTimer::timeout, this, &PollingController::OnHotplugWake);
 
-  connect(window.Group(kFirstUvcButton), &QButtonGroup::idClicked, this,
-          [this](int id) { SelectPosition(id - kFirstUvcButton); });
+  connect(window.Group(kUvcGroup), &QButtonGroup::idClicked, this,
+          [this](int id) { SelectPosition(id - kUvc1); });
   connect(static_cast<QAbstractButton*>(window.Control(kResetDeviceButton)), &QAbstractButton::clicked, this,
           &PollingController::ResetDevice);
   window.AttachController(this);
@@ -187,7 +188,7 @@ void PollingController::OnScanned(const FoundCards& found) {
   }
   if (deviceIds.empty()) {
     statusPanel_.SetPictureVisible(false);
-    for (int i = 0; i < kUvcButtons; ++i) window_.Control(kFirstUvcButton + i)->hide();
+    for (int i = 0; i < kUvcButtons; ++i) window_.Control(kUvc1 + i)->hide();
     window_.LayOutNoticeLine();
     Trace("Cannot found UVC Device");
     CloseDevice();
@@ -203,7 +204,7 @@ void PollingController::OnScanned(const FoundCards& found) {
 // The buttons of the positions found are shown and enabled; the others keep the state they had.
 void PollingController::ShowUvcButtons(int count) {
   for (int i = 0; i < std::min(count, kUvcButtons); ++i) {
-    QWidget* button = window_.Control(kFirstUvcButton + i);
+    QWidget* button = window_.Control(kUvc1 + i);
     button->show();
     button->setEnabled(true);
   }
@@ -286,7 +287,7 @@ void PollingController::SelectPosition(int position) {
   if (position < 0 || position >= kUvcButtons) return;
   selectedPosition_ = position;
   for (int i = 0; i < kUvcButtons; ++i) {
-    static_cast<QAbstractButton*>(window_.Control(kFirstUvcButton + i))->setChecked(i == position);
+    static_cast<QAbstractButton*>(window_.Control(kUvc1 + i))->setChecked(i == position);
   }
   ResetDevice();
 }
@@ -297,7 +298,7 @@ HandOverTarget PollingController::HandOver() {
                         selectedPosition_, waitingForRecovery_};
   scanTimer_.stop();
   refreshTimer_.stop();
-  for (int i = 0; i < kUvcButtons; ++i) window_.Control(kFirstUvcButton + i)->setEnabled(false);
+  for (int i = 0; i < kUvcButtons; ++i) window_.Control(kUvc1 + i)->setEnabled(false);
   CloseDevice();
   window_.update();
   handedOver_ = true;

@@ -6,10 +6,13 @@
 #include "graph/sample_meters.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/status_texts.h"
 
 namespace torvel::panel {
 namespace {
+
+using namespace main_window;
 
 constexpr int kFullBar = 100;
 

@@ -9,21 +9,10 @@
 #include <string>
 
 #include "control/signal_status.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/session/card_reads.h"
 
 namespace torvel::panel {
-
-// Value controls of the status panel.
-inline constexpr int kManufacturerValue = 1009;
-inline constexpr int kDeviceNameValue = 1008;
-inline constexpr int kFirmwareValue = 1005;
-inline constexpr int kVersionsValue = 1013;
-inline constexpr int kSignalValue = 1014;
-inline constexpr int kHdcpValue = 1017;
-inline constexpr int kResolutionValue = 1019;
-inline constexpr int kFrameRateValue = 1021;
-inline constexpr int kIdsValue = 1010;
-inline constexpr int kSampleRateValue = 1029;
 
 struct StatusResetText {
   int id;
@@ -32,16 +21,16 @@ struct StatusResetText {
 
 // Every value control with its reset text, in the order a reset writes them.
 inline constexpr std::array<StatusResetText, 10> kStatusResetTexts{{
-    {kManufacturerValue, ": Unknown"},
-    {kDeviceNameValue, ": Unknown"},
-    {kFirmwareValue, ": 0000.00.00"},
-    {kVersionsValue, ": 00 / 000.000.000"},
-    {kSignalValue, ": No Signal"},
-    {kHdcpValue, ": No"},
-    {kResolutionValue, ": No Signal"},
-    {kFrameRateValue, ": No Signal"},
-    {kIdsValue, ": No Signal"},
-    {kSampleRateValue, ": No Signal"},
+    {main_window::kManufacturerValue, ": Unknown"},
+    {main_window::kDeviceNameValue, ": Unknown"},
+    {main_window::kFirmwareValue, ": 0000.00.00"},
+    {main_window::kVersionsValue, ": 00 / 000.000.000"},
+    {main_window::kSignalValue, ": No Signal"},
+    {main_window::kHdcpValue, ": No"},
+    {main_window::kResolutionValue, ": No Signal"},
+    {main_window::kFrameRateValue, ": No Signal"},
+    {main_window::kIdsValue, ": No Signal"},
+    {main_window::kSampleRateValue, ": No Signal"},
 }};
 
 // The device name's tool tip with no card.

@@ -4,20 +4,16 @@
 
 #include "panel/engineering/engineering_dialog.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/advanced_options_link.h"
 
 namespace torvel::panel {
-namespace {
-
-constexpr int kUpdateFirmwareButton = 1053;
-
-}  // namespace
 
 EngineeringDialog* AttachEngineeringDialog(MainWindow& window, PollingController& controller, Platform& platform) {
   auto* dialog = new EngineeringDialog(platform, &window);
   AttachAdvancedOptions(*dialog, platform.debugOutput.get());
-  auto* button = static_cast<QAbstractButton*>(window.Control(kUpdateFirmwareButton));
+  auto* button = static_cast<QAbstractButton*>(window.Control(main_window::kUpdateFirmwareButton));
   QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, &controller] {
     if (dialog->isVisible()) return;
     HandOverTarget target = controller.HandOver();

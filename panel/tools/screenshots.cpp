@@ -35,6 +35,7 @@
 #include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/session/card_commands.h"
@@ -48,9 +49,6 @@ using namespace torvel::panel;
 using namespace torvel::panel::engineering;
 
 constexpr int kStateTimeoutMs = 20000;
-constexpr int kResolutionValue = 1019;
-constexpr int kHdcpValue = 1017;
-constexpr int kFirstCardButton = 31003;
 
 // Every picture of the panel on one sheet: the application icon at the sizes a desktop uses, each
 // button icon in colour and in its derived grey, the device picture and the engineering skin.
@@ -236,7 +234,7 @@ void NoDevice(Shots& shots) {
   std::string error;
   if (!cards.Create({}, {}, &error)) return shots.Fail("main-window-no-device", error);
   PanelOnCards panel(cards.platform());
-  QWidget* firstCard = panel.window().Control(kFirstCardButton);
+  QWidget* firstCard = panel.window().Control(main_window::kUvc1);
   shots.Take(panel.window(), "main-window-no-device", "first scan", [&] {
     return firstCard != nullptr && firstCard->isHidden() && panel.Notice().startsWith(QStringLiteral("No card —"));
   });
@@ -262,7 +260,7 @@ void Card1080p60(Shots& shots) {
   if (!cards.Create({{ids::VID_F, ids::PID_F01}}, signal, &error)) return shots.Fail("main-window-1080p60", error);
   PanelOnCards panel(cards.platform());
   shots.Take(panel.window(), "main-window-1080p60", "card with video in its preview",
-             [&] { return panel.ShowsCard() && TextOf(panel.window(), kResolutionValue).contains(QStringLiteral("1080")); });
+             [&] { return panel.ShowsCard() && TextOf(panel.window(), main_window::kResolutionValue).contains(QStringLiteral("1080")); });
 }
 
 // A card with a 4K interlaced HDCP signal (an interlaced signal counts field lines), then the same
@@ -276,12 +274,12 @@ void Card4kInterlacedThenUnplugged(Shots& shots) {
   }
   PanelOnCards panel(cards.platform());
   shots.Take(panel.window(), "main-window-4k-interlaced-hdcp", "interlaced HDCP card with video", [&] {
-    return panel.ShowsCard() && TextOf(panel.window(), kResolutionValue).endsWith(QStringLiteral(" i")) &&
-           TextOf(panel.window(), kHdcpValue) == QStringLiteral(": Yes");
+    return panel.ShowsCard() && TextOf(panel.window(), main_window::kResolutionValue).endsWith(QStringLiteral(" i")) &&
+           TextOf(panel.window(), main_window::kHdcpValue) == QStringLiteral(": Yes");
   });
   // Once the card has gone and the next scan has found nothing, as the window then stays.
   cards.bus().Unplug(1);
-  QWidget* firstCard = panel.window().Control(kFirstCardButton);
+  QWidget* firstCard = panel.window().Control(main_window::kUvc1);
   shots.Take(panel.window(), "main-window-unplugged", "close and empty scan after the unplug",
              [&] { return panel.closed() > 0 && firstCard != nullptr && firstCard->isHidden(); });
 }
@@ -295,7 +293,7 @@ void ContextMenuAndColourDialog(Shots& shots) {
   if (!cards.Create({{ids::VID_A, ids::PID_A24}}, signal, &error)) return shots.Fail("context-menu", error);
   PanelOnCards panel(cards.platform());
   PictureMenu& menu = panel.controller().pictureCommands().menu();
-  if (!WaitUntil([&] { return panel.ShowsCard() && menu.Item(1014)->isChecked(); })) {
+  if (!WaitUntil([&] { return panel.ShowsCard() && menu.Item(main_window::kMenuEdidDefault)->isChecked(); })) {
     shots.Fail("context-menu", "no card with its EDID mode read");
   }
   QPoint at(420, 300);
@@ -309,7 +307,7 @@ void ContextMenuAndColourDialog(Shots& shots) {
   shots.Save(picture, "context-menu");
   menu.menu().hide();
 
-  menu.Item(1009)->trigger();
+  menu.Item(main_window::kMenuColourAttributes)->trigger();
   ColourDialog* dialog = panel.controller().pictureCommands().colourDialog();
   shots.Take(*dialog, "colour-attributes", "colour dialog shown", [&] { return dialog->isVisible(); });
 }

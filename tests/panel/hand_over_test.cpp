@@ -14,6 +14,7 @@
 #include "panel/engineering/engineering_dialog.h"
 #include "panel/engineering/engineering_ids.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/engineering_hand_over.h"
 #include "sim/sim_bus.h"
@@ -25,7 +26,6 @@ using namespace torvel::panel::engineering;
 
 namespace {
 
-constexpr int kUpdateFirmware = 1053;
 constexpr int kTimeoutMs = 5000;
 
 }  // namespace
@@ -42,7 +42,7 @@ class HandOverTest : public QObject {
   std::unique_ptr<QSignalSpy> opened_;
 
   QTimer* Timer(const char* name) const { return controller_->findChild<QTimer*>(QString::fromLatin1(name)); }
-  void ClickUpdateFirmware() { static_cast<QAbstractButton*>(window_->Control(kUpdateFirmware))->click(); }
+  void ClickUpdateFirmware() { static_cast<QAbstractButton*>(window_->Control(main_window::kUpdateFirmwareButton))->click(); }
 
   // The window holds no card and runs neither its scan nor its refresh.
   void VerifyHandedOver() {

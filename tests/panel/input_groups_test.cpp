@@ -11,11 +11,13 @@
 #include "base/product_ids.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/session/card_reads_session.h"
 #include "tests/panel/sim_card_fixture.h"
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::main_window;
 using namespace std::chrono_literals;
 using torvel::panel::testing::SimCard;
 using Lines = std::vector<std::string>;
@@ -27,7 +29,7 @@ constexpr UsbIds kPlainCard{ids::VID_G, ids::PID_G01};
 QAbstractButton* Button(MainWindow& window, int id) { return static_cast<QAbstractButton*>(window.Control(id)); }
 
 QStringList AudioLabels(MainWindow& window) {
-  return {Button(window, 36001)->text(), Button(window, 36003)->text(), Button(window, 36005)->text()};
+  return {Button(window, kAudioHdmi)->text(), Button(window, kAudioHdmiLineIn)->text(), Button(window, kAudioHdmiMic)->text()};
 }
 
 // The marked buttons among `ids`.
@@ -38,7 +40,9 @@ QList<int> Marked(MainWindow& window, std::initializer_list<int> ids) {
   }
   return marked;
 }
-QList<int> AudioMarks(MainWindow& window) { return Marked(window, {36001, 36002, 36003, 36004, 36005}); }
+QList<int> AudioMarks(MainWindow& window) {
+  return Marked(window, {kAudioHdmi, kAudioLineIn, kAudioHdmiLineIn, kAudioMic, kAudioHdmiMic});
+}
 
 InputStates ReadBack(SimCard& card) {
   return card.Run([](MyUVCControl& control) {
@@ -60,15 +64,15 @@ class InputGroupsTest : public QObject {
     MainWindow window;
     InputGroups groups(window, card.commands());
     const std::pair<int, QStringList> clicks[] = {
-        {33003, {"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"}},
-        {33004, {"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"}},
-        {33008, {"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"}},
-        {33005, {"VGA", "VGA + Line-in", "VGA + Mic"}},
-        {33002, {"SDI", "SDI + Line-in", "SDI + Mic"}},
-        {33009, {"SDI", "SDI + Line-in", "SDI + Mic"}},
-        {33006, {"COMPOSITE", "COMPOSITE + Line-in", "COMPOSITE + Mic"}},
-        {33007, {"S-VIDEO", "S-VIDEO + Line-in", "S-VIDEO + Mic"}},
-        {33001, {"HDMI", "HDMI + Line-in", "HDMI + Mic"}},
+        {kVideoDvi, {"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"}},
+        {kVideoComponent, {"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"}},
+        {kVideoDisplayPort, {"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"}},
+        {kVideoVga, {"VGA", "VGA + Line-in", "VGA + Mic"}},
+        {kVideoSdi, {"SDI", "SDI + Line-in", "SDI + Mic"}},
+        {kVideoAuto, {"SDI", "SDI + Line-in", "SDI + Mic"}},
+        {kVideoComposite, {"COMPOSITE", "COMPOSITE + Line-in", "COMPOSITE + Mic"}},
+        {kVideoSVideo, {"S-VIDEO", "S-VIDEO + Line-in", "S-VIDEO + Mic"}},
+        {kVideoHdmi, {"HDMI", "HDMI + Line-in", "HDMI + Mic"}},
     };
     for (const auto& [id, labels] : clicks) {
       Button(window, id)->click();
@@ -84,13 +88,13 @@ class InputGroupsTest : public QObject {
     QVERIFY(card.Open());
     MainWindow window;
     InputGroups groups(window, card.commands());
-    Button(window, 33003)->click();
+    Button(window, kVideoDvi)->click();
     QCOMPARE(AudioLabels(window), (QStringList{"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"}));
     card.Drain();
     QCOMPARE(card.Requests(), Lines{"OUT 0b 55 09 01 11"});  // index 5: the second HDMI connector
     groups.ShowAtOpen(ReadBack(card));
     QCOMPARE(AudioLabels(window), (QStringList{"HDMI", "HDMI + Line-in", "HDMI + Mic"}));
-    QCOMPARE(Marked(window, {33001, 33003, 33009}), QList<int>{33003});
+    QCOMPARE(Marked(window, {kVideoHdmi, kVideoDvi, kVideoAuto}), QList<int>{kVideoDvi});
   }
 
   void videoIndexByModel() {
@@ -99,11 +103,11 @@ class InputGroupsTest : public QObject {
       int button;
       int index;
     } cases[] = {
-        {{ids::VID_A, ids::PID_A21}, 33001, 4}, {{ids::VID_A, ids::PID_A21}, 33005, 6},
-        {{ids::VID_A, ids::PID_A01}, 33001, 4}, {{ids::VID_A, ids::PID_A01}, 33005, 6},
-        {{ids::VID_A, ids::PID_A22}, 33001, 4}, {{ids::VID_A, ids::PID_A22}, 33005, 1},
-        {kPlainCard, 33001, 2},                 {kPlainCard, 33005, 1},
-        {{ids::VID_A, ids::PID_A21}, 33003, 5}, {kPlainCard, 36001, -1},
+        {{ids::VID_A, ids::PID_A21}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A21}, kVideoVga, 6},
+        {{ids::VID_A, ids::PID_A01}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A01}, kVideoVga, 6},
+        {{ids::VID_A, ids::PID_A22}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A22}, kVideoVga, 1},
+        {kPlainCard, kVideoHdmi, 2},                 {kPlainCard, kVideoVga, 1},
+        {{ids::VID_A, ids::PID_A21}, kVideoDvi, 5}, {kPlainCard, kAudioHdmi, -1},
     };
     for (const auto& test : cases) {
       QCOMPARE(VideoInputIndex(test.button, test.model.vendorId, test.model.productId), test.index);
@@ -113,8 +117,8 @@ class InputGroupsTest : public QObject {
     QVERIFY(card.Open());
     MainWindow window;
     InputGroups groups(window, card.commands());
-    Button(window, 33001)->click();
-    Button(window, 33005)->click();
+    Button(window, kVideoHdmi)->click();
+    Button(window, kVideoVga)->click();
     card.Drain();
     QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 09 01 10", "OUT 0b 55 09 01 20"}));
   }
@@ -127,12 +131,12 @@ class InputGroupsTest : public QObject {
     MainWindow window;
     InputGroups groups(window, card.commands());
     card.clock().Hold(500ms);
-    Button(window, 36003)->click();
+    Button(window, kAudioHdmiLineIn)->click();
     QVERIFY(card.clock().WaitForSleeper());
-    Button(window, 33004)->click();  // the window goes on meanwhile
+    Button(window, kVideoComponent)->click();  // the window goes on meanwhile
     QCOMPARE(AudioLabels(window).front(), QStringLiteral("COMPONENT"));
     card.clock().Release();
-    for (int id : {36001, 36002, 36004, 36005}) Button(window, id)->click();
+    for (int id : {kAudioHdmi, kAudioLineIn, kAudioMic, kAudioHdmiMic}) Button(window, id)->click();
     card.Drain();
     QCOMPARE(card.DebugTexts(), (Lines{"MixEmbededLineIn\n", "EmbeddedAudio\n", "Linein\n", "Micophone\n",
                                        "MixMicophone\n"}));
@@ -144,9 +148,9 @@ class InputGroupsTest : public QObject {
     SimCard card(kPlainCard);
     MainWindow window;
     InputGroups groups(window, card.commands());
-    Button(window, 36004)->click();
+    Button(window, kAudioMic)->click();
     card.Drain();
-    QCOMPARE(AudioMarks(window), QList<int>{36004});
+    QCOMPARE(AudioMarks(window), QList<int>{kAudioMic});
     QVERIFY(card.DebugTexts().empty());
     QVERIFY(card.Requests().empty());
   }
@@ -162,23 +166,23 @@ class InputGroupsTest : public QObject {
     QVERIFY(card.bus().PokeRegister(1, 0x08, {2}));
     groups.ShowAtOpen(ReadBack(card));
     QCOMPARE(card.Requests(15), (Lines{"OUT 09 55 08 01", "OUT 09 55 00 07"}));
-    QCOMPARE(AudioMarks(window), QList<int>{36004});
-    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31001});
+    QCOMPARE(AudioMarks(window), QList<int>{kAudioMic});
+    QCOMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kIsochronous});
 
     QVERIFY(card.bus().PokeRegister(1, 0x08, {7}));
     QVERIFY(card.bus().PokeRegister(1, 0x00, {0}));
     groups.ShowAtOpen(ReadBack(card));
-    QCOMPARE(AudioMarks(window), QList<int>{36004});
-    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
+    QCOMPARE(AudioMarks(window), QList<int>{kAudioMic});
+    QCOMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kBulk});
 
     QVERIFY(card.bus().PokeRegister(1, 0x08, {4}));
     QVERIFY(card.bus().PokeRegister(1, 0x00, {1}));
     groups.ShowAtOpen(ReadBack(card));
-    QCOMPARE(AudioMarks(window), QList<int>{36005});
+    QCOMPARE(AudioMarks(window), QList<int>{kAudioHdmiMic});
     QVERIFY(card.bus().Unplug(1));
     groups.ShowAtOpen(ReadBack(card));
-    QCOMPARE(AudioMarks(window), QList<int>{36001});
-    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
+    QCOMPARE(AudioMarks(window), QList<int>{kAudioHdmi});
+    QCOMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kBulk});
   }
 
   // "Bulk" writes mode 0 and the card resets; back on the bus it reports bulk.
@@ -189,7 +193,7 @@ class InputGroupsTest : public QObject {
     InputGroups groups(window, card.commands());
     groups.ShowAtOpen(ReadBack(card));
     card.MarkWire();
-    Button(window, 31002)->click();
+    Button(window, kBulk)->click();
     card.Drain();
     QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 00 01 00", "OUT 12 00"}));  // mode 0, then the reset
     QVERIFY(card.bus().Cards().empty());  // off the bus while it resets
@@ -197,7 +201,7 @@ class InputGroupsTest : public QObject {
     QTRY_COMPARE(card.bus().Cards().size(), 1u);
     QVERIFY(card.Open());
     groups.ShowAtOpen(ReadBack(card));
-    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
+    QCOMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kBulk});
   }
 
   // The transfer mode resets the card, so only a choice changes it: the mode the card has is not sent
@@ -213,29 +217,29 @@ class InputGroupsTest : public QObject {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     card.MarkWire();
-    Button(window, 31001)->click();
-    Button(window, 31001)->setFocus();
-    QTest::keyClick(Button(window, 31001), Qt::Key_Right);
-    QVERIFY(Button(window, 31002)->hasFocus());
-    QTest::keyClick(Button(window, 31002), Qt::Key_Down);
-    QVERIFY(Button(window, 31001)->hasFocus());
-    QTest::keyClick(Button(window, 31001), Qt::Key_Left);
+    Button(window, kIsochronous)->click();
+    Button(window, kIsochronous)->setFocus();
+    QTest::keyClick(Button(window, kIsochronous), Qt::Key_Right);
+    QVERIFY(Button(window, kBulk)->hasFocus());
+    QTest::keyClick(Button(window, kBulk), Qt::Key_Down);
+    QVERIFY(Button(window, kIsochronous)->hasFocus());
+    QTest::keyClick(Button(window, kIsochronous), Qt::Key_Left);
     card.Drain();
     QVERIFY(card.Requests().empty());
-    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31001});
+    QCOMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kIsochronous});
 
     QVERIFY(card.bus().RefuseBridgeWrites(1));
-    QTest::keyClick(Button(window, 31002), Qt::Key_Space);
+    QTest::keyClick(Button(window, kBulk), Qt::Key_Space);
     card.Drain();
-    QTRY_COMPARE(Marked(window, {31001, 31002}), QList<int>{31001});
+    QTRY_COMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kIsochronous});
     QVERIFY(card.bus().Cards().size() == 1u);  // not reset
 
     QVERIFY(card.bus().ClearFaults(1));
     card.MarkWire();
-    QTest::keyClick(Button(window, 31002), Qt::Key_Return);
+    QTest::keyClick(Button(window, kBulk), Qt::Key_Return);
     card.Drain();
     QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 00 01 00", "OUT 12 00"}));
-    QCOMPARE(Marked(window, {31001, 31002}), QList<int>{31002});
+    QCOMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kBulk});
   }
 };
 

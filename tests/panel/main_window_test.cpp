@@ -11,9 +11,11 @@
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "sim/sim_platform.h"
 
 using namespace torvel::panel;
+using namespace torvel::panel::main_window;
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -46,7 +48,7 @@ class MainWindowTest : public QObject {
     QSize base = MeasureBaseUnits(window.font());
     QWidget* preview = window.Control(kPreviewId);
     QCOMPARE(preview->geometry(), UnitsToPixels(QRect(15, 205, 370, 204), base));
-    QCOMPARE(window.Control(1009)->geometry(), UnitsToPixels(QRect(196, 31, 56, 9), base));
+    QCOMPARE(window.Control(kManufacturerValue)->geometry(), UnitsToPixels(QRect(196, 31, 56, 9), base));
     QRect left = window.Control(kLeftLevelBar)->geometry(), right = window.Control(kRightLevelBar)->geometry();
     QCOMPARE(left.right() + 1, preview->geometry().left());
     QCOMPARE(right.left(), preview->geometry().right() + 1);
@@ -54,8 +56,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(right.top(), preview->geometry().top());
     QCOMPARE(right.height(), preview->geometry().height());
     QCOMPARE(static_cast<QProgressBar*>(window.Control(kLeftLevelBar))->value(), 100);
-    QCOMPARE(window.Control(1052)->geometry(), QRect(10, 405, 32, 32));
-    QCOMPARE(window.Control(1051)->geometry(), QRect(784, 0, 16, 16));
+    QCOMPARE(window.Control(kResetDeviceButton)->geometry(), QRect(10, 405, 32, 32));
+    QCOMPARE(window.Control(kCloseButton)->geometry(), QRect(784, 0, 16, 16));
+  }
+
+  // A status value is named by its caption, an icon button by what it does; the preview is white on
+  // the panel's grey.
+  void controlsAreNamedAndColoured() {
+    MainWindow window;
+    const std::pair<int, const char*> names[] = {
+        {kManufacturerValue, "Manufacturer"}, {kFrameRateValue, "Frame Rate"},
+        {kVersionsLabel, "FPGA / DP / XO3 Version"}, {kUvc3, "UVC 3"}, {kCloseButton, "Close"},
+        {kResetDeviceButton, "Reset Device"}, {kRightLevelBar, "Right level"},
+    };
+    for (const auto& [id, name] : names) QCOMPARE(window.Control(id)->accessibleName(), QString::fromUtf8(name));
+    QCOMPARE(window.Control(kPreviewId)->grab().toImage().pixelColor(4, 4), QColor(Qt::white));
+    QCOMPARE(window.Control(kSignalValue)->grab().toImage().pixelColor(window.Control(kSignalValue)->width() - 2, 1),
+             kPanelGrey);
   }
 
   // Each group is a group of its own: a click in one leaves the others' marks.
@@ -63,16 +80,16 @@ class MainWindowTest : public QObject {
     MainWindow window;
     window.show();
     auto radio = [&](int id) { return static_cast<QRadioButton*>(window.Control(id)); };
-    QVERIFY(radio(33009)->isChecked());
-    QVERIFY(radio(31001)->isChecked());
-    QVERIFY(radio(31003)->isChecked());
-    QVERIFY(!radio(31003)->isEnabled() && !radio(31004)->isEnabled());
-    QVERIFY(radio(31005)->isHidden() && radio(31006)->isHidden());
-    QTest::mouseClick(radio(33001), Qt::LeftButton, {}, QPoint(6, radio(33001)->height() / 2));
-    QVERIFY(radio(33001)->isChecked());
-    QVERIFY(!radio(33009)->isChecked());
-    QVERIFY(radio(31001)->isChecked());
-    QVERIFY(radio(31003)->isChecked());
+    QVERIFY(radio(kVideoAuto)->isChecked());
+    QVERIFY(radio(kIsochronous)->isChecked());
+    QVERIFY(radio(kUvc1)->isChecked());
+    QVERIFY(!radio(kUvc1)->isEnabled() && !radio(kUvc2)->isEnabled());
+    QVERIFY(radio(kUvc3)->isHidden() && radio(kUvc4)->isHidden());
+    QTest::mouseClick(radio(kVideoHdmi), Qt::LeftButton, {}, QPoint(6, radio(kVideoHdmi)->height() / 2));
+    QVERIFY(radio(kVideoHdmi)->isChecked());
+    QVERIFY(!radio(kVideoAuto)->isChecked());
+    QVERIFY(radio(kIsochronous)->isChecked());
+    QVERIFY(radio(kUvc1)->isChecked());
   }
 
   // The notice line has the card selector's row to itself right of the UVC buttons shown, up to "SAVE
@@ -83,17 +100,17 @@ class MainWindowTest : public QObject {
     NoticeLine* notice = window.Notice();
     QVERIFY(notice != nullptr && notice->isVisible());
     QRect line = notice->geometry();
-    QVERIFY(line.left() > window.Control(31004)->geometry().right());  // UVC 1 and 2 show at the start
-    QVERIFY(line.right() < window.Control(1080)->geometry().left());
+    QVERIFY(line.left() > window.Control(kUvc2)->geometry().right());  // UVC 1 and 2 show at the start
+    QVERIFY(line.right() < window.Control(kSaveSettingButton)->geometry().left());
     QVERIFY(line.width() > 300);
     for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (control != notice && control->isVisible()) QVERIFY2(!control->geometry().intersects(line), qPrintable(control->accessibleName()));
     }
     // No card: the UVC buttons go and the line takes their room, for the longer texts of that state.
-    for (int id : {31003, 31004}) window.Control(id)->hide();
+    for (int id : {kUvc1, kUvc2}) window.Control(id)->hide();
     window.LayOutNoticeLine();
-    QVERIFY(notice->geometry().left() > window.Control(1079)->geometry().right());
-    QVERIFY(notice->geometry().left() < window.Control(31003)->geometry().left());
+    QVERIFY(notice->geometry().left() > window.Control(kOsdButton)->geometry().right());
+    QVERIFY(notice->geometry().left() < window.Control(kUvc1)->geometry().left());
     notice->ShowState(QStringLiteral("1 card waiting for recovery — Update Firmware → Recovery Image"));
     QCOMPARE(notice->QLabel::text(), notice->text());  // not cut
 
@@ -112,8 +129,9 @@ class MainWindowTest : public QObject {
     CardCommands noCard(*platform);
     InputGroups inputs(window, noCard);
     window.show();
-    const int row[] = {36001, 36003, 36005, 36002, 36004};
-    for (int video : {33001, 33003, 33004, 33005, 33002, 33006, 33007, 33008, 33009, 33001}) {
+    const int row[] = {kAudioHdmi, kAudioHdmiLineIn, kAudioHdmiMic, kAudioLineIn, kAudioMic};
+    for (int video : {kVideoHdmi, kVideoDvi, kVideoComponent, kVideoVga, kVideoSdi, kVideoComposite, kVideoSVideo,
+                      kVideoDisplayPort, kVideoAuto, kVideoHdmi}) {
       static_cast<QRadioButton*>(window.Control(video))->click();
       for (int id : row) {
         QWidget* button = window.Control(id);
@@ -122,9 +140,9 @@ class MainWindowTest : public QObject {
       for (std::size_t i = 1; i < std::size(row); ++i) {
         QVERIFY(window.Control(row[i - 1])->geometry().right() < window.Control(row[i])->geometry().left());
       }
-      QVERIFY(window.Control(36004)->geometry().right() < window.Control(31001)->geometry().left());
+      QVERIFY(window.Control(kAudioMic)->geometry().right() < window.Control(kIsochronous)->geometry().left());
     }
-    QCOMPARE(static_cast<QRadioButton*>(window.Control(36003))->text(), QStringLiteral("HDMI + Line-in"));
+    QCOMPARE(static_cast<QRadioButton*>(window.Control(kAudioHdmiLineIn))->text(), QStringLiteral("HDMI + Line-in"));
   }
 
   void escapeDoesNotClose() {
@@ -132,7 +150,7 @@ class MainWindowTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::keyClick(window.Control(33009), Qt::Key_Escape);
+    QTest::keyClick(window.Control(kVideoAuto), Qt::Key_Escape);
     QVERIFY(window.isVisible());
   }
 
@@ -141,7 +159,7 @@ class MainWindowTest : public QObject {
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QWidget* radio = window.Control(33001);
+    QWidget* radio = window.Control(kVideoHdmi);
     QTest::mousePress(radio, Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(!window.dragging());
     QTest::mouseRelease(radio, Qt::LeftButton, {}, QPoint(4, 4));
@@ -163,7 +181,7 @@ class MainWindowTest : public QObject {
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.Control(1051), Qt::LeftButton);
+    QTest::mouseClick(window.Control(kCloseButton), Qt::LeftButton);
     QTRY_VERIFY(!window.isVisible());
   }
 };

@@ -22,8 +22,11 @@
 
 #include "base/product_ids.h"
 #include "panel/dialogs/colour_dialog.h"
+#include "panel/dialogs/colour_ids.h"
+#include "panel/kit/dialog_units.h"
 #include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/picture_commands.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
@@ -34,6 +37,7 @@
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::main_window;
 using torvel::panel::testing::SimCard;
 using Lines = std::vector<std::string>;
 
@@ -53,7 +57,9 @@ QList<int> Marked(PictureCommands& commands, std::initializer_list<int> ids) {
   return marked;
 }
 QList<int> AllMarks(PictureCommands& commands) {
-  return Marked(commands, {1010, 1011, 1004, 1005, 1006, 1007, 1008, 1012, 1013, 1014, 1015, 1016});
+  return Marked(commands, {kMenuFlipHorizontally, kMenuFlipVertically, kMenuToneMappingOn, kMenuToneMappingOff,
+                           kMenuRangeEven, kMenuRangeExpand, kMenuRangeShrink, kMenuPixelFormatQsd, kMenuPixelFormat2si,
+                           kMenuEdidDefault, kMenuEdidPassThrough, kMenuEdidMerged});
 }
 
 void Choose(PictureCommands& commands, int id) { commands.menu().Item(id)->trigger(); }
@@ -185,7 +191,7 @@ class PictureCommandsTest : public QObject {
     PictureCommands commands(window, card.commands());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QWidget* radio = window.Control(33001);
+    QWidget* radio = window.Control(kVideoHdmi);
     QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(2, 2), radio->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(radio, &keyboard);
     QVERIFY(!commands.menu().menu().isVisible());
@@ -202,14 +208,14 @@ class PictureCommandsTest : public QObject {
     PictureCommands commands(window, card.commands());
     torvel::testing::TraceCapture traces;
     int presses = F2PressCount();
-    Choose(commands, 1007);
-    Choose(commands, 1004);
-    Choose(commands, 1010);
-    Click(window, 1079);
-    Click(window, 1080);
+    Choose(commands, kMenuRangeExpand);
+    Choose(commands, kMenuToneMappingOn);
+    Choose(commands, kMenuFlipHorizontally);
+    Click(window, kOsdButton);
+    Click(window, kSaveSettingButton);
     commands.PressF2();
     card.Drain();
-    QCOMPARE(AllMarks(commands), (QList<int>{1010, 1004, 1007}));
+    QCOMPARE(AllMarks(commands), (QList<int>{kMenuFlipHorizontally, kMenuToneMappingOn, kMenuRangeExpand}));
     QCOMPARE(traces.Count("QZUVC_GET_OSD   GetOsdState = 0"), 1);
     QCOMPARE(traces.Count("QZUVC_ENABLE_OSD"), 1);
     QCOMPARE(F2PressCount(), presses);
@@ -223,11 +229,16 @@ class PictureCommandsTest : public QObject {
       int id;
       const char* sent;
     } cases[] = {
-        {kPlainCard, 1004, "OUT 0b 55 0a 01 01"},       {kPlainCard, 1005, "OUT 0b 55 0a 01 00"},
-        {kPlainCard, 1006, "OUT 0b 55 0b 01 00"},       {kPlainCard, 1007, "OUT 0b 55 0b 01 01"},
-        {kPlainCard, 1008, "OUT 0b 55 0b 01 02"},       {kPixelFormatCard, 1012, "OUT 0b 55 10 01 00"},
-        {kPixelFormatCard, 1013, "OUT 0b 55 10 01 01"}, {kEdidModeCard, 1014, "OUT 0b 55 12 01 00"},
-        {kEdidModeCard, 1015, "OUT 0b 55 12 01 01"},    {kEdidModeCard, 1016, "OUT 0b 55 12 01 02"},
+        {kPlainCard, kMenuToneMappingOn, "OUT 0b 55 0a 01 01"},
+        {kPlainCard, kMenuToneMappingOff, "OUT 0b 55 0a 01 00"},
+        {kPlainCard, kMenuRangeEven, "OUT 0b 55 0b 01 00"},
+        {kPlainCard, kMenuRangeExpand, "OUT 0b 55 0b 01 01"},
+        {kPlainCard, kMenuRangeShrink, "OUT 0b 55 0b 01 02"},
+        {kPixelFormatCard, kMenuPixelFormatQsd, "OUT 0b 55 10 01 00"},
+        {kPixelFormatCard, kMenuPixelFormat2si, "OUT 0b 55 10 01 01"},
+        {kEdidModeCard, kMenuEdidDefault, "OUT 0b 55 12 01 00"},
+        {kEdidModeCard, kMenuEdidPassThrough, "OUT 0b 55 12 01 01"},
+        {kEdidModeCard, kMenuEdidMerged, "OUT 0b 55 12 01 02"},
     };
     for (const auto& test : cases) {
       SimCard card(test.model);
@@ -246,7 +257,7 @@ class PictureCommandsTest : public QObject {
     QVERIFY(card.Open());
     MainWindow window;
     PictureCommands commands(window, card.commands());
-    Click(window, 1080);
+    Click(window, kSaveSettingButton);
     card.Drain();
     QCOMPARE(card.Requests(), Lines{"OUT 0b 55 0f 01 01"});
   }
@@ -259,8 +270,9 @@ class PictureCommandsTest : public QObject {
     PictureCommands commands(window, plain.commands());
     commands.ShowAtOpen(kPixelFormatCard.vendorId, kPixelFormatCard.productId, {});
     commands.ShowAtOpen(kPlainCard.vendorId, kPlainCard.productId, {});
-    QVERIFY(commands.menu().Item(1012)->isEnabled() && commands.menu().Item(1013)->isEnabled());
-    QVERIFY(!commands.menu().Item(1014)->isEnabled());
+    QVERIFY(commands.menu().Item(kMenuPixelFormatQsd)->isEnabled());
+    QVERIFY(commands.menu().Item(kMenuPixelFormat2si)->isEnabled());
+    QVERIFY(!commands.menu().Item(kMenuEdidDefault)->isEnabled());
 
     SimCard card(kEdidModeCard);
     QVERIFY(card.Open());
@@ -270,18 +282,18 @@ class PictureCommandsTest : public QObject {
     MenuStates states = ReadAtOpen(card);
     QCOMPARE(card.Requests(15), (Lines{"OUT 09 55 12 01", "OUT 09 55 0a 01", "OUT 09 55 0b 01"}));
     commands.ShowAtOpen(kEdidModeCard.vendorId, kEdidModeCard.productId, states);
-    QVERIFY(commands.menu().Item(1014)->isEnabled() && commands.menu().Item(1016)->isEnabled());
-    QCOMPARE(AllMarks(commands), (QList<int>{1004, 1007, 1016}));
+    QVERIFY(commands.menu().Item(kMenuEdidDefault)->isEnabled() && commands.menu().Item(kMenuEdidMerged)->isEnabled());
+    QCOMPARE(AllMarks(commands), (QList<int>{kMenuToneMappingOn, kMenuRangeExpand, kMenuEdidMerged}));
 
     QVERIFY(card.bus().PokeRegister(1, 0x12, {7}));
     QVERIFY(card.bus().PokeRegister(1, 0x0a, {0}));
     QVERIFY(card.bus().PokeRegister(1, 0x0b, {9}));
     commands.ShowAtOpen(kEdidModeCard.vendorId, kEdidModeCard.productId, ReadAtOpen(card));
-    QCOMPARE(AllMarks(commands), (QList<int>{1005, 1007, 1016}));
+    QCOMPARE(AllMarks(commands), (QList<int>{kMenuToneMappingOff, kMenuRangeExpand, kMenuEdidMerged}));
 
     QVERIFY(card.bus().Unplug(1));
     commands.ShowAtOpen(kEdidModeCard.vendorId, kEdidModeCard.productId, ReadAtOpen(card));
-    QCOMPARE(AllMarks(commands), (QList<int>{1005, 1006, 1014}));
+    QCOMPARE(AllMarks(commands), (QList<int>{kMenuToneMappingOff, kMenuRangeEven, kMenuEdidDefault}));
 
     // A model without the EDID items does not read the mode, and leaves its marks.
     card.MarkWire();
@@ -289,7 +301,7 @@ class PictureCommandsTest : public QObject {
     plain.MarkWire();
     commands.ShowAtOpen(kPlainCard.vendorId, kPlainCard.productId, ReadAtOpen(plain));
     QCOMPARE(plain.Requests(15), (Lines{"OUT 09 55 0a 01", "OUT 09 55 0b 01"}));
-    QCOMPARE(Marked(commands, {1014, 1015, 1016}), QList<int>{1014});
+    QCOMPARE(Marked(commands, {kMenuEdidDefault, kMenuEdidPassThrough, kMenuEdidMerged}), QList<int>{kMenuEdidDefault});
   }
 
   // Through the window: the EDID mode is read right after the card's name (before its versions), the
@@ -304,8 +316,8 @@ class PictureCommandsTest : public QObject {
     QVERIFY(at("0a") < at("0b"));
     QVERIFY(at("0b") < static_cast<long>(reads.size()));
     PictureCommands& commands = rig.controller->pictureCommands();
-    QCOMPARE(AllMarks(commands), (QList<int>{1005, 1006, 1014}));
-    QVERIFY(commands.menu().Item(1015)->isEnabled());
+    QCOMPARE(AllMarks(commands), (QList<int>{kMenuToneMappingOff, kMenuRangeEven, kMenuEdidDefault}));
+    QVERIFY(commands.menu().Item(kMenuEdidPassThrough)->isEnabled());
   }
 
   // The mirror items are exclusive, as the preview mirrors one way at a time: horizontally, then
@@ -321,14 +333,14 @@ class PictureCommandsTest : public QObject {
     QVERIFY(shows({true, true}));
     Lines writes = rig.Writes();
     PictureCommands& commands = rig.controller->pictureCommands();
-    Choose(commands, 1010);
+    Choose(commands, kMenuFlipHorizontally);
     QVERIFY(shows({false, true}));
-    QCOMPARE(Marked(commands, {1010, 1011}), QList<int>{1010});
-    Choose(commands, 1011);
-    QCOMPARE(Marked(commands, {1010, 1011}), QList<int>{1011});
+    QCOMPARE(Marked(commands, {kMenuFlipHorizontally, kMenuFlipVertically}), QList<int>{kMenuFlipHorizontally});
+    Choose(commands, kMenuFlipVertically);
+    QCOMPARE(Marked(commands, {kMenuFlipHorizontally, kMenuFlipVertically}), QList<int>{kMenuFlipVertically});
     QVERIFY(shows({true, false}));
-    Choose(commands, 1011);
-    QVERIFY(Marked(commands, {1010, 1011}).isEmpty());
+    Choose(commands, kMenuFlipVertically);
+    QVERIFY(Marked(commands, {kMenuFlipHorizontally, kMenuFlipVertically}).isEmpty());
     QVERIFY(shows({true, true}));
     QCOMPARE(rig.Writes(), writes);
   }
@@ -342,12 +354,12 @@ class PictureCommandsTest : public QObject {
       return QTest::qWaitFor([&] { return OrientationOf(surface.Latest()) == wanted; }, 10000);
     };
     PictureCommands& commands = rig.controller->pictureCommands();
-    Choose(commands, 1011);
+    Choose(commands, kMenuFlipVertically);
     QVERIFY(shows({true, false}));
     QSignalSpy opened(rig.controller.get(), &PollingController::cardOpened);
-    Click(*rig.window, 1052);
+    Click(*rig.window, kResetDeviceButton);
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
-    QCOMPARE(Marked(commands, {1010, 1011}), QList<int>{1011});
+    QCOMPARE(Marked(commands, {kMenuFlipHorizontally, kMenuFlipVertically}), QList<int>{kMenuFlipVertically});
     QVERIFY(shows({true, false}));
   }
 
@@ -359,8 +371,8 @@ class PictureCommandsTest : public QObject {
     PictureCommands commands(window, card.commands());
     torvel::testing::TraceCapture traces;
     QVERIFY(card.bus().PokeRegister(1, 0x07, {0}));
-    Click(window, 1079);
-    Click(window, 1079);
+    Click(window, kOsdButton);
+    Click(window, kOsdButton);
     card.Drain();
     QCOMPARE(card.Requests(), (Lines{"OUT 09 55 07 01", "OUT 0b 55 07 01 01", "OUT 09 55 07 01", "OUT 0b 55 07 01 00"}));
     QCOMPARE(card.bus().ReadRegister(1, 0x07, 1), std::vector<std::uint8_t>{0});
@@ -371,7 +383,7 @@ class PictureCommandsTest : public QObject {
 
     QVERIFY(card.bus().PokeRegister(1, 0x07, {5}));
     card.MarkWire();
-    Click(window, 1079);
+    Click(window, kOsdButton);
     card.Drain();
     QCOMPARE(card.Requests(), (Lines{"OUT 09 55 07 01", "OUT 0b 55 07 01 01"}));
     QCOMPARE(traces.Count("QZUVC_GET_OSD   GetOsdState = 0"), 2);
@@ -383,11 +395,11 @@ class PictureCommandsTest : public QObject {
     Rig rig;
     QVERIFY(rig.Start(kPlainCard, false));
     NoticeLine& notice = *rig.window->Notice();
-    Click(*rig.window, 1079);
+    Click(*rig.window, kOsdButton);
     QTRY_COMPARE(notice.text(), QStringLiteral("OSD on"));
-    Click(*rig.window, 1079);
+    Click(*rig.window, kOsdButton);
     QTRY_COMPARE(notice.text(), QStringLiteral("OSD off"));
-    Click(*rig.window, 1080);
+    Click(*rig.window, kSaveSettingButton);
     QTRY_COMPARE(notice.text(), QStringLiteral("Settings saved in the card"));
     QVERIFY(!notice.showsFailure());
 
@@ -395,10 +407,10 @@ class PictureCommandsTest : public QObject {
     sim::VirtualClock clock;
     auto bus = sim::SimBus::Open(rig.dir.path().toStdString(), clock, &error);
     QVERIFY(bus && bus->RefuseBridgeWrites(1));
-    Click(*rig.window, 1080);
+    Click(*rig.window, kSaveSettingButton);
     QTRY_VERIFY(notice.showsFailure());
     QVERIFY2(notice.text().startsWith(QStringLiteral("Save the settings: ")), qPrintable(notice.text()));
-    Click(*rig.window, 1079);
+    Click(*rig.window, kOsdButton);
     QTRY_VERIFY(notice.text().startsWith(QStringLiteral("OSD on: ")));
   }
 
@@ -415,7 +427,7 @@ class PictureCommandsTest : public QObject {
     torvel::testing::TraceCapture traces;
     int before = F2PressCount();
     for (int press = 1; press <= 3; ++press) {
-      QTest::keyClick(window.Control(33001), Qt::Key_F2);  // the focus on a control
+      QTest::keyClick(window.Control(kVideoHdmi), Qt::Key_F2);  // the focus on a control
       QCOMPARE(F2PressCount(), before + press);
       card.Drain();
       QCOMPARE(card.bus().ToneMapTable(1), TableAfter(before + press));
@@ -425,7 +437,7 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(TableAfter(2).front(), 1023);
     QCOMPARE(traces.Count("ToneMappingTable : 0 => 1024") + traces.Count("ToneMappingTable : 1024 => 0"), 3);
     QVERIFY(window.isVisible());
-    QTest::keyClick(window.Control(33001), Qt::Key_Escape);
+    QTest::keyClick(window.Control(kVideoHdmi), Qt::Key_Escape);
     QVERIFY(window.isVisible());
   }
 
@@ -441,13 +453,16 @@ class PictureCommandsTest : public QObject {
     PictureCommands commands(window, card.commands());
     ColourDialog& dialog = *commands.colourDialog();
     QVERIFY(!dialog.isVisible());
-    Choose(commands, 1009);
+    Choose(commands, kMenuColourAttributes);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Set Color Attributes"));
-    QStringList captions;
-    for (QLabel* label : dialog.findChildren<QLabel*>()) captions << label->text();
-    for (const char* caption : {"BRIGHTNESS", "CONSTRAST", "HUE", "SATURATION", "SHARPNESS"}) {
-      QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
+    // Each row's caption names its slider, in the card's order.
+    const char* captions[] = {"BRIGHTNESS", "CONSTRAST", "HUE", "SATURATION", "SHARPNESS"};
+    for (int i = 0; i < 5; ++i) {
+      auto* caption = static_cast<QLabel*>(FindDialogItem(&dialog, colour::kCaptions[i]));
+      QCOMPARE(caption->text(), QString::fromUtf8(captions[i]));
+      QCOMPARE(FindDialogItem(&dialog, colour::kSliders[i]), dialog.Slider(i));
+      QCOMPARE(dialog.Slider(i)->accessibleName(), QString::fromUtf8(captions[i]));
     }
     QTRY_COMPARE(dialog.Slider(4)->value(), 50);
     for (int i = 0; i < 5; ++i) {
@@ -489,7 +504,7 @@ class PictureCommandsTest : public QObject {
 
     // Shown again, it follows what the card holds now (another program changed its hue meanwhile).
     QVERIFY(card.Run([](MyUVCControl& control) { return control.SetColorAttribute(ColorAttribute::Hue, 3); }));
-    Choose(commands, 1009);
+    Choose(commands, kMenuColourAttributes);
     QTRY_COMPARE(dialog.Slider(kHue)->value(), 3);
     QCOMPARE(dialog.ValueLabel(kHue)->text(), QStringLiteral("3"));
   }
@@ -501,13 +516,13 @@ class PictureCommandsTest : public QObject {
     MainWindow window;
     PictureCommands commands(window, card.commands());
     ColourDialog& dialog = *commands.colourDialog();
-    Choose(commands, 1009);
+    Choose(commands, kMenuColourAttributes);
     dialog.DefaultButton()->click();
     QCOMPARE(dialog.Slider(kHue)->value(), 128);
     QCOMPARE(dialog.ValueLabel(kHue)->text(), QStringLiteral("128"));
 
     QVERIFY(card.Open());
-    Choose(commands, 1009);
+    Choose(commands, kMenuColourAttributes);
     card.Close();  // the window closed the card and opened it again
     QVERIFY(card.Open());
     dialog.Slider(kHue)->setValue(200);

@@ -27,6 +27,7 @@
 #include "panel/main_window/main_layout.h"
 #include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/main_window/status_texts.h"
@@ -40,10 +41,10 @@
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::main_window;
 
 namespace {
 
-constexpr int kUvc1 = 31003;
 constexpr int kScanTimeoutMs = 5000;
 constexpr UsbIds kModel{ids::VID_F, ids::PID_F01};
 
@@ -176,7 +177,7 @@ class PollingControllerTest : public QObject {
     QVERIFY(Timer("onceTimer")->isSingleShot());
     QTRY_VERIFY_WITH_TIMEOUT(Uvc(1)->isHidden() && Uvc(2)->isHidden(), kScanTimeoutMs);
     QVERIFY(Uvc(3)->isHidden() && Uvc(4)->isHidden());
-    QVERIFY(window_->Control(1046)->isHidden());
+    QVERIFY(window_->Control(kDevicePictureControl)->isHidden());
     QTRY_VERIFY_WITH_TIMEOUT(traces_->Count("Cannot found UVC Device") >= 2, kScanTimeoutMs);
     QCOMPARE(traces_->Count("---------SetTimer02-------00 "), 1);
     QVERIFY(!controller_->card().open);
@@ -225,7 +226,7 @@ class PollingControllerTest : public QObject {
     requests.resize(std::min(requests.size(), readAtOpen.size()));
     QCOMPARE(requests, readAtOpen);
     QCOMPARE(Text(kIdsValue), QStringLiteral(": 2E7F, 0F01"));
-    QVERIFY(!window_->Control(1046)->isHidden());
+    QVERIFY(!window_->Control(kDevicePictureControl)->isHidden());
     std::uint64_t generation = controller_->card().generation;
 
     QElapsedTimer sinceUnplug;
@@ -257,7 +258,7 @@ class PollingControllerTest : public QObject {
     MakeWindow(1);
     controller_->Start();
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
-    auto bulk = static_cast<QAbstractButton*>(window_->Control(31002));
+    auto bulk = static_cast<QAbstractButton*>(window_->Control(kBulk));
     QVERIFY(!bulk->isChecked());
     std::size_t beforeClick = WireLineCount(1);
     bulk->click();
@@ -454,7 +455,7 @@ class PollingControllerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(traces_->Count("Fail to open UVC device : " + strayId) >= 2, 2 * kScanTimeoutMs);
     QCOMPARE(opened_->count(), 0);
     QVERIFY(!controller_->card().open);
-    QVERIFY(window_->Control(1046)->isHidden());
+    QVERIFY(window_->Control(kDevicePictureControl)->isHidden());
 
     QVERIFY(other_->SetInstanceId(1, ownId));
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
@@ -475,7 +476,7 @@ class PollingControllerTest : public QObject {
 
     QVERIFY(other_->Replug(1));
     WaitForHotplugHandled();
-    static_cast<QAbstractButton*>(window_->Control(1052))->click();
+    static_cast<QAbstractButton*>(window_->Control(kResetDeviceButton))->click();
     QVERIFY(!Timer("scanTimer")->isActive());
     QCOMPARE(DebugCount("Insert UVC device") + DebugCount("Remove UVC device"), 0);
 
@@ -528,7 +529,7 @@ class PollingControllerTest : public QObject {
     QVERIFY2(edid->ok(), edid->status.reason().c_str());
     QSignalSpy finished(&commands, &CardCommands::jobFinished);
     commands.StartEdidWrite(0, edid->value);
-    static_cast<QAbstractButton*>(window_->Control(1052))->click();
+    static_cast<QAbstractButton*>(window_->Control(kResetDeviceButton))->click();
     QVERIFY(QGuiApplication::overrideCursor() != nullptr);
     QElapsedTimer waited;
     waited.start();

@@ -12,6 +12,7 @@
 #include "graph/sample_meters.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
+#include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/status_panel.h"
 #include "panel/main_window/status_texts.h"
 #include "panel/session/card_reads_session.h"
@@ -19,6 +20,7 @@
 
 using namespace torvel;
 using namespace torvel::panel;
+using namespace torvel::panel::main_window;
 using torvel::panel::testing::SimCard;
 
 namespace {
