@@ -51,6 +51,9 @@ void CardCommands::Open(const std::string& deviceId, const OpenOptions& options,
       *this,
       [deviceId, options](MyUVCControl& control, OpenedCard& ids) {
         int opened = control.OpenByDeviceId(deviceId.c_str(), options);
+        // As the flat API's open does: the HID interface is ready before the first call that needs
+        // it open (the identity writes look before they re-open it). Not being ready fails no open.
+        if (opened == 1) control.ReopenHid();
         ids = {control.VendorId(), control.ProductId()};
         return ResultStatus(opened, control, ("open " + deviceId).c_str());
       },
