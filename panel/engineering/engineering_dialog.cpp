@@ -270,6 +270,7 @@ void EngineeringDialog::OnCardReturned() {
 void EngineeringDialog::ShowCardBand() {
   CardBandState state = !hasDevice_ ? CardBandState::NoCard : cardPresent_ ? CardBandState::Held : CardBandState::Left;
   band_->setText(CardBandText(target_, cardName_, state));
+  band_->setAccessibleDescription(band_->text());  // its name is "Card": a screen reader reads which one here
 }
 
 void EngineeringDialog::CloseDialog() {

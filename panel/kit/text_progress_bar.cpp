@@ -19,6 +19,7 @@ int TextProgressBar::SetPosition(int position) {
 void TextProgressBar::SetWindowText(const QString& text) {
   if (text == windowText_) return;
   windowText_ = text;
+  setAccessibleDescription(text);  // what a screen reader says of the bar: "Complete Percentage : 40.0%"
   update();
 }
 

@@ -299,7 +299,10 @@ HandOverTarget PollingController::HandOver() {
   scanTimer_.stop();
   refreshTimer_.stop();
   for (int i = 0; i < kUvcButtons; ++i) window_.Control(kUvc1 + i)->setEnabled(false);
+  bool heldCard = held.open;
   CloseDevice();
+  // "No card" would read as if the card had gone: it is the engineering dialog's now.
+  if (heldCard) ShowCardState(QStringLiteral("UVC %1 is in the engineering dialog").arg(selectedPosition_ + 1));
   window_.update();
   handedOver_ = true;
   return target;

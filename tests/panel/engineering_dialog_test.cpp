@@ -188,6 +188,7 @@ class EngineeringDialogTest : public QObject {
     sim::CardView card = bus_->Cards()[0];
     QTRY_COMPARE(dialog_->cardBandText(), QStringLiteral("UVC 1 \u00B7 serial %1 \u00B7 %2")
                                               .arg(QString::fromStdString(card.serial), QString::fromStdWString(card.productString)));
+    QCOMPARE(dialog_->Control(kCardBand)->accessibleDescription(), dialog_->cardBandText());  // what a screen reader reads
     QCOMPARE(Field(kVendorField)->text(), QStringLiteral("%1").arg(kModel.vendorId, 4, 16, QLatin1Char('0')).toUpper());
     QCOMPARE(Field(kCountField)->text(), QStringLiteral("1"));
     QCOMPARE(Field(kWriteField)->text(), QStringLiteral("00"));

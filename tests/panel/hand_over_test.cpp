@@ -12,6 +12,7 @@
 
 #include "base/product_ids.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/kit/notice_line.h"
 #include "panel/engineering/engineering_ids.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
@@ -90,6 +91,7 @@ class HandOverTest : public QObject {
     QSignalSpy prepared(dialog_, &EngineeringDialog::prepared);
     ClickUpdateFirmware();
     VerifyHandedOver();
+    QCOMPARE(window_->Notice()->text(), QStringLiteral("UVC 1 is in the engineering dialog"));
     QTRY_COMPARE_WITH_TIMEOUT(prepared.count(), 1, kTimeoutMs);
     QVERIFY(prepared.at(0).at(0).toBool());
     QVERIFY(dialog_->hasDevice());
