@@ -170,6 +170,7 @@ void EngineeringDialog::CreatePanes() {
   connect(edid_, &EdidPane::readShown, this, &EngineeringDialog::registerDone);
   connect(files_, &FileChoosers::chosen, this, &EngineeringDialog::UpdateEnabling);
   connect(jobs_, &JobRunner::started, this, &EngineeringDialog::UpdateEnabling);
+  connect(jobs_, &JobRunner::started, notice_, &NoticeLine::Clear);  // what went before is not this job's
   connect(jobs_, &JobRunner::ended, this, [this](JobKind, const Status& outcome) {
     UpdateEnabling();
     // The message box follows this; the signal after it.

@@ -317,9 +317,12 @@ class EngineeringDialogTest : public QObject {
     prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", image)));
     Button(kFpgaChooser)->click();
     QVERIFY(Button(kBurnButton)->isEnabled());
+    dialog_->notice().ShowFailure(QStringLiteral("an earlier read failed"));
     Button(kBurnButton)->click();
-    // The job holds the dialog: no device button, no close, the image field blanked.
+    // The job holds the dialog: no device button, no close, the image field blanked, no reason of an
+    // earlier failure beside its progress.
     QVERIFY(dialog_->busy());
+    QCOMPARE(Notice(), QString());
     for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kCloseButton}) QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
     QCOMPARE(Field(kFpgaField)->text(), QString());
     QTRY_VERIFY(!dialog_->busy());
