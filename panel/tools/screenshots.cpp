@@ -309,7 +309,10 @@ void ContextMenuAndColourDialog(Shots& shots) {
 
   menu.Item(main_window::kMenuColourAttributes)->trigger();
   ColourDialog* dialog = panel.controller().pictureCommands().colourDialog();
-  shots.Take(*dialog, "colour-attributes", "colour dialog shown", [&] { return dialog->isVisible(); });
+  // Shown, and started from the card's five values (the labels read 255 until they arrive).
+  shots.Take(*dialog, "colour-attributes", "colour dialog shown with the card's values", [&] {
+    return dialog->isVisible() && dialog->ValueLabel(0)->text() != QStringLiteral("255");
+  });
 }
 
 // The Advanced Options dialog bound to an open card, its boxes filled from a memory file of its own
