@@ -1,5 +1,7 @@
 #include "base/hex.h"
 
+#include <cstdio>
+
 #include <charconv>
 
 namespace torvel {
@@ -19,6 +21,12 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
 std::string HexByteName(std::uint8_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";
   return std::string("0x") + kDigits[value >> 4] + kDigits[value & 0x0F];
+}
+
+std::string HexNumber(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%0*X", digits, static_cast<unsigned>(value));
+  return text;
 }
 
 std::optional<std::uint32_t> ParseHexNumber(std::string_view text) {

@@ -16,6 +16,10 @@ std::string HexBytes(std::span<const std::uint8_t> bytes);
 // "0x1f": one byte as messages name addresses and registers.
 std::string HexByteName(std::uint8_t value);
 
+// "0x00A0": a number in upper-case hex with at least `digits` digits, as messages name pages,
+// addresses and offsets.
+std::string HexNumber(std::uint32_t value, int digits);
+
 // Parses "1f", "0x1f" or "0X1F" as an unsigned 32-bit number; nullopt for anything else.
 std::optional<std::uint32_t> ParseHexNumber(std::string_view text);
 

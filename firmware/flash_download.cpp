@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/hex.h"
 #include "base/trace.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_layout.h"
@@ -29,12 +30,6 @@ constexpr int kMaxBusyPolls = 50;
 constexpr double kMaxProgressBeforeEnd = 99.0;
 
 // "0x0401": how the traces and reasons name a page or sector.
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%0*X", digits, value);
-  return text;
-}
-
 std::uint64_t EraseBytes(bool bitstream, std::uint64_t total, std::uint64_t fileLength) {
   return bitstream ? total + kPageSize : fileLength;  // the size record takes a page
 }
@@ -109,7 +104,7 @@ bool Transfer::EraseSector(std::uint8_t sector) {
   report_[0] = kSectorEraseReport;
   report_[1] = sector;
   if (!Send(2)) {
-    FailStep("sector erase", DeviceText(), Hex(sector, 2));
+    FailStep("sector erase", DeviceText(), HexNumber(sector, 2));
     return false;
   }
   clock_.Sleep(kErasePause);
@@ -121,7 +116,7 @@ bool Transfer::EraseSector(std::uint8_t sector) {
     Changed();
     clock_.Sleep(kErasePause);
     if (++busyPolls == kMaxBusyPolls) {
-      FailStep("sector erase", "still busy after " + std::to_string(kMaxBusyPolls) + " status polls", Hex(sector, 2));
+      FailStep("sector erase", "still busy after " + std::to_string(kMaxBusyPolls) + " status polls", HexNumber(sector, 2));
       return false;
     }
   }
@@ -191,7 +186,7 @@ std::uint64_t Transfer::WritePages(std::FILE* file, std::uint64_t fileLength, st
     if (!SendPage(page, length)) {
       Trace("downloadFileToHidDevice : Writing to device failed.");
       everyPageTaken = false;
-      FailStep("page write", DeviceText(), Hex(page, 4));
+      FailStep("page write", DeviceText(), HexNumber(page, 4));
       continue;
     }
     accepted += length;

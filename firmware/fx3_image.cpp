@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/hex.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
@@ -201,12 +202,6 @@ std::uint32_t Fx3Image::ComputedChecksum() const {
 namespace torvel::firmware {
 namespace {
 
-std::string Hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%0*X", digits, value);
-  return text;
-}
-
 // Bits 3:1 of the control byte: the I2C EEPROM's size; codes 0 and 1 are reserved.
 constexpr const char* kEepromSizes[8] = {"reserved size 0", "reserved size 1", "4 KB", "8 KB",
                                          "16 KB",           "32 KB",           "64 KB", "128 KB"};
@@ -218,7 +213,7 @@ std::string RamMapText() {
   std::string text;
   for (const Fx3RamRegion& region : kFx3RamMap) {
     if (!text.empty()) text += ", ";
-    text += std::string(region.name) + " " + Hex(region.start, 8) + "-" + Hex(region.start + region.size - 1, 8);
+    text += std::string(region.name) + " " + HexNumber(region.start, 8) + "-" + HexNumber(region.start + region.size - 1, 8);
   }
   return text;
 }
@@ -239,7 +234,7 @@ Status CheckSectionsInRam(const Fx3Image& image) {
     const std::uint64_t bytes = std::uint64_t{section.words.size()} * 4;
     if (RegionHolding(section.loadAddress, bytes) == nullptr) {
       return Refusal("section " + std::to_string(i + 1) + " (" + std::to_string(bytes) + " bytes at " +
-                     Hex(section.loadAddress, 8) + ") does not fit the FX3's RAM (" + RamMapText() + ")");
+                     HexNumber(section.loadAddress, 8) + ") does not fit the FX3's RAM (" + RamMapText() + ")");
     }
   }
   return Status::Ok();
@@ -267,20 +262,20 @@ std::string DescribeImageType(std::uint8_t type) {
 
 Status CheckLoadable(const Fx3Image& image) {
   if (image.CarriesNewIds()) {
-    return Refusal("type 0xB2 only gives the boot loader a new vendor and product id (" + Hex(image.NewVendorId(), 4) +
-                   ":" + Hex(image.NewProductId(), 4) + "): it holds no firmware");
+    return Refusal("type 0xB2 only gives the boot loader a new vendor and product id (" + HexNumber(image.NewVendorId(), 4) +
+                   ":" + HexNumber(image.NewProductId(), 4) + "): it holds no firmware");
   }
   if (image.imageType != kFx3NormalImage) {
-    return Refusal("the image type " + Hex(image.imageType, 2) + " is " + DescribeImageType(image.imageType) +
+    return Refusal("the image type " + HexNumber(image.imageType, 2) + " is " + DescribeImageType(image.imageType) +
                    ": the boot loader runs only type 0xB0");
   }
   if (image.IsDataFile()) {
-    return Refusal("the control byte " + Hex(image.controlByte, 2) +
+    return Refusal("the control byte " + HexNumber(image.controlByte, 2) +
                    " marks a data file (bit 0 set): the boot loader would load it but never start it");
   }
   if (!image.ChecksumMatches()) {
-    return Refusal("the checksum does not match: stored " + Hex(image.storedChecksum, 8) + ", computed " +
-                   Hex(image.ComputedChecksum(), 8) + " (the image is corrupt)");
+    return Refusal("the checksum does not match: stored " + HexNumber(image.storedChecksum, 8) + ", computed " +
+                   HexNumber(image.ComputedChecksum(), 8) + " (the image is corrupt)");
   }
   if (!image.trailing.empty()) {
     return Refusal(std::to_string(image.trailing.size()) + " bytes of trailing data follow the checksum, where the image ends");
@@ -289,7 +284,7 @@ Status CheckLoadable(const Fx3Image& image) {
   if (Status sections = CheckSectionsInRam(image); !sections.ok()) return sections;
   const Fx3RamRegion* entry = RegionHolding(image.entryAddress, 1);
   if (entry == nullptr || !entry->mayHoldEntry) {
-    return Refusal("the program entry " + Hex(image.entryAddress, 8) + " is in neither instruction TCM nor system RAM");
+    return Refusal("the program entry " + HexNumber(image.entryAddress, 8) + " is in neither instruction TCM nor system RAM");
   }
   return Status::Ok();
 }
@@ -305,7 +300,7 @@ Status CheckRecoveryImage(const std::string& path, bool* doesNotFit) {
     const std::uint32_t areaEnd = AreaEnd(kImageAreaStart);
     return Refusal(path + ": the image of " + std::to_string(presence.size) + " bytes needs " + std::to_string(erased) +
                    " bytes of flash erased (whole 64 KiB sectors, one more than it fills), more than the card's image area " +
-                   Hex(kImageAreaStart, 6) + "-" + Hex(areaEnd - 1, 6) + " holds (" + std::to_string(areaEnd - kImageAreaStart) +
+                   HexNumber(kImageAreaStart, 6) + "-" + HexNumber(areaEnd - 1, 6) + " holds (" + std::to_string(areaEnd - kImageAreaStart) +
                    " bytes)");
   }
   std::string reason;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/hex.h"
 #include "sim/card_mode.h"
 #include "sim/flash_memory.h"
 
@@ -141,7 +142,7 @@ bool FlashEndpoint::WritePage(Session& session, int card, Data report, std::stri
   std::uint32_t length = BigEndian16(report, 3);
   if (length > kFlashPageSize) return Refuse(error, "page write of " + std::to_string(length) + " bytes, at most 256");
   if (state.faults.refusedPages.contains(static_cast<int>(page))) {
-    return Refuse(error, "page " + std::to_string(page) + " refused");
+    return Refuse(error, "page " + HexNumber(page, 4) + " refused");
   }
   if (state.faults.refuseSizeRecord && !endMarker && page == kSizeRecordPage && length == kSizeRecordLength) {
     return Refuse(error, "bitstream size record refused");

@@ -66,7 +66,7 @@ int Programmer(Session& session, int card, const ControlSetup& setup, Data data,
     if (state.flash.EraseBusy()) return Refuse(error, "page write refused: an erase is running");
     for (std::uint32_t page = first; page <= last; ++page) {
       if (state.faults.refusedPages.contains(static_cast<int>(page))) {
-        return Refuse(error, "page " + std::to_string(page) + " refused");
+        return Refuse(error, "page " + HexNumber(page, 4) + " refused");
       }
     }
     return ProgramFlash(session, card, first * kFlashPageSize, data, error) ? static_cast<int>(data.size())

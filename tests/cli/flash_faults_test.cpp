@@ -100,7 +100,7 @@ TEST_F(FlashFaultsTest, RefusedStepsFailTheFlashAndSayWhere) {
       {"refuse-size-record", true, "size record: bitstream size record refused", false, "FEAT 01 00"},
       {"refuse-leave-flash-mode", false, "leaving flash mode: leaving flash writing mode refused", true, "FEAT 01 00"},
       {"refuse-reset", false, "reset: reset refused", false, "OUT 12 00"},
-      {"refuse-page 3", false, "page write 0x0003: page 3 refused", false, "FEAT 01 00"},
+      {"refuse-page 3", false, "page write 0x0003: page 0x0003 refused", false, "FEAT 01 00"},
   };
   for (const Case& c : cases) {
     Fault("clear");
@@ -192,7 +192,7 @@ TEST_F(FlashFaultsTest, JsonProgressOfAFailedFlashIsOneObjectALine) {
   EXPECT_EQ(end["phase"], "failed");
   EXPECT_EQ(end["bytes_written"], 3002 - 256);
   EXPECT_LT(end["percent"].get<double>(), 100.0);
-  EXPECT_EQ(objects.back(), (nlohmann::json{{"result", "failed"}, {"error", "the transfer failed at: page write 0x0003: page 3 refused"}, {"exit", 1}}));
+  EXPECT_EQ(objects.back(), (nlohmann::json{{"result", "failed"}, {"error", "the transfer failed at: page write 0x0003: page 0x0003 refused"}, {"exit", 1}}));
 }
 
 // On a terminal: one line that updates, with the write rate and the time left while the card takes
@@ -211,7 +211,7 @@ TEST_F(FlashFaultsTest, TerminalShowsRateAndTimeLeftAndEndsEveryLine) {
   Fault("refuse-page 3");
   std::string failed = RunOnTerminal({"flash", Image()});
   EXPECT_EQ(terminalExit_, 1);
-  EXPECT_TRUE(failed.ends_with("\033[K\r\ntorvelctl: the transfer failed at: page write 0x0003: page 3 refused\r\n")) << failed;
+  EXPECT_TRUE(failed.ends_with("\033[K\r\ntorvelctl: the transfer failed at: page write 0x0003: page 0x0003 refused\r\n")) << failed;
   std::string lastUpdate = failed.substr(failed.rfind('\r', failed.rfind("\033[K")));
   EXPECT_TRUE(lastUpdate.starts_with("\rfailed ")) << lastUpdate;
   EXPECT_EQ(failed.find("\rdone"), std::string::npos);

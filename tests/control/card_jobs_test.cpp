@@ -96,7 +96,7 @@ TEST_F(CardJobsTest, AnObserverHearsThePhasesInOrderAndOneOutcomeWithTheCardsRea
       {"success", [] {}, {P::Starting, P::EnteringFlashMode, P::Erasing, P::Writing, P::LeavingFlashMode, P::Resetting, P::Done}, ""},
       {"refused page", [this] { ASSERT_TRUE(bus_->RefusePage(1, 2)); },
        {P::Starting, P::EnteringFlashMode, P::Erasing, P::Writing, P::LeavingFlashMode, P::Done},
-       "page write 0x0002: page 2 refused"},
+       "page write 0x0002: page 0x0002 refused"},
       {"refused flash mode", [this] { ASSERT_TRUE(bus_->RefuseFlashMode(1)); },
        {P::Starting, P::EnteringFlashMode, P::Done}, "entering flash mode: flash writing mode refused"},
   };

@@ -143,7 +143,7 @@ TEST_F(FirmwareJobsTest, FailedJobLeavesItsReasonOnTheHandle) {
   EXPECT_EQ(JobResult(), QZUVC_JOB_FAILED);
   char text[200] = {};
   ASSERT_EQ(QZUVC_GET_LAST_ERROR_TEXT(handle_, text, sizeof(text)), QZUVC_RS_SUCCESS);
-  EXPECT_EQ(std::string(text), "page write 0x0002: page 2 refused");
+  EXPECT_EQ(std::string(text), "page write 0x0002: page 0x0002 refused");
 }
 
 TEST_F(FirmwareJobsTest, BitstreamPathGoesToTheBitstreamArea) {
