@@ -1,6 +1,7 @@
 #include "panel/main_window/status_panel.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QProgressBar>
 
 #include "graph/sample_meters.h"
@@ -20,8 +21,12 @@ constexpr int kFullBar = 100;
 
 StatusPanel::StatusPanel(MainWindow& window) : window_(window) {}
 
+// The value is also the label's accessible description (its name is its caption's), without the ": "
+// that sets it apart on screen, so a screen reader reads "Resolution, 1920 x 1080 p".
 void StatusPanel::SetText(int id, const std::string& text) {
-  static_cast<QLabel*>(window_.Control(id))->setText(QString::fromStdString(text));
+  auto* label = static_cast<QLabel*>(window_.Control(id));
+  label->setText(QString::fromStdString(text));
+  label->setAccessibleDescription(label->text().remove(QRegularExpression(QStringLiteral("^: "))));
 }
 
 void StatusPanel::ShowAtOpen(const StatusAtOpen& read) {

@@ -117,6 +117,9 @@ class StatusPanelTest : public QObject {
                                           ": 23 / 001.002.003 / 18", ": Signal Lock", ": Yes", ": 1920 x 1080 i",
                                           ": 60 fps", ": 2E7F, 0F01", ": 48000 Hz"}));
     QCOMPARE(window.Control(kDeviceNameValue)->toolTip(), QStringLiteral("Torvel 4K60 Capture"));
+    // What a screen reader reads beside the caption: the value without its ": ".
+    QCOMPARE(window.Control(kResolutionValue)->accessibleName(), QStringLiteral("Resolution"));
+    QCOMPARE(window.Control(kResolutionValue)->accessibleDescription(), QStringLiteral("1920 x 1080 i"));
     QVERIFY(!window.Control(kDevicePictureControl)->isHidden());
   }
 
