@@ -178,6 +178,43 @@ class ErrorText {
   QByteArray seen_;
 };
 
+// A private bus that stands in for the system bus, with logind's name taken, to send its resume on.
+class FakeLogind {
+ public:
+  FakeLogind() = default;
+  FakeLogind(const FakeLogind&) = delete;
+  FakeLogind& operator=(const FakeLogind&) = delete;
+  ~FakeLogind() {
+    QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
+    daemon_.terminate();
+    daemon_.waitForFinished(5000);
+  }
+
+  // False when no bus could be started (dbus-daemon missing) or logind's name not taken on it.
+  bool Start() {
+    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+    if (!daemon_.waitForStarted(5000) || !QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 10000)) return false;
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("login1"));
+    return bus.isConnected() && bus.registerService(QStringLiteral("org.freedesktop.login1"));
+  }
+  QString address() const { return address_; }
+
+  // PrepareForSleep(false): the computer has resumed.
+  void SendResume() {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    signal << false;
+    QDBusConnection(QStringLiteral("login1")).send(signal);
+  }
+
+ private:
+  QProcess daemon_;
+  QString address_;
+};
+
 }  // namespace
 
 class ShellTest : public QObject {
@@ -354,62 +391,36 @@ class ShellTest : public QObject {
   // A resume when the restart lock cannot be made (a folder stands where its file should be): no
   // successor can be started safely, so the window stays and the panel runs on.
   void resumeWithoutARestartLockKeepsThePanel() {
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--print-address=1")});
-    if (!daemon.waitForStarted(5000)) QSKIP("dbus-daemon is not installed");
-    QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), 10000);
-    QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("login1"));
-    QVERIFY(bus.isConnected());
-    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.login1")));
+    FakeLogind logind;
+    if (!logind.Start()) QSKIP("dbus-daemon is not installed");
+    QString address = logind.address();
 
     Runtime runtime;
     QVERIFY(QDir().mkpath(runtime.Path(kRestartLockName)));
     auto panel = runtime.Panel({}, address);
     ErrorText says(*panel);
     QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kInstanceMarker) == panel->processId(), 20000);
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                     QStringLiteral("org.freedesktop.login1.Manager"),
-                                                     QStringLiteral("PrepareForSleep"));
-    signal << false;
-    QTRY_VERIFY_WITH_TIMEOUT((bus.send(signal), says.Contains("resume: no successor could be started")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((logind.SendResume(), says.Contains("resume: no successor could be started")), 20000);
     QCOMPARE(panel->state(), QProcess::Running);
     QCOMPARE(runtime.Holder(kInstanceMarker), panel->processId());
     panel->terminate();
     QVERIFY(EndsWithStatusZero(*panel));
 
-    QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
-    daemon.terminate();
-    daemon.waitForFinished(5000);
   }
 
   // logind's PrepareForSleep(false), sent on a private bus that stands in for the system bus: the panel
   // starts its successor and closes; the successor takes over once the old process has ended.
   void resumeRestartsThePanel() {
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--print-address=1")});
-    if (!daemon.waitForStarted(5000)) QSKIP("dbus-daemon is not installed");
-    QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), 10000);
-    QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("login1"));
-    QVERIFY(bus.isConnected());
-    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.login1")));
+    FakeLogind logind;
+    if (!logind.Start()) QSKIP("dbus-daemon is not installed");
+    QString address = logind.address();
 
     Runtime runtime;
     auto first = runtime.Panel({}, address);
     QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kInstanceMarker) == first->processId(), 20000);
-    auto resume = [&] {
-      QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                       QStringLiteral("org.freedesktop.login1.Manager"),
-                                                       QStringLiteral("PrepareForSleep"));
-      signal << false;
-      bus.send(signal);
-    };
     // Sent until the panel has subscribed and acted on it; a successor cannot hear it before the
     // panel has ended.
-    QTRY_VERIFY_WITH_TIMEOUT((resume(), first->state() == QProcess::NotRunning), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((logind.SendResume(), first->state() == QProcess::NotRunning), 20000);
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
 
@@ -420,9 +431,6 @@ class ShellTest : public QObject {
     QCOMPARE(::kill(static_cast<pid_t>(successor), SIGTERM), 0);
     QTRY_COMPARE_WITH_TIMEOUT(runtime.Holder(kInstanceMarker), 0, 20000);
 
-    QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
-    daemon.terminate();
-    daemon.waitForFinished(5000);
   }
 };
 
