@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "platform/media_devices.h"
 #include "cli/device_session.h"
+#include "control/filter_name.h"
 #include "control/register_map.h"
 
 namespace torvel::cli {
@@ -128,9 +129,7 @@ int RunFilterName(Context& context, Args args) {
   }
   if (args.size() != 3 || args[1] != "set") return context.Usage("filter-name");
   const std::string& name = args[2];
-  if (name.size() > kMaxFilterNameLength) {
-    return context.Fail(kExitBadInput, "a capture filter name has at most 30 characters");
-  }
+  if (std::string problem = FilterNameProblem(name); !problem.empty()) return context.Fail(kExitBadInput, problem);
   return OnDevice(context, which + " capture filter name set (filter-name commit stores it)", "filter-name " + which + " set",
                   [&](MyUVCControl& c) {
                     return video ? c.SetVideoCaptureFilterName(name) : c.SetAudioCaptureFilterName(name);

@@ -103,7 +103,10 @@ int RunWrite(Context& context, Args args) {
   }
   std::optional<std::vector<std::uint8_t>> file = ReadFile(path, fw::kEdidCardSize);
   if (!file) return context.Fail(kExitBadInput, "cannot read " + path);
-  EdidBytes bytes{};  // a shorter file leaves zeros at the end; bytes after the 256th are not sent
+  if (std::string gap = fw::EdidFileGap(*file); !gap.empty() && !force) {
+    return context.Fail(kExitBadInput, path + ": " + gap + " (--force sends it as it is)");
+  }
+  EdidBytes bytes{};  // with --force a shorter file leaves zeros at the end; bytes after the 256th are not sent
   std::copy(file->begin(), file->end(), bytes.begin());
   if (!fw::Edid::ChecksumsValid(bytes)) {
     if (fix) {

@@ -56,47 +56,59 @@ std::optional<std::array<std::uint8_t, 4>> ParseAddress(std::string_view text) {
   return address;
 }
 
-// "1920x1080", "1920x1080@60" or "3840x2160@29.97".
-std::optional<fw::EdidModeSpec> ParseMode(std::string_view text, bool needRate) {
+// "1920x1080", "1920x1080@60" or "3840x2160@29.97"; nullopt, with the reason when there is more to
+// say than the form, for anything else.
+std::optional<fw::EdidModeSpec> ParseMode(std::string_view text, bool needRate, std::string& why) {
   const std::size_t at = text.find('@');
   const std::vector<std::string_view> size = Split(text.substr(0, at), 'x');
   if (size.size() != 2) return std::nullopt;
   std::optional<unsigned> width = ParseUnsigned(size[0]), height = ParseUnsigned(size[1]);
   if (!width || !height || *width > 65535 || *height > 65535) return std::nullopt;
   fw::EdidModeSpec mode{static_cast<std::uint16_t>(*width), static_cast<std::uint16_t>(*height), 0};
-  if (at == std::string_view::npos) return needRate ? std::nullopt : std::optional(mode);
-  const std::string rate(text.substr(at + 1));
-  char* end = nullptr;
-  mode.refreshHz = std::strtod(rate.c_str(), &end);
-  if (rate.empty() || *end != '\0' || mode.refreshHz <= 0) return std::nullopt;
-  return mode;
+  if (at != std::string_view::npos) {
+    const std::string rate(text.substr(at + 1));
+    char* end = nullptr;
+    mode.refreshHz = std::strtod(rate.c_str(), &end);
+    if (rate.empty() || *end != '\0') return std::nullopt;
+    if (!(mode.refreshHz > 0)) {  // also NaN, which compares false with every rate
+      why = "a refresh rate is a number of hertz above 0";
+      return std::nullopt;
+    }
+  } else if (needRate) {
+    return std::nullopt;
+  }
+  why = fw::EdidModeProblem(mode);
+  return why.empty() ? std::optional(mode) : std::nullopt;
 }
 
 struct Option {
   std::string_view name;
   bool takesValue;
-  // Stores the value in the edit; false when the value is not of the option's kind.
-  std::function<bool(fw::EdidEdit&, std::string_view)> apply;
+  // Stores the value in the edit; false when the value is not of the option's kind, with the reason
+  // in the last argument when there is more to say than that.
+  std::function<bool(fw::EdidEdit&, std::string_view, std::string&)> apply;
 };
 
 const Option kOptions[] = {
-    {"--name", true, [](fw::EdidEdit& e, std::string_view v) { e.monitorName = std::string(v); return true; }},
-    {"--serial", true, [](fw::EdidEdit& e, std::string_view v) { e.serialText = std::string(v); return true; }},
-    {"--address", true, [](fw::EdidEdit& e, std::string_view v) { return (e.physicalAddress = ParseAddress(v)).has_value(); }},
-    {"--max-tmds", true, [](fw::EdidEdit& e, std::string_view v) { return (e.maxTmdsMhz = ParseUnsigned(v)).has_value(); }},
-    {"--drop-vic", true, [](fw::EdidEdit& e, std::string_view v) {
+    {"--name", true, [](fw::EdidEdit& e, std::string_view v, std::string&) { e.monitorName = std::string(v); return true; }},
+    {"--serial", true, [](fw::EdidEdit& e, std::string_view v, std::string&) { e.serialText = std::string(v); return true; }},
+    {"--address", true, [](fw::EdidEdit& e, std::string_view v, std::string&) { return (e.physicalAddress = ParseAddress(v)).has_value(); }},
+    {"--max-tmds", true, [](fw::EdidEdit& e, std::string_view v, std::string&) { return (e.maxTmdsMhz = ParseUnsigned(v)).has_value(); }},
+    {"--drop-vic", true, [](fw::EdidEdit& e, std::string_view v, std::string&) {
        auto vics = ParseVics(v);
        if (vics) e.dropVics.insert(e.dropVics.end(), vics->begin(), vics->end());
        return vics.has_value();
      }},
-    {"--keep-vic", true, [](fw::EdidEdit& e, std::string_view v) {
+    {"--keep-vic", true, [](fw::EdidEdit& e, std::string_view v, std::string&) {
        auto vics = ParseVics(v);
        if (vics) e.keepVics.insert(e.keepVics.end(), vics->begin(), vics->end());
        return vics.has_value();
      }},
-    {"--max-mode", true, [](fw::EdidEdit& e, std::string_view v) { return (e.limit = ParseMode(v, false)).has_value(); }},
-    {"--stereo-pcm", false, [](fw::EdidEdit& e, std::string_view) { return e.stereoPcmOnly = true; }},
-    {"--preferred", true, [](fw::EdidEdit& e, std::string_view v) { return (e.preferredTiming = ParseMode(v, true)).has_value(); }},
+    {"--max-mode", true, [](fw::EdidEdit& e, std::string_view v, std::string& why) { return (e.limit = ParseMode(v, false, why)).has_value(); }},
+    {"--stereo-pcm", false, [](fw::EdidEdit& e, std::string_view, std::string&) { return e.stereoPcmOnly = true; }},
+    {"--preferred", true, [](fw::EdidEdit& e, std::string_view v, std::string& why) {
+       return (e.preferredTiming = ParseMode(v, true, why)).has_value();
+     }},
 };
 
 const Option* FindOption(std::string_view name) {
@@ -130,8 +142,9 @@ int RunEdidEdit(Context& context, Args args) {
     }
     if (option->takesValue && i + 1 == args.size()) return context.Usage("edid edit", args[i] + " needs a value");
     const std::string_view value = option->takesValue ? std::string_view(args[++i]) : std::string_view();
-    if (!option->apply(edit, value)) {
-      return context.Fail(kExitBadInput, "not a value for " + std::string(option->name) + ": " + std::string(value));
+    if (std::string why; !option->apply(edit, value, why)) {
+      return context.Fail(kExitBadInput, "not a value for " + std::string(option->name) + ": " + std::string(value) +
+                                             (why.empty() ? "" : " (" + why + ")"));
     }
     anyOption = true;
   }

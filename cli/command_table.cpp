@@ -35,7 +35,7 @@ const std::vector<CommandSpec> kCommands = {
      {{"video|audio", "which capture device"},
       {"get|set|clear|commit", "get: the name the device shows up under now (a set name, once committed); "
                                "commit: store the set names in flash and reset the card"},
-      {"TEXT", "at most 30 characters"}},
+      {"TEXT", "UTF-8 text of at most 30 bytes (30 ASCII characters, fewer others)"}},
      RunFilterName},
     {"i2c", "read, write or dump registers of an I2C device on the card",
      {"i2c read ADDR REG COUNT", "i2c write ADDR REG BYTE...", "i2c write ADDR REG --empty", "i2c dump ADDR [FIRST-LAST]"},
@@ -61,7 +61,7 @@ const std::vector<CommandSpec> kCommands = {
       {"FILE", "an EDID file (.bin, 256 bytes)", C::File},
       {"-o FILE", "save the raw bytes to FILE", C::File},
       {"--fix-checksums", "repair wrong block checksums before writing"},
-      {"--force", "write wrong block checksums as they are"},
+      {"--force", "write wrong block checksums, or a file missing an announced block, as they are"},
       {"--check", "add a verdict; exit 1 when a checksum or a structural rule is broken"},
       {"A", "an EDID file or a port", C::File},
       {"B", "an EDID file or a port", C::File},

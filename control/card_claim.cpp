@@ -5,20 +5,26 @@
 
 namespace torvel {
 
+namespace {
+
 std::string CardKeyOf(const HidInterfaceInfo& info) {
   if (!info.portPath.empty()) return info.portPath;
   if (!info.serialNumber.empty()) return "serial-" + NarrowText(info.serialNumber, std::string::npos);
   return info.path;
 }
 
-void CardClaim::SetOpenedKey(std::string key) {
+}  // namespace
+
+CardLockTarget CardLockOf(const HidInterfaceInfo& info) { return {CardKeyOf(info), info.path}; }
+
+void CardClaim::SetOpenedCard(CardLockTarget card) {
   std::lock_guard lock(mutex_);
-  openedKey_ = std::move(key);
+  opened_ = std::move(card);
 }
 
-std::string CardClaim::OpenedKey() const {
+CardLockTarget CardClaim::OpenedCard() const {
   std::lock_guard lock(mutex_);
-  return openedKey_;
+  return opened_;
 }
 
 bool CardClaim::Refuse(const char* operation, std::string reason) {
@@ -27,24 +33,24 @@ bool CardClaim::Refuse(const char* operation, std::string reason) {
   return false;
 }
 
-bool CardClaim::Claim(const std::string& key, const char* operation) {
+bool CardClaim::Claim(const CardLockTarget& card, const char* operation) {
   std::lock_guard lock(mutex_);
   if (claimed_) {
     // Asking the lock again names this process as the holder, as any other caller would see it.
     CardLockRefusal refusal;
-    if (locks_ != nullptr && !heldKey_.empty()) locks_->TryLock(heldKey_, CardLockMode::Job, &refusal);
+    if (locks_ != nullptr && !held_.key.empty()) locks_->TryLock(held_, CardLockMode::Job, &refusal);
     return Refuse(operation, refusal.busy ? refusal.text : "card busy");
   }
   std::shared_ptr<CardLockHold> hold;
-  if (!key.empty() && key == lentKey_) {
+  if (!card.key.empty() && card.key == lentKey_) {
     hold = lentHold_;
-  } else if (!key.empty() && locks_ != nullptr) {
+  } else if (!card.key.empty() && locks_ != nullptr) {
     CardLockRefusal refusal;
-    hold = locks_->TryLock(key, CardLockMode::Job, &refusal);
+    hold = locks_->TryLock(card, CardLockMode::Job, &refusal);
     if (!hold) return Refuse(operation, refusal.text);
   }
   claimed_ = true;
-  heldKey_ = key;
+  held_ = card;
   hold_ = std::move(hold);
   busyReason_.clear();
   return true;
@@ -53,7 +59,7 @@ bool CardClaim::Claim(const std::string& key, const char* operation) {
 void CardClaim::Release() {
   std::lock_guard lock(mutex_);
   claimed_ = false;
-  heldKey_.clear();
+  held_ = {};
   hold_.reset();
   lentKey_.clear();
   lentHold_.reset();
@@ -63,15 +69,15 @@ void CardClaim::Lend(CardClaim& other) const {
   if (&other == this) return;
   std::scoped_lock lock(mutex_, other.mutex_);
   if (!hold_) return;
-  other.lentKey_ = heldKey_;
+  other.lentKey_ = held_.key;
   other.lentHold_ = hold_;
 }
 
 bool CardClaim::PermitWrite(std::unique_ptr<CardLockHold>& hold, const char* operation) {
   std::lock_guard lock(mutex_);
-  if (claimed_ || openedKey_.empty() || locks_ == nullptr) return true;
+  if (claimed_ || opened_.key.empty() || locks_ == nullptr) return true;
   CardLockRefusal refusal;
-  hold = locks_->TryLock(openedKey_, CardLockMode::Write, &refusal);
+  hold = locks_->TryLock(opened_, CardLockMode::Write, &refusal);
   if (!hold && refusal.busy) return Refuse(operation, refusal.text);
   busyReason_.clear();
   return true;

@@ -15,21 +15,22 @@
 
 namespace torvel {
 
-// The key a card is locked by: its USB port path, else its serial, else the interface path.
-std::string CardKeyOf(const HidInterfaceInfo& info);
+// What a card is locked by: the key is its USB port path, else its serial, else the interface path;
+// the node is the interface path, which the HID backend opens.
+CardLockTarget CardLockOf(const HidInterfaceInfo& info);
 
 class CardClaim {
  public:
   explicit CardClaim(CardLocks* locks) : locks_(locks) {}
 
-  // The card the object opened; empty while none.
-  void SetOpenedKey(std::string key);
-  std::string OpenedKey() const;
+  // The card the object opened; an empty key while none.
+  void SetOpenedCard(CardLockTarget card);
+  CardLockTarget OpenedCard() const;
 
-  // Holds the card named `key` for `operation` (named in the refusal's trace line). True when held,
+  // Holds `card` for `operation` (named in the refusal's trace line). True when held,
   // also when there is nothing to lock by (no key, no lock seam); false when another holder has it,
   // when this object already holds a claim, or when the lock cannot be made.
-  bool Claim(const std::string& key, const char* operation);
+  bool Claim(const CardLockTarget& card, const char* operation);
   void Release();
 
   // Gives `other` this claim's hold, to be taken by other's next Claim of the same key and dropped at
@@ -49,9 +50,9 @@ class CardClaim {
 
   CardLocks* locks_;
   mutable std::mutex mutex_;
-  std::string openedKey_;
+  CardLockTarget opened_;
   bool claimed_ = false;
-  std::string heldKey_;
+  CardLockTarget held_;
   std::shared_ptr<CardLockHold> hold_;  // null while claimed without a lock
   std::string lentKey_;
   std::shared_ptr<CardLockHold> lentHold_;

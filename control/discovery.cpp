@@ -121,7 +121,7 @@ void MyUVCControl::ResetHidState(int vendor, int product) {
   hidPaths_.clear();
   hidTags_.clear();
   hidTagByProductId_.clear();
-  cardClaim_.SetOpenedKey({});
+  cardClaim_.SetOpenedCard({});
 }
 
 void MyUVCControl::AddHidInterface(const HidInterfaceInfo& info) {
@@ -129,7 +129,7 @@ void MyUVCControl::AddHidInterface(const HidInterfaceInfo& info) {
   hidPaths_.push_back(info.path);
   hidTags_.push_back(tag);
   hidTagByProductId_[info.productId] = tag;
-  cardClaim_.SetOpenedKey(CardKeyOf(info));
+  cardClaim_.SetOpenedCard(CardLockOf(info));
 }
 
 void MyUVCControl::ApplyOpenOptions(const OpenOptions& options) {

@@ -24,8 +24,8 @@ int MyUVCControl::Fail(Status failure) {
   return 0;
 }
 
-int MyUVCControl::ClaimCard(const std::string& key, const char* operation) {
-  if (cardClaim_.Claim(key, operation)) return 1;
+int MyUVCControl::ClaimCard(const CardLockTarget& card, const char* operation) {
+  if (cardClaim_.Claim(card, operation)) return 1;
   return Fail(StatusKind::Busy, cardClaim_.BusyReason());
 }
 

@@ -186,9 +186,9 @@ class MyUVCControl {
   // A firmware job, an EDID write and a recovery hold their card for their whole length; the
   // object's own register writes go on meanwhile, while any other holder's job or register write is
   // refused at once with nothing sent ("card busy (pid N)", also traced). Reads are never refused.
-  // Claims the card this object opened (or, for a recovery, the card named by its key); 1 when held.
-  int ClaimCard(const char* operation) { return ClaimCard(cardClaim_.OpenedKey(), operation); }
-  int ClaimCard(const std::string& key, const char* operation);
+  // Claims the card this object opened (or, for a recovery, the card named by its port); 1 when held.
+  int ClaimCard(const char* operation) { return ClaimCard(cardClaim_.OpenedCard(), operation); }
+  int ClaimCard(const CardLockTarget& card, const char* operation);
   void ReleaseCard() { cardClaim_.Release(); }
   // Lets `other` run its work under this object's claim (the recovery's flash step on the restarted card).
   void LendCardHold(MyUVCControl& other) const { cardClaim_.Lend(other.cardClaim_); }

@@ -160,7 +160,7 @@ QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_CONTRAST(QZUVC_HANDLE hDevice, uint32_t nValu
 QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_HUE(QZUVC_HANDLE hDevice, uint32_t nValue);
 QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_SATURATION(QZUVC_HANDLE hDevice, uint32_t nValue);
 QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_SHARPNESS(QZUVC_HANDLE hDevice, uint32_t nValue);
-/* The names the card gives its video and audio capture functions (at most 30 characters): set or
+/* The names the card gives its video and audio capture functions (UTF-8, at most 30 bytes): set or
  * clear them, then QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH stores them in flash and resets the card.
  * 1 for a null name or one the card refuses. */
 QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName);

@@ -227,7 +227,7 @@ Status RecoveryJob::Flow::ThroughFlashProgrammer() {
 // was sent to it, so the job may still be cancelled.
 Status RecoveryJob::Flow::Run() {
   if (Status found = FindDevice(); !found.ok()) return found;
-  if (!owner_.ClaimCard(fx3_.PortPath(), "QZUVC_RECOVER_GOOD_FIRMWARE")) {
+  if (!owner_.ClaimCard({fx3_.PortPath(), {}}, "QZUVC_RECOVER_GOOD_FIRMWARE")) {
     fx3_.Close();
     return Status::Failure(StatusKind::Busy, owner_.BusyReason());
   }

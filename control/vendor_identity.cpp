@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/trace.h"
+#include "control/filter_name.h"
 #include "control/my_uvc_control.h"
 #include "control/register_map.h"
 
@@ -25,8 +26,6 @@ bool IsSerialNumber(const std::string& text) {
   return text.size() == kSerialNumberLength &&
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
-
-constexpr char kNameTooLong[] = "a capture filter name has at most 30 characters";
 
 }  // namespace
 
@@ -51,12 +50,12 @@ int MyUVCControl::ClearSerialNumber() {
 }
 
 int MyUVCControl::SetVideoCaptureFilterName(const std::string& name) {
-  if (name.size() > kMaxFilterNameLength) return Fail(StatusKind::InvalidInput, kNameTooLong);
+  if (std::string problem = FilterNameProblem(name); !problem.empty()) return Fail(StatusKind::InvalidInput, problem);
   return WriteStoredText(reg::kVideoFilterName, name, "Video Capture Filter Name : %s");
 }
 
 int MyUVCControl::SetAudioCaptureFilterName(const std::string& name) {
-  if (name.size() > kMaxFilterNameLength) return Fail(StatusKind::InvalidInput, kNameTooLong);
+  if (std::string problem = FilterNameProblem(name); !problem.empty()) return Fail(StatusKind::InvalidInput, problem);
   return WriteStoredText(reg::kAudioFilterName, name, "Set Audio Capture Filter Name : %s");
 }
 

@@ -152,6 +152,10 @@ std::optional<Edid> Edid::Parse(std::span<const std::uint8_t> bytes, std::string
   for (std::size_t index = 1; index <= present; ++index) {
     const Block block = bytes.subspan(index * kEdidBlockSize).first<kEdidBlockSize>();
     EdidBlock summary = BlockSummary(block);
+    if (std::all_of(block.begin(), block.end(), [](std::uint8_t byte) { return byte == 0; })) {
+      // Its checksum holds, yet it is no block at all: what a short file padded with zeros leaves.
+      edid.notes.push_back("block " + std::to_string(index) + ": every byte is zero, no extension block");
+    }
     if (summary.tag == kCtaBlockTag) summary.cta = DecodeCta(block, index, edid.notes);
     edid.blocks.push_back(std::move(summary));
   }

@@ -1,5 +1,6 @@
 #include "firmware/edid_check.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "firmware/edid_cta.h"
@@ -46,7 +47,23 @@ void CheckDataBlock(const CtaDataBlock& block, const CtaExtension& cta, const st
   }
 }
 
+constexpr std::size_t kExtensionCountOffset = 126;
+
+std::string Count(std::size_t count, const std::string& what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 }  // namespace
+
+std::string EdidFileGap(std::span<const std::uint8_t> file) {
+  const std::size_t size = file.size();
+  if (size < kEdidBlockSize) return "the file holds " + Count(size, "byte") + ", fewer than the 128 of a base block";
+  const std::size_t announced = file[kExtensionCountOffset];
+  const std::size_t carried = std::min((announced + 1) * kEdidBlockSize, kEdidCardSize);
+  if (size >= carried) return {};
+  return "the base block announces " + Count(announced, "extension block") + " but the file ends after " +
+         Count(size, "byte") + ": the card would hold " + std::to_string(carried - size) + " zero bytes in their place";
+}
 
 std::vector<std::string> EdidProblems(const Edid& edid) {
   std::vector<std::string> problems = edid.notes;

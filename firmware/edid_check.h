@@ -2,6 +2,8 @@
 // before it is programmed into a card.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,5 +17,11 @@ namespace torvel::firmware {
 // 4:2:0 capability maps pointing past the last VIC, HDMI blocks too short for their fields. Empty
 // when the EDID holds together. Remarks (bytes after the last block) are not problems.
 std::vector<std::string> EdidProblems(const Edid& edid);
+
+// Why the bytes of an EDID file cannot go to a card's memory as they are: the card holds 256 bytes,
+// and a file that ends before the base block, or before an extension block it announces, would be
+// filled up with zeros, which hide the gap (a block of zeros sums to 0). Empty when the file holds
+// every block the card will carry.
+std::string EdidFileGap(std::span<const std::uint8_t> file);
 
 }  // namespace torvel::firmware

@@ -91,6 +91,20 @@ std::string ModeName(const EdidModeSpec& m) {
   return text;
 }
 
+}  // namespace
+
+// A zero side would read as "no limit" and NaN compares false with every rate: both are refused,
+// never taken for a mode.
+std::string EdidModeProblem(const EdidModeSpec& mode) {
+  if (mode.width == 0 || mode.height == 0) {
+    return "a mode needs a width and a height of at least 1, not " + std::to_string(mode.width) + "x" + std::to_string(mode.height);
+  }
+  if (!std::isfinite(mode.refreshHz) || mode.refreshHz < 0) return "a refresh rate is a finite number of hertz above 0";
+  return {};
+}
+
+namespace {
+
 class Editor {
  public:
   Editor(Bytes bytes, const EdidEdit& edit) : bytes_(std::move(bytes)), edit_(edit) {}
@@ -471,6 +485,9 @@ std::optional<std::vector<std::uint8_t>> EditEdid(std::span<const std::uint8_t> 
     if (error) *error = std::move(reason);
     return std::nullopt;
   };
+  for (const std::optional<EdidModeSpec>& mode : {edit.limit, edit.preferredTiming}) {
+    if (std::string problem = mode ? EdidModeProblem(*mode) : ""; !problem.empty()) return fail(problem);
+  }
   std::string reason;
   const std::optional<Edid> edid = Edid::Parse(bytes, &reason);
   if (!edid) return fail(reason);

@@ -17,8 +17,11 @@ namespace torvel::firmware {
 struct EdidModeSpec {
   std::uint16_t width = 0;
   std::uint16_t height = 0;
-  double refreshHz = 0;
+  double refreshHz = 0;  // 0: any rate
 };
+
+// Why `mode` names no mode ("a mode needs a width and a height of at least 1"); empty when it does.
+std::string EdidModeProblem(const EdidModeSpec& mode);
 
 struct EdidEdit {
   std::optional<std::string> monitorName;  // at most 13 printable ASCII characters

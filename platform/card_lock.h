@@ -6,13 +6,18 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace torvel {
 
 enum class CardLockMode {
-  Job,    // alone on the card; the holder's process id is recorded so a refusal can name it
+  Job,    // alone on the card; a refusal names the holder's process while it lives
   Write,  // one register write: beside other writes, refused while a job holds the card
+};
+
+// What a card is locked by.
+struct CardLockTarget {
+  std::string key;   // its USB port path such as "1-2.3", or a serial
+  std::string node;  // the device node every writer of the card opens ("/dev/hidraw3"); empty: none
 };
 
 // A lock given; released when destroyed, and by the OS when the process ends however it ends.
@@ -24,7 +29,7 @@ class CardLockHold {
 // Why a lock was not given.
 struct CardLockRefusal {
   bool busy = false;   // another holder has the card; false: the lock itself could not be made
-  int holderPid = 0;   // the job holder's process id; 0 when it is not known
+  int holderPid = 0;   // the job holder's process id; 0 when it is not known or has ended
   std::string text;    // "card busy (pid 1234)", or what failed with the OS reason
 };
 
@@ -32,10 +37,10 @@ class CardLocks {
  public:
   virtual ~CardLocks() = default;
 
-  // Takes the lock of the card named `key` (its USB port path such as "1-2.3", or a serial) without
-  // waiting. Every call is a holder of its own: two holds in one process exclude each other as two
-  // processes do. Null when the lock was not given, with the reason in `refusal`.
-  virtual std::unique_ptr<CardLockHold> TryLock(std::string_view key, CardLockMode mode,
+  // Takes the lock of `card` without waiting. Every call is a holder of its own: two holds in one
+  // process exclude each other as two processes do. Null when the lock was not given, with the
+  // reason in `refusal`.
+  virtual std::unique_ptr<CardLockHold> TryLock(const CardLockTarget& card, CardLockMode mode,
                                                 CardLockRefusal* refusal) = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "firmware/edid.h"
+#include "firmware/edid_check.h"
 #include "firmware/file_checks.h"
 
 namespace torvel::panel {
@@ -42,6 +43,11 @@ EdidFile ReadEdidFile(const std::string& path) {
   in.read(reinterpret_cast<char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
   if (in.bad()) {
     file.problem = "cannot read " + path;
+    return file;
+  }
+  const auto length = static_cast<std::size_t>(in.gcount());
+  if (std::string gap = fw::EdidFileGap(std::span(file.bytes).first(length)); !gap.empty()) {
+    file.problem = path + ": " + gap;
     return file;
   }
   if (fw::Edid::ChecksumsValid(file.bytes)) return file;

@@ -1,6 +1,6 @@
 // An EDID file judged as `torvelctl edid write` judges it before anything is sent: a readable file,
-// the .BIN file check, then the checksum of each 128-byte block of the 256 bytes a card holds (a
-// shorter file is padded with zeros, bytes after the 256th are not sent).
+// the .BIN file check, every block the card will carry present in the file (a base block and the
+// extension it announces; bytes after the 256th are not sent), then the checksum of each block.
 #pragma once
 
 #include <QString>

@@ -1,7 +1,9 @@
-// Card locks as flocked files in one private directory, "card-<key>.lock" per card. A flock belongs
-// to an open file description, so every hold opens the file anew: two holds in one process exclude
-// each other as two processes do, and the kernel drops a hold when its holder dies. A job holder
-// writes its process id into the file, so that a refused caller can name it.
+// Card locks as flocks: on the card's device node, which every writer of the card can open whoever
+// runs it (another user, root through sudo), and on "card-<key>.lock" in one private directory,
+// which also covers what has no node (a card in its boot loader, a simulated card). A flock belongs
+// to an open file description, so every hold opens its files anew: two holds in one process exclude
+// each other as two processes do, and the kernel drops a hold when its holder dies. A refusal names
+// the holder the kernel lists, while it lives.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,11 +11,12 @@
 
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "platform/linux/flock_holder.h"
 #include "platform/linux/linux_backends.h"
 
 namespace torvel::linux_backend {
@@ -56,79 +59,88 @@ bool PrivateDirectory(const std::string& path, std::string* error) {
   return false;
 }
 
-bool Empty(int fd) { return ftruncate(fd, 0) == 0; }
-
-// A failed write only costs a refusal its pid; the lock holds all the same.
-bool RecordPid(int fd) {
-  std::string text = std::to_string(getpid()) + "\n";
-  return Empty(fd) && pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-}
-
-int RecordedPid(int fd) {
-  char text[32] = {};
-  ssize_t length = pread(fd, text, sizeof(text) - 1, 0);
-  int pid = 0;
-  if (length <= 0 || std::from_chars(text, text + length, pid).ec != std::errc()) return 0;
-  return pid > 0 ? pid : 0;
-}
-
 std::string BusyText(int pid) { return pid > 0 ? "card busy (pid " + std::to_string(pid) + ")" : "card busy"; }
 
-class FileHold final : public CardLockHold {
- public:
-  FileHold(int fd, bool recordsPid) : fd_(fd), recordsPid_(recordsPid) {}
-  // The pid goes first, so no refusal names a holder that has gone; closing the description's only
-  // descriptor releases the flock.
-  ~FileHold() override {
-    if (recordsPid_) Empty(fd_);
-    close(fd_);
+// Flocks `fd` for `mode` without waiting; closes it when refused, with the reason in `out`.
+bool FlockOrRefuse(int fd, const std::string& path, CardLockMode mode, CardLockRefusal& out) {
+  if (flock(fd, (mode == CardLockMode::Job ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+  int failure = errno;
+  if (failure == EWOULDBLOCK) {
+    out.busy = true;
+    out.holderPid = ExclusiveFlockHolder(fd);
+    out.text = BusyText(out.holderPid);
+  } else {
+    out.text = "cannot lock the card: " + OsError("flock " + path, failure);
   }
-  FileHold(const FileHold&) = delete;
-  FileHold& operator=(const FileHold&) = delete;
+  close(fd);
+  return false;
+}
+
+// The node is only opened, never read or written; non-blocking, so that nothing standing in its
+// place can hold the caller in open().
+int OpenNode(const std::string& node, CardLockRefusal& out) {
+  int fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) out.text = "cannot lock the card: " + OsError("open " + node, errno);
+  return fd;
+}
+
+class FlockHold final : public CardLockHold {
+ public:
+  explicit FlockHold(std::vector<int> fds) : fds_(std::move(fds)) {}
+  // Closing a description's only descriptor releases its flock.
+  ~FlockHold() override {
+    for (int fd : fds_) close(fd);
+  }
+  FlockHold(const FlockHold&) = delete;
+  FlockHold& operator=(const FlockHold&) = delete;
 
  private:
-  int fd_;
-  bool recordsPid_;
+  std::vector<int> fds_;
 };
 
-class FileCardLocks final : public CardLocks {
+class FlockCardLocks final : public CardLocks {
  public:
-  explicit FileCardLocks(std::string directory) : directory_(std::move(directory)) {}
+  FlockCardLocks(std::string directory, CardNodes nodes) : directory_(std::move(directory)), nodes_(nodes) {}
 
-  std::unique_ptr<CardLockHold> TryLock(std::string_view key, CardLockMode mode, CardLockRefusal* refusal) override {
+  std::unique_ptr<CardLockHold> TryLock(const CardLockTarget& card, CardLockMode mode,
+                                        CardLockRefusal* refusal) override {
     CardLockRefusal ignored;
     CardLockRefusal& out = refusal != nullptr ? *refusal : ignored;
     out = {};
+    std::vector<int> fds;
+    if (nodes_ == CardNodes::Locked && !card.node.empty()) {
+      int fd = OpenNode(card.node, out);
+      if (fd < 0 || !FlockOrRefuse(fd, card.node, mode, out)) return nullptr;
+      fds.push_back(fd);
+    }
+    int fd = LockFile(card.key, mode, out);
+    if (fd < 0) {
+      for (int held : fds) close(held);
+      return nullptr;
+    }
+    fds.push_back(fd);
+    return std::make_unique<FlockHold>(std::move(fds));
+  }
+
+ private:
+  // The flocked descriptor of the key's file, or -1 with the reason in `out`.
+  int LockFile(const std::string& key, CardLockMode mode, CardLockRefusal& out) {
     std::string error;
     if (!PrivateDirectory(directory_, &error)) {
       out.text = "cannot lock the card: " + error;
-      return nullptr;
+      return -1;
     }
     std::string path = directory_ + "/" + FileNameOf(key);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       out.text = "cannot lock the card: " + OsError("open " + path, errno);
-      return nullptr;
+      return -1;
     }
-    bool job = mode == CardLockMode::Job;
-    if (flock(fd, (job ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-      int failure = errno;
-      if (failure == EWOULDBLOCK) {
-        out.busy = true;
-        out.holderPid = RecordedPid(fd);
-        out.text = BusyText(out.holderPid);
-      } else {
-        out.text = "cannot lock the card: " + OsError("flock " + path, failure);
-      }
-      close(fd);
-      return nullptr;
-    }
-    if (job) RecordPid(fd);
-    return std::make_unique<FileHold>(fd, job);
+    return FlockOrRefuse(fd, path, mode, out) ? fd : -1;
   }
 
- private:
   std::string directory_;
+  CardNodes nodes_;
 };
 
 // $XDG_RUNTIME_DIR/uvc-torvel when the session has a runtime directory, else a folder of this user
@@ -147,10 +159,10 @@ std::string RuntimeLockDirectory() {
 
 }  // namespace
 
-std::unique_ptr<CardLocks> CreateCardLocks(std::string directory) {
-  return std::make_unique<FileCardLocks>(std::move(directory));
+std::unique_ptr<CardLocks> CreateCardLocks(std::string directory, CardNodes nodes) {
+  return std::make_unique<FlockCardLocks>(std::move(directory), nodes);
 }
 
-std::unique_ptr<CardLocks> CreateCardLocks() { return CreateCardLocks(RuntimeLockDirectory()); }
+std::unique_ptr<CardLocks> CreateCardLocks() { return CreateCardLocks(RuntimeLockDirectory(), CardNodes::Locked); }
 
 }  // namespace torvel::linux_backend

@@ -23,9 +23,12 @@ std::unique_ptr<Clock> CreateSystemClock();              // std::chrono / std::t
 std::unique_ptr<DebugOutput> CreateSyslogOutput();       // syslog, LOG_DEBUG
 std::unique_ptr<UsbControl> CreateUsbControl();          // libusb-1.0, one context per object
 std::unique_ptr<MediaDevices> CreateMediaDevices();      // GstDeviceMonitor
-// Card locks: flocked files in `directory`; without one, in $XDG_RUNTIME_DIR/uvc-torvel (or, when the
-// session has no runtime directory, uvc-torvel-<uid> in the temp folder).
-std::unique_ptr<CardLocks> CreateCardLocks(std::string directory);
+// Card locks: flocked files in `directory`, and the card's device node when `nodes` says so (a
+// simulated card's node is no file). Without a directory, for real cards: the node, and files in
+// $XDG_RUNTIME_DIR/uvc-torvel (or, when the session has no runtime directory, uvc-torvel-<uid> in
+// the temp folder).
+enum class CardNodes { Ignored, Locked };
+std::unique_ptr<CardLocks> CreateCardLocks(std::string directory, CardNodes nodes = CardNodes::Ignored);
 std::unique_ptr<CardLocks> CreateCardLocks();
 // Process services: named locks as flocked files in `lockDirectory`; without one, in $XDG_RUNTIME_DIR
 // (or, when the session has no runtime directory, uvc-torvel-<uid> in the temp folder).

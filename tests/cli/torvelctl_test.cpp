@@ -308,6 +308,7 @@ TEST_F(TorvelctlTest, EdidWriteChecksTheFileAndTheCardHoldsItAfterwards) {
   };
   std::vector<std::uint8_t> half{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
   half.resize(128, 0x20);
+  half[126] = 0;  // no extension block: the card's other 128 bytes are not part of it
   std::uint8_t sum = 0;
   for (int i = 0; i < 127; ++i) sum = static_cast<std::uint8_t>(sum + half[static_cast<std::size_t>(i)]);
   half[127] = static_cast<std::uint8_t>(0x100 - sum);

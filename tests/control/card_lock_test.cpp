@@ -221,7 +221,7 @@ TEST_F(RecoveryLockTest, TheCardStaysHeldThroughTheFlashStepOfTheRestartedCard) 
 TEST_F(RecoveryLockTest, ARecoveryIsRefusedBeforeTheBootLoaderHearsAnythingWhileTheCardIsHeld) {
   CardLockRefusal refusal;
   // The port of card 1, as another process's recovery of it would hold it.
-  std::unique_ptr<CardLockHold> held = platform_->cardLocks->TryLock("1-1", CardLockMode::Job, &refusal);
+  std::unique_ptr<CardLockHold> held = platform_->cardLocks->TryLock({"1-1", {}}, CardLockMode::Job, &refusal);
   ASSERT_TRUE(held) << refusal.text;
   std::vector<std::string> before = Wire();
   testing::TraceCapture trace;

@@ -140,6 +140,12 @@ TEST_F(VendorCommandsTest, ColourBlockIsOneReadModifyWrite) {
   EXPECT_EQ(WireSinceMark(), (std::vector<std::string>{"OUT 09 55 0c 05", "EVENT unplug"}));
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 TEST_F(VendorCommandsTest, SerialNumberAndFilterNamesAreCheckedBeforeTheWire) {
   Open({ids::VID_F, ids::PID_F01});
   ASSERT_EQ(control_->ReopenHid(), 1);
@@ -155,6 +161,8 @@ TEST_F(VendorCommandsTest, SerialNumberAndFilterNamesAreCheckedBeforeTheWire) {
       {&MyUVCControl::SetVideoCaptureFilterName, 0x02, std::string(30, 'v'), true},
       {&MyUVCControl::SetVideoCaptureFilterName, 0x02, std::string(31, 'v'), false},
       {&MyUVCControl::SetAudioCaptureFilterName, 0x03, "", true},  // the same report as a clear
+      {&MyUVCControl::SetVideoCaptureFilterName, 0x02, Repeat("\u20ac", 10), true},  // 30 bytes
+      {&MyUVCControl::SetAudioCaptureFilterName, 0x03, "Studio\xff", false},        // not UTF-8
   };
   for (const Case& c : cases) {
     MarkWire();

@@ -34,6 +34,9 @@ TEST(EdidCheck, BrokenCopiesNameTheRuleTheyBreak) {
       {"base checksum", [](Bytes& e) { e[20] ^= 0x01; }, false, "block 0: checksum 0x56, expected 0x55"},
       {"extension checksum", [](Bytes& e) { e[255] = 0x00; }, false, "block 1: checksum 0x00, expected 0x86"},
       {"extension missing", [](Bytes& e) { e.resize(128); }, false, "announces 1 extension block but 0 are present"},
+      // What a 128-byte file padded to a card's 256 bytes leaves: its checksum holds.
+      {"extension of zeros", [](Bytes& e) { std::fill(e.begin() + 128, e.end(), 0); }, false,
+       "block 1: every byte is zero, no extension block"},
       {"timings offset past the block", [](Bytes& e) { e[128 + 2] = 0x90; }, true, "points past the block"},
       {"data block past the collection", [](Bytes& e) { e[128 + 0x54] = 0xE9; }, true, "runs past the end of the collection"},
       {"reserved VIC", [](Bytes& e) { e[128 + 5] = 0x80; }, true, "video block at 0x04: VIC 128 is reserved"},
@@ -73,6 +76,34 @@ TEST(EdidCheck, TrailingBytesAreARemarkNotAProblem) {
   const Edid edid = *Edid::Parse(bytes);
   EXPECT_EQ(EdidProblems(edid), std::vector<std::string>{});
   EXPECT_EQ(edid.remarks, (std::vector<std::string>{"128 bytes after the last announced block are not part of the EDID"}));
+}
+
+// A file must hold every block the card will carry: the base block and the one extension a 256-byte
+// card memory has room for, when the base block announces it.
+TEST(EdidCheck, AFileShortOfAnAnnouncedBlockHasAGap) {
+  const Bytes hdmi = EdidSample("hdmi-tv-samsung-4k");  // announces 1 extension
+  Bytes threeExtensions = hdmi;
+  threeExtensions[126] = 3;
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string gap;
+  } cases[] = {
+      {"whole", hdmi, ""},
+      {"no extension announced", EdidSample("dvi-1080p"), ""},
+      {"more than the card holds", threeExtensions, ""},
+      {"extension left out", Bytes(hdmi.begin(), hdmi.begin() + 128),
+       "the base block announces 1 extension block but the file ends after 128 bytes: the card would hold 128 "
+       "zero bytes in their place"},
+      {"extension cut short", Bytes(hdmi.begin(), hdmi.begin() + 200),
+       "the base block announces 1 extension block but the file ends after 200 bytes: the card would hold 56 "
+       "zero bytes in their place"},
+      {"three announced, one short", Bytes(threeExtensions.begin(), threeExtensions.begin() + 255),
+       "the base block announces 3 extension blocks but the file ends after 255 bytes: the card would hold 1 "
+       "zero bytes in their place"},
+      {"base block cut short", Bytes(hdmi.begin(), hdmi.begin() + 100), "the file holds 100 bytes, fewer than the 128 of a base block"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EdidFileGap(c.file), c.gap) << c.name;
 }
 
 }  // namespace

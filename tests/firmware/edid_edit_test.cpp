@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -263,6 +264,17 @@ TEST(EdidEdit, RefusesWhatCannotBeDoneWithTheReason) {
       {"limit below every timing", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.limit = EdidModeSpec{1280, 720, 0}; },
        "no detailed timing within 1280x720@0"},
       {"broken input", cut, [](EdidEdit& e) { e.monitorName = "X"; }, "does not hold together"},
+      // A zero side would read as no limit at all, and NaN passes every comparison.
+      {"limit of 0x0", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.limit = EdidModeSpec{0, 0, 0}; },
+       "a mode needs a width and a height of at least 1, not 0x0"},
+      {"limit of no height", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.limit = EdidModeSpec{1920, 0, 60}; },
+       "not 1920x0"},
+      {"limit at NaN Hz", EdidSample("dvi-1080p"),
+       [](EdidEdit& e) { e.limit = EdidModeSpec{1920, 1080, std::numeric_limits<double>::quiet_NaN()}; },
+       "a refresh rate is a finite number of hertz above 0"},
+      {"preferred at infinite Hz", EdidSample("dvi-1080p"),
+       [](EdidEdit& e) { e.preferredTiming = EdidModeSpec{1920, 1080, std::numeric_limits<double>::infinity()}; },
+       "a refresh rate is a finite number of hertz above 0"},
       {"not an EDID", Bytes(128, 0), [](EdidEdit& e) { e.monitorName = "X"; }, "not an EDID"},
   };
   for (const Case& c : cases) {

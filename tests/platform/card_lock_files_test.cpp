@@ -1,5 +1,7 @@
 // The Linux card locks: flocked files under $XDG_RUNTIME_DIR (or this user's folder in the temp
-// folder), one holder at a time per card, in one process or several, with the holder's pid named.
+// folder) and the card's device node, one holder at a time per card, in one process or several,
+// with a living holder's pid named.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,10 +24,39 @@ namespace fs = std::filesystem;
 
 std::string BusyText(int pid) { return "card busy (pid " + std::to_string(pid) + ")"; }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Another process holding a lock until it is killed: no destructor runs, only the kernel can
+// release what it holds.
+class HolderProcess {
+ public:
+  // Starts the process; true once `take` has given it its hold.
+  bool Start(const std::function<std::unique_ptr<CardLockHold>()>& take) {
+    int held[2];
+    if (pipe(held) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::unique_ptr<CardLockHold> hold = take();
+      char byte = hold ? 'y' : 'n';
+      if (write(held[1], &byte, 1) != 1) _exit(2);
+      for (;;) pause();
+    }
+    close(held[1]);
+    char byte = 0;
+    bool given = pid_ > 0 && read(held[0], &byte, 1) == 1 && byte == 'y';
+    close(held[0]);
+    return given;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  ~HolderProcess() { Kill(); }
+  int pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+};
 
 // Sets an environment variable for the length of a test.
 class ScopedEnvironment {
@@ -65,9 +97,9 @@ class CardLockFilesTest : public ::testing::Test {
   }
 
   std::unique_ptr<CardLockHold> Lock(CardLocks& locks, const std::string& key, CardLockMode mode,
-                                     CardLockRefusal* refusal = nullptr) {
+                                     CardLockRefusal* refusal = nullptr, const std::string& node = {}) {
     CardLockRefusal ignored;
-    return locks.TryLock(key, mode, refusal != nullptr ? refusal : &ignored);
+    return locks.TryLock({key, node}, mode, refusal != nullptr ? refusal : &ignored);
   }
 
   fs::path root_;
@@ -80,7 +112,7 @@ TEST_F(CardLockFilesTest, TwoHoldersOfOneCardInOneProcessExcludeEachOtherUntilRe
 
   std::unique_ptr<CardLockHold> job = Lock(*locks, "1-2.3", CardLockMode::Job);
   ASSERT_TRUE(job);
-  EXPECT_EQ(ReadText(file), std::to_string(getpid()) + "\n");
+  EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(fs::status(root_ / "uvc-torvel").permissions() & fs::perms::all, fs::perms::owner_all);
 
   for (CardLockMode mode : {CardLockMode::Job, CardLockMode::Write}) {
@@ -93,7 +125,6 @@ TEST_F(CardLockFilesTest, TwoHoldersOfOneCardInOneProcessExcludeEachOtherUntilRe
   EXPECT_TRUE(Lock(*locks, "1-2.4", CardLockMode::Job)) << "another card is free";
 
   job.reset();
-  EXPECT_EQ(ReadText(file), "") << "no pid is left behind to name a holder that has gone";
   std::unique_ptr<CardLockHold> write = Lock(*locks, "1-2.3", CardLockMode::Write);
   ASSERT_TRUE(write);
   EXPECT_TRUE(Lock(*locks, "1-2.3", CardLockMode::Write)) << "writes go side by side";
@@ -114,7 +145,7 @@ TEST_F(CardLockFilesTest, AHolderInAnotherProcessIsNamedAndItsDeathReleasesTheCa
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::unique_ptr<CardLockHold> hold = locks->TryLock("1-7", CardLockMode::Job, nullptr);
+    std::unique_ptr<CardLockHold> hold = locks->TryLock({"1-7", {}}, CardLockMode::Job, nullptr);
     char byte = hold ? 'y' : 'n';
     if (write(held[1], &byte, 1) != 1 || read(done[0], &byte, 1) != 1) _exit(2);
     _exit(0);  // no destructor runs: only the kernel can release the lock
@@ -133,6 +164,63 @@ TEST_F(CardLockFilesTest, AHolderInAnotherProcessIsNamedAndItsDeathReleasesTheCa
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(Lock(*locks, "1-7", CardLockMode::Job));
   for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
+}
+
+// A job killed outright leaves no trace that could name it: while a register write holds the card,
+// a refused job hears only that the card is busy.
+TEST_F(CardLockFilesTest, AKilledJobHolderIsNotNamedOnceItHasGone) {
+  std::unique_ptr<CardLocks> locks = CreateCardLocks((root_ / "locks").string());
+  HolderProcess job;
+  ASSERT_TRUE(job.Start([&] { return locks->TryLock({"1-7", {}}, CardLockMode::Job, nullptr); }));
+  const int killed = job.pid();
+  job.Kill();
+
+  std::unique_ptr<CardLockHold> write = Lock(*locks, "1-7", CardLockMode::Write);
+  ASSERT_TRUE(write);
+  CardLockRefusal refusal;
+  EXPECT_EQ(Lock(*locks, "1-7", CardLockMode::Job, &refusal), nullptr);
+  EXPECT_TRUE(refusal.busy);
+  EXPECT_EQ(refusal.holderPid, 0) << "pid " << killed << " has ended";
+  EXPECT_EQ(refusal.text, "card busy");
+}
+
+// Two users each have their own lock folder; the card's node is what they share. A plain file
+// stands in for /dev/hidrawN: flock treats both alike.
+TEST_F(CardLockFilesTest, TheCardsNodeKeepsOutHoldersOfAnotherUserUntilTheHolderDies) {
+  const std::string node = (root_ / "hidraw3").string();
+  std::ofstream(node).put('\0');
+  std::unique_ptr<CardLocks> mine = CreateCardLocks((root_ / "mine").string(), CardNodes::Locked);
+  std::unique_ptr<CardLocks> theirs = CreateCardLocks((root_ / "theirs").string(), CardNodes::Locked);
+
+  HolderProcess holder;
+  ASSERT_TRUE(holder.Start([&] { return theirs->TryLock({"1-2", node}, CardLockMode::Job, nullptr); }));
+  for (CardLockMode mode : {CardLockMode::Job, CardLockMode::Write}) {
+    CardLockRefusal refusal;
+    EXPECT_EQ(Lock(*mine, "1-2", mode, &refusal, node), nullptr);
+    EXPECT_TRUE(refusal.busy);
+    EXPECT_EQ(refusal.holderPid, holder.pid());
+    EXPECT_EQ(refusal.text, BusyText(holder.pid()));
+  }
+
+  holder.Kill();
+  std::unique_ptr<CardLockHold> job = Lock(*mine, "1-2", CardLockMode::Job, nullptr, node);
+  EXPECT_TRUE(job) << "the kernel freed the node when its holder died";
+  CardLockRefusal refusal;
+  EXPECT_EQ(Lock(*theirs, "1-2", CardLockMode::Write, &refusal, node), nullptr);
+  EXPECT_EQ(refusal.text, BusyText(getpid()));
+
+  // The simulator's locks ignore nodes: its cards' paths are no files.
+  std::unique_ptr<CardLocks> simulated = CreateCardLocks((root_ / "sim").string());
+  EXPECT_TRUE(Lock(*simulated, "1-2", CardLockMode::Job, nullptr, node));
+}
+
+TEST_F(CardLockFilesTest, ANodeThatCannotBeOpenedIsTheReasonNoLockIsGiven) {
+  std::unique_ptr<CardLocks> locks = CreateCardLocks((root_ / "locks").string(), CardNodes::Locked);
+  const std::string node = (root_ / "hidraw9").string();
+  CardLockRefusal refusal;
+  EXPECT_EQ(Lock(*locks, "1-2", CardLockMode::Job, &refusal, node), nullptr);
+  EXPECT_FALSE(refusal.busy);
+  EXPECT_EQ(refusal.text, "cannot lock the card: open " + node + ": No such file or directory");
 }
 
 TEST_F(CardLockFilesTest, WithoutARuntimeDirectoryTheTempFolderHoldsAFolderOfThisUser) {
