@@ -639,6 +639,23 @@ class EngineeringDialogTest : public QObject {
     QVERIFY(Requests(4).empty());
   }
 
+  // A base block without the extension it announces would reach the card padded with zeros, whose
+  // checksum holds: refused as the command line refuses it.
+  void aFileMissingAnAnnouncedBlockIsRefused() {
+    Prepare();
+    std::vector<std::uint8_t> base = SampleEdid();
+    base.resize(128);
+    const std::string path = WriteFile("base.bin", base);
+    prompter_.QueueFile(QString::fromStdString(path));
+    Button(kEdidChoosers[kHdmiPort])->click();
+    Button(kEdidWriteButtons[kHdmiPort])->click();
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The edid file data is incorrect !")});
+    QCOMPARE(Notice(), QString::fromStdString(path + ": the base block announces 129 extension blocks but the file "
+                                                     "ends after 128 bytes: the card would hold 128 zero bytes in "
+                                                     "their place"));
+    QVERIFY(Requests(4).empty());
+  }
+
   // The card the dialog holds leaves the bus while another stays: every button that would reach a
   // card is off, the band and the notice say so, and nothing reaches the other card. When the same
   // card is back it is opened again by its device id.
