@@ -1,7 +1,10 @@
 // The Linux backends against emulated kernel interfaces: sysfs, udev and device nodes of a capture
 // card come from a umockdev test bed, and the card's hidraw (and a boot loader's usbdevfs) requests
 // reach a simulated card, so its wire.log shows what the real backend sent. Run under umockdev-wrapper.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -161,6 +164,32 @@ TEST_F(EmulatedCardTest, HidBackendFindsTheCardAndTheBridgeReachesItThroughHidra
   EXPECT_EQ(wire[0], "OUT 09 55 02 04");
   EXPECT_TRUE(wire[1].starts_with("IN 0a 37 -> " + HexBytes(held) + " ")) << wire[1];
   EXPECT_TRUE(wire[4].starts_with("OUT 0b 55 0c 05 " + HexBytes(colour) + " ")) << wire[4];
+}
+
+// Another user's job holds the card's hidraw node (a lock folder of their own is none of ours): every
+// writer here is refused with the holder named and nothing reaches the card, until it lets go.
+TEST_F(EmulatedCardTest, AJobOfAnotherUserHoldsTheCardThroughItsHidrawNode) {
+  StartBus(1);
+  PlugCard(1, "1-1", 0, 0);
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
+  MyUVCControl control(*platform);
+  ASSERT_EQ(control.OpenByIds(ids::VID_F, ids::PID_F01), 1);
+  const std::uint8_t osd = 1;
+
+  int theirs = open("/dev/hidraw0", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(theirs, 0) << std::strerror(errno);
+  ASSERT_EQ(flock(theirs, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+  const std::size_t before = Wire(1).size();
+  const std::string busy = "card busy (pid " + std::to_string(getpid()) + ")";
+  EXPECT_EQ(control.WriteI2cData(&osd, 1, 0x55, 0x07), 0);
+  EXPECT_EQ(control.BusyReason(), busy);
+  EXPECT_EQ(control.ClaimCard("WriteEdid"), 0);
+  EXPECT_EQ(control.BusyReason(), busy);
+  EXPECT_EQ(Wire(1).size(), before);
+
+  close(theirs);
+  EXPECT_EQ(control.WriteI2cData(&osd, 1, 0x55, 0x07), 1);
+  EXPECT_TRUE(Wire(1).back().starts_with("OUT 0b 55 07 01 01 ")) << Wire(1).back();
 }
 
 TEST_F(EmulatedCardTest, DeviceDatabaseListsTheCaptureNodeAsCamera) {
