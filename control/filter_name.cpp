@@ -8,24 +8,32 @@
 namespace torvel {
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0 (overlong forms, surrogates and code
-// points past U+10FFFF are not well formed).
+// The well-formed UTF-8 sequences by their lead byte: their length and the range of their second
+// byte, which keeps out overlong forms, surrogates and code points past U+10FFFF.
+struct Sequence {
+  std::uint8_t leadLow, leadHigh;
+  std::size_t length;
+  std::uint8_t secondLow, secondHigh;
+};
+constexpr Sequence kSequences[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+// The length of the well-formed sequence at `at`, or 0.
 std::size_t SequenceLength(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead == 0xE0) low = 0xA0;
-  if (lead == 0xED) high = 0x9F;
-  if (lead == 0xF0) low = 0x90;
-  if (lead == 0xF4) high = 0x8F;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  if (byte(at) < 0x80) return 1;
+  for (const Sequence& s : kSequences) {
+    if (byte(at) < s.leadLow || byte(at) > s.leadHigh) continue;
+    if (at + s.length > text.size() || byte(at + 1) < s.secondLow || byte(at + 1) > s.secondHigh) return 0;
+    for (std::size_t i = 2; i < s.length; ++i) {
+      if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    }
+    return s.length;
   }
-  return length;
+  return 0;
 }
 
 // The offset of the first byte that does not begin a well-formed sequence; npos when there is none.

@@ -62,7 +62,7 @@ std::string EdidFileGap(std::span<const std::uint8_t> file) {
   const std::size_t carried = std::min((announced + 1) * kEdidBlockSize, kEdidCardSize);
   if (size >= carried) return {};
   return "the base block announces " + Count(announced, "extension block") + " but the file ends after " +
-         Count(size, "byte") + ": the card would hold " + std::to_string(carried - size) + " zero bytes in their place";
+         Count(size, "byte") + ": the card would hold " + Count(carried - size, "zero byte") + " in their place";
 }
 
 std::vector<std::string> EdidProblems(const Edid& edid) {

@@ -100,7 +100,7 @@ TEST(EdidCheck, AFileShortOfAnAnnouncedBlockHasAGap) {
        "zero bytes in their place"},
       {"three announced, one short", Bytes(threeExtensions.begin(), threeExtensions.begin() + 255),
        "the base block announces 3 extension blocks but the file ends after 255 bytes: the card would hold 1 "
-       "zero bytes in their place"},
+       "zero byte in their place"},
       {"base block cut short", Bytes(hdmi.begin(), hdmi.begin() + 100), "the file holds 100 bytes, fewer than the 128 of a base block"},
   };
   for (const Case& c : cases) EXPECT_EQ(EdidFileGap(c.file), c.gap) << c.name;
