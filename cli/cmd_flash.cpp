@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "base/hex.h"
 #include "cli/commands.h"
@@ -144,8 +145,8 @@ int RunFlash(Context& context, Args args) {
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
   std::shared_ptr<CardJob> running = MakeJob(*control, *job);
-  InterruptWatch interrupts;
-  if (!interrupts.StartShielded([&] { return running->Start(); })) {
+  std::optional<InterruptWatch> interrupts(std::in_place);  // until the job has ended
+  if (!interrupts->StartShielded([&] { return running->Start(); })) {
     return context.Fail(kExitDeviceFailed, BusyOr(*control, "the job could not start: " + running->Outcome().reason()));
   }
 
@@ -153,12 +154,13 @@ int RunFlash(Context& context, Args args) {
   ProgressPrinter printer(StyleFor(context));
   auto started = clock.Now();
   int interrupt = WatchJob(
-      *running, interrupts, clock, kPollInterval, [&] { printer.Show(SampleOf(running->Progress(), clock.Now(), started)); },
+      *running, *interrupts, clock, kPollInterval, [&] { printer.Show(SampleOf(running->Progress(), clock.Now(), started)); },
       [&](int signal, bool again) {
         printer.Finish();
         if (again) ForceExit(context, *job, running->Progress(), signal);
         if (!context.json) PrintStoppingNotice();
       });
+  interrupts.reset();  // a later Ctrl+C ends the wait for the card as it always did
   printer.Show(SampleOf(running->Progress(), clock.Now(), started));
   printer.Finish();  // the progress line is ended before any message follows it
   if (interrupt != 0) return context.Fail(ExitCodeOfSignal(interrupt), InterruptedText(*job, running->Outcome()));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "base/hex.h"
@@ -153,21 +154,22 @@ int RunRecover(Context& context, Args args) {
     return true;
   };
   auto recovery = RecoveryJob::Create(platform, std::move(request));
-  InterruptWatch interrupts;
-  if (!interrupts.StartShielded([&] { return recovery->Start(); })) {
+  std::optional<InterruptWatch> interrupts(std::in_place);  // until the job has ended
+  if (!interrupts->StartShielded([&] { return recovery->Start(); })) {
     return context.Fail(kExitBadInput, recovery->Outcome().reason());
   }
 
   ProgressPrinter printer(context.json ? ProgressStyle::Json : isatty(STDOUT_FILENO) ? ProgressStyle::Terminal : ProgressStyle::Lines);
   auto started = platform.clock->Now();
   int interrupt = WatchJob(
-      *recovery, interrupts, *platform.clock, kPollInterval,
+      *recovery, *interrupts, *platform.clock, kPollInterval,
       [&] { printer.Show(RecoverySample(recovery->Progress(), platform.clock->Now() - started)); },
       [&](int signal, bool again) {
         printer.Finish();
         if (again) ForceExit(context, recovery->Progress(), path, signal);
         if (!context.json) PrintStoppingNotice();
       });
+  interrupts.reset();  // a later Ctrl+C ends the wait for the card as it always did
   printer.Show(RecoverySample(recovery->Progress(), platform.clock->Now() - started));
   printer.Finish();
   if (interrupt != 0) return context.Fail(ExitCodeOfSignal(interrupt), InterruptedText(recovery->Outcome(), path));

@@ -80,6 +80,7 @@ int WatchJob(DeviceJob& job, InterruptWatch& interrupts, Clock& clock, std::chro
       if (first == 0) first = signal;
     }
   }
+  if (std::vector<int> late = interrupts.Take(); first == 0 && !late.empty()) first = late.front();
   return first;
 }
 

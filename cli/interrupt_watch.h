@@ -29,7 +29,8 @@ class InterruptWatch {
 
 // Polls `job` every `interval` until it has finished, calling `show` each time. The first signal
 // interrupts the job, then `onInterrupt(signal, false)` tells the person; a second calls
-// `onInterrupt(signal, true)`, which ends the process. Returns the first signal, 0 when none came.
+// `onInterrupt(signal, true)`, which ends the process. Returns the first signal, 0 when none came
+// (one that came as the job ended counts too).
 int WatchJob(DeviceJob& job, InterruptWatch& interrupts, Clock& clock, std::chrono::milliseconds interval,
              const std::function<void()>& show, const std::function<void(int signal, bool again)>& onInterrupt);
 
