@@ -196,7 +196,8 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
 Status RecoveryJob::Flow::ThroughBootLoader() {
   if (job_.StopRequested()) {
     fx3_.Close();
-    return Status::Failure(StatusKind::Cancelled, "stopped before the image was loaded into RAM: the card waits in its boot loader as it was");
+    return Status::Failure(StatusKind::Cancelled,
+                           "stopped before the image was loaded into RAM: the card waits in its boot loader as it was");
   }
   Phase(JobPhase::LoadingRam);
   if (!fx3_.IsBootLoaderRunning()) {
@@ -211,7 +212,7 @@ Status RecoveryJob::Flow::ThroughBootLoader() {
   Phase(JobPhase::WaitingForRestart);
   int tenths = 2;
   Percent(0.2);
-  while (tenths <= 10) {
+  while (tenths <= 10 && !job_.StopRequested()) {
     job_.platform_.clock->Sleep(kRestartStep);
     ++tenths;
     Percent(tenths / 10.0);
@@ -219,7 +220,8 @@ Status RecoveryJob::Flow::ThroughBootLoader() {
   if (job_.StopRequested()) {
     fx3_.Close();
     return Status::Failure(StatusKind::Cancelled,
-                           "stopped once the card ran the image from RAM: its flash is as it was, and it runs the image until it restarts");
+                           "stopped once the card ran the image from RAM: its flash is as it was, and it runs the "
+                           "image until it restarts");
   }
   return WriteFlashOfRestartedCard();
 }
