@@ -3,11 +3,15 @@
 // outcome's reason on failure.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
+#include "base/hex.h"
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "cli/flash_progress.h"
+#include "cli/interrupt_watch.h"
 #include "control/card_jobs.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"
@@ -76,6 +80,55 @@ std::shared_ptr<CardJob> MakeJob(MyUVCControl& control, const FlashRequest& job)
   return nullptr;
 }
 
+// Where each file goes, as the messages about an interrupted transfer name it.
+std::string AreaText(const FlashRequest& job) {
+  std::uint32_t start = job.kind == FlashKind::DisplayPort ? fw::kDisplayPortAreaStart
+                        : job.bitstream                    ? fw::kBitstreamAreaStart
+                                                           : fw::kImageAreaStart;
+  const char* name = job.kind == FlashKind::DisplayPort ? "DisplayPort firmware area"
+                     : job.bitstream                    ? "FPGA bitstream area"
+                                                        : "device image area";
+  return std::string("the card's ") + name + " (" + HexNumber(start, 6) + "-" + HexNumber(fw::AreaEnd(start) - 1, 6) + ")";
+}
+
+// Before the first erase the card is as it was; the job says how far it got otherwise.
+bool NothingErased(const Status& outcome) {
+  return outcome.kind() == StatusKind::Cancelled &&
+         (outcome.reason().starts_with("cancelled before") || outcome.reason().starts_with("stopped before the first erase"));
+}
+
+// What the card holds after a job that an interrupt stopped (or that ended meanwhile).
+std::string InterruptedText(const FlashRequest& job, const Status& outcome) {
+  if (outcome.ok()) {
+    return job.kind == FlashKind::Xo3 ? "interrupted after the MachXO3 update command went out: the card updates on its own"
+                                      : "interrupted after the card took the whole file: firmware written; the card was reset";
+  }
+  if (NothingErased(outcome) || (job.kind == FlashKind::Xo3 && outcome.kind() == StatusKind::Cancelled)) {
+    return "interrupted before anything was written: the card is as it was";
+  }
+  if (outcome.kind() != StatusKind::Cancelled) return "interrupted; the transfer failed at: " + outcome.reason();
+  return "interrupted: the transfer " + outcome.reason() + ", so " + AreaText(job) + " holds no whole firmware now " +
+         "(" + job.path + " is not on it); the card left flash writing mode and was not reset: it runs its present " +
+         "firmware until it restarts, so write the file again before then";
+}
+
+// A second interrupt ends the process at once, the job mid-way: the card stays where the job was.
+[[noreturn]] void ForceExit(Context& context, const FlashRequest& job, const JobProgress& progress, int signal) {
+  std::string text;
+  if (job.kind == FlashKind::Xo3 || progress.phase == JobPhase::Starting || progress.phase == JobPhase::EnteringFlashMode) {
+    text = "forced to stop before anything was written: the card's flash is as it was, but the card may still be in "
+           "flash writing mode until it restarts";
+  } else {
+    text = "forced to stop while " + std::string(PhaseName(progress.phase)) + ": the card is still in flash writing mode and " +
+           AreaText(job) + " holds no whole firmware (" + std::to_string(progress.bytesDone) + " of " +
+           std::to_string(progress.bytesTotal) + " bytes of " + job.path + " written); write the file again before the card restarts";
+  }
+  context.Fail(ExitCodeOfSignal(signal), text);
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(ExitCodeOfSignal(signal));  // the job's thread still runs: no destructors
+}
+
 ProgressStyle StyleFor(const Context& context) {
   if (context.json) return ProgressStyle::Json;
   return isatty(STDOUT_FILENO) ? ProgressStyle::Terminal : ProgressStyle::Lines;
@@ -92,19 +145,25 @@ int RunFlash(Context& context, Args args) {
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
   std::shared_ptr<CardJob> running = MakeJob(*control, *job);
-  if (!running->Start()) {
+  std::optional<InterruptWatch> interrupts(std::in_place);  // until the job has ended
+  if (!interrupts->StartShielded([&] { return running->Start(); })) {
     return context.Fail(kExitDeviceFailed, BusyOr(*control, "the job could not start: " + running->Outcome().reason()));
   }
 
   Clock& clock = *context.platform().clock;
   ProgressPrinter printer(StyleFor(context));
   auto started = clock.Now();
-  while (!running->Finished()) {
-    printer.Show(SampleOf(running->Progress(), clock.Now(), started));
-    clock.Sleep(kPollInterval);
-  }
+  int interrupt = WatchJob(
+      *running, *interrupts, clock, kPollInterval, [&] { printer.Show(SampleOf(running->Progress(), clock.Now(), started)); },
+      [&](int signal, bool again) {
+        printer.Finish();
+        if (again) ForceExit(context, *job, running->Progress(), signal);
+        if (!context.json) PrintStoppingNotice();
+      });
+  interrupts.reset();  // a later Ctrl+C ends the wait for the card as it always did
   printer.Show(SampleOf(running->Progress(), clock.Now(), started));
   printer.Finish();  // the progress line is ended before any message follows it
+  if (interrupt != 0) return context.Fail(ExitCodeOfSignal(interrupt), InterruptedText(*job, running->Outcome()));
 
   if (Status outcome = running->Outcome(); !outcome.ok()) {
     std::string what = (job->kind == FlashKind::Xo3 ? "the MachXO3 update failed at: " : "the transfer failed at: ") + outcome.reason();

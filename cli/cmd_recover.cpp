@@ -2,7 +2,9 @@
 // device, from a good device image.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "base/hex.h"
@@ -10,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "cli/flash_progress.h"
+#include "cli/interrupt_watch.h"
 #include "control/recovery_job.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"
@@ -74,6 +77,36 @@ ProgressSample RecoverySample(const JobProgress& progress, std::chrono::millisec
   return sample;
 }
 
+// What the card holds after a recovery that an interrupt stopped (or that ended meanwhile). Its flash
+// step stops after the page under way; the card then runs the image from RAM until it restarts.
+std::string InterruptedText(const Status& outcome, const std::string& path) {
+  if (outcome.ok()) return "interrupted after the card's flash took the whole image: it holds " + path;
+  if (outcome.kind() != StatusKind::Cancelled) return "interrupted; recovery failed while " + outcome.reason();
+  std::string text = "interrupted: " + outcome.reason();
+  if (outcome.reason().starts_with("cancelled before")) text += "; the card is as it was";
+  if (outcome.reason().starts_with("writing the card's flash: ")) {
+    text += outcome.reason().find("stopped after") != std::string::npos
+                ? "; the card left flash writing mode with its image area holding no whole firmware"
+                : "; its flash is as it was";
+    text += ", and it runs the image from RAM until it restarts: write it with `torvelctl flash " + path + "` before then";
+  }
+  return text;
+}
+
+// A second interrupt ends the process at once, the recovery mid-way.
+[[noreturn]] void ForceExit(Context& context, const JobProgress& progress, const std::string& path, int signal) {
+  bool inFlashStep = progress.phase == JobPhase::EnteringFlashMode || progress.phase == JobPhase::Erasing ||
+                     progress.phase == JobPhase::Writing || progress.phase == JobPhase::LeavingFlashMode;
+  std::string text = "forced to stop while " + RecoveryLabel(progress.phase);
+  text += inFlashStep ? ": the card may still be in flash writing mode, its image area holding no whole firmware; it runs "
+                        "the image from RAM until it restarts: write it with `torvelctl flash " + path + "` before then"
+                      : ": the card's flash is as it was";
+  context.Fail(ExitCodeOfSignal(signal), text);
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(ExitCodeOfSignal(signal));  // the job's thread still runs: no destructors
+}
+
 }  // namespace
 
 int RunRecover(Context& context, Args args) {
@@ -121,16 +154,25 @@ int RunRecover(Context& context, Args args) {
     return true;
   };
   auto recovery = RecoveryJob::Create(platform, std::move(request));
-  if (!recovery->Start()) return context.Fail(kExitBadInput, recovery->Outcome().reason());
+  std::optional<InterruptWatch> interrupts(std::in_place);  // until the job has ended
+  if (!interrupts->StartShielded([&] { return recovery->Start(); })) {
+    return context.Fail(kExitBadInput, recovery->Outcome().reason());
+  }
 
   ProgressPrinter printer(context.json ? ProgressStyle::Json : isatty(STDOUT_FILENO) ? ProgressStyle::Terminal : ProgressStyle::Lines);
   auto started = platform.clock->Now();
-  while (!recovery->Finished()) {
-    printer.Show(RecoverySample(recovery->Progress(), platform.clock->Now() - started));
-    platform.clock->Sleep(kPollInterval);
-  }
+  int interrupt = WatchJob(
+      *recovery, *interrupts, *platform.clock, kPollInterval,
+      [&] { printer.Show(RecoverySample(recovery->Progress(), platform.clock->Now() - started)); },
+      [&](int signal, bool again) {
+        printer.Finish();
+        if (again) ForceExit(context, recovery->Progress(), path, signal);
+        if (!context.json) PrintStoppingNotice();
+      });
+  interrupts.reset();  // a later Ctrl+C ends the wait for the card as it always did
   printer.Show(RecoverySample(recovery->Progress(), platform.clock->Now() - started));
   printer.Finish();
+  if (interrupt != 0) return context.Fail(ExitCodeOfSignal(interrupt), InterruptedText(recovery->Outcome(), path));
 
   Status outcome = recovery->Outcome();
   if (outcome.kind() == StatusKind::Busy) return context.Fail(kExitDeviceFailed, "recovery refused: " + outcome.reason());

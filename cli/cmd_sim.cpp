@@ -180,12 +180,13 @@ constexpr SwitchedFault kSwitchedFaults[] = {
     {"refuse-reset", &sim::SimBus::RefuseReset},
     {"erase-never-finishes", &sim::SimBus::EraseNeverFinishes},
     {"bridge-silent", &sim::SimBus::SilenceBridge},
+    {"hold-flash-mode", &sim::SimBus::HoldFlashMode},
     {"refuse-writes", &sim::SimBus::RefuseBridgeWrites},
 };
 
 constexpr const char* kFaultNames =
     "unplug | unplug-after N | refuse-flash-mode | refuse-leave-flash-mode | refuse-size-record | refuse-reset | "
-    "erase-never-finishes | bridge-silent | refuse-writes | refuse-page K | hold-page K | clear";
+    "erase-never-finishes | bridge-silent | refuse-writes | refuse-page K | hold-page K | hold-flash-mode | clear";
 
 int RunFault(Context& context, Args args) {
   Options options = SplitOptions(args, {"--card"});

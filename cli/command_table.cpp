@@ -104,10 +104,10 @@ const std::vector<CommandSpec> kCommands = {
       {"--force", "replace a bus the directory already holds"},
       kCard,
       {"FAULT", "unplug, unplug-after N, refuse-flash-mode, refuse-leave-flash-mode, refuse-size-record, "
-                "refuse-reset, erase-never-finishes, bridge-silent, refuse-writes, refuse-page K, hold-page K or clear",
+                "refuse-reset, erase-never-finishes, bridge-silent, refuse-writes, refuse-page K, hold-page K, hold-flash-mode or clear",
        C::Words,
        {"unplug", "unplug-after", "refuse-flash-mode", "refuse-leave-flash-mode", "refuse-size-record", "refuse-reset",
-        "erase-never-finishes", "bridge-silent", "refuse-writes", "refuse-page", "hold-page", "clear"}},
+        "erase-never-finishes", "bridge-silent", "refuse-writes", "refuse-page", "hold-page", "hold-flash-mode", "clear"}},
       {"WIDTHxHEIGHT[i]@FPS", "the input signal, e.g. 1920x1080@60 or 1920x1080i@30"},
       {"--fractional", "the rate is x1000/1001"},
       {"--unlocked", "the card has not locked to the signal"},

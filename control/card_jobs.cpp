@@ -109,6 +109,7 @@ Status FlashJob::Run() {
   watch.failure = &failure;
   watch.onChange = [this] { ReportTransfer(); };
   watch.stopBeforeFlashMode = [this] { return !Commit(); };
+  watch.stopRequested = [this] { return StopRequested(); };
   ReportTransfer();
   Clock& clock = *control().platform().clock;
   bool succeeded = control().UseHidDevice([&](HidDevice& device) {

@@ -18,8 +18,10 @@ enum class FlashTarget { DeviceImage, Bitstream, DisplayPort };
 
 // Writes one file into the card's flash (flash mode, erase, pages, leave, reset). The file is checked
 // by the caller; the transfer itself refuses one that does not fit its area or a bitstream without
-// its header. Cancellable until the card is asked to enter flash writing mode. Ends with the exit line
-// of its thread on the debug output channel.
+// its header. Cancellable until the card is asked to enter flash writing mode; interrupted, it stops
+// before its next sector or page and leaves flash writing mode (the first sector erase is the point
+// after which the card is no longer as it was). Ends with the exit line of its thread on the debug
+// output channel.
 class FlashJob : public CardJob {
  public:
   static std::shared_ptr<FlashJob> Create(MyUVCControl& control, FlashTarget target, std::string path);

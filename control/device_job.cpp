@@ -58,6 +58,7 @@ bool DeviceJob::Start() {
     return false;
   }
   result_ = JobResult::Running;
+  known_ = JobResult::Running;
   // The thread holds the job until its body has ended, whoever lets go of it meanwhile.
   thread_ = std::thread([self = shared_from_this()] { self->Body(); });
   return true;
@@ -86,6 +87,7 @@ void DeviceJob::Body() {
     std::lock_guard lock(mutex_);
     outcome_ = outcome;
   }
+  result_ = outcome.ok() ? JobResult::Succeeded : JobResult::Failed;  // the card is free by now
   for (const std::shared_ptr<JobObserver>& observer : observers_) observer->OnFinished(outcome);
   std::lock_guard lock(mutex_);
   finished_ = true;
@@ -97,6 +99,11 @@ bool DeviceJob::Cancel() {
   if (gate_ == Gate::Committed || finished_) return false;
   gate_ = Gate::Cancelled;
   return true;
+}
+
+void DeviceJob::Interrupt() {
+  stopRequested_ = true;
+  Cancel();
 }
 
 bool DeviceJob::Commit() {
@@ -137,7 +144,7 @@ void DeviceJob::Report(const JobProgress& progress) {
 
 void DeviceJob::Settle(bool succeeded) {
   JobResult running = JobResult::Running;
-  result_.compare_exchange_strong(running, succeeded ? JobResult::Succeeded : JobResult::Failed);
+  known_.compare_exchange_strong(running, succeeded ? JobResult::Succeeded : JobResult::Failed);
 }
 
 // The checks of a job start on a card: no other job on this object, the interface reachable, the

@@ -71,8 +71,9 @@ struct JobProgress {
   bool succeeded = false;              // with Done
 };
 
-// How a job stands as a whole. Settled is reached a moment before the job has Finished: a flash job
-// knows its outcome before its progress takes its final step to 100.
+// How a job stands as a whole. Result() leaves Running only once the job has freed its card, so a
+// caller that reads it may start the next job at once; observers hear a moment earlier
+// (KnownResult): a flash job knows its outcome before its progress takes its final step to 100.
 enum class JobResult : int { NotStarted = 0, Running = 1, Succeeded = 2, Failed = 3 };
 
 class JobObserver {
@@ -100,12 +101,20 @@ class DeviceJob : public std::enable_shared_from_this<DeviceJob> {
   // sent. False when it is too late; the job then runs to its end.
   bool Cancel();
 
+  // Asks the job to stop as soon as the card can be left in a known state: before the job has
+  // touched the card it ends as Cancel ends it; after that at its next safe step (a flash job after
+  // the current sector or page: it leaves flash writing mode and does not reset the card). Either
+  // way it ends with kind Cancelled; a job already past its last such step runs to its end.
+  virtual void Interrupt();
+
   // Blocks until the job has finished (returns at once for a job that never started).
   void Wait();
   bool Finished() const;
 
   JobProgress Progress() const;
   JobResult Result() const { return result_; }
+  // The outcome as the job's own thread knows it, before it frees the card: for observers.
+  JobResult KnownResult() const { return known_; }
   // The outcome once Finished (or why Start refused); ok before.
   Status Outcome() const;
 
@@ -128,7 +137,9 @@ class DeviceJob : public std::enable_shared_from_this<DeviceJob> {
   void Report(const JobProgress& progress);
   // The point after which cancelling is no longer safe; false when the job was cancelled before it.
   bool Commit();
-  // The outcome is known: Result() says so from now on. Only the first call counts.
+  // Whether Interrupt was asked: the job looks between its steps.
+  bool StopRequested() const { return stopRequested_; }
+  // The outcome is known: KnownResult() says so from now on. Only the first call counts.
   void Settle(bool succeeded);
 
  private:
@@ -143,6 +154,8 @@ class DeviceJob : public std::enable_shared_from_this<DeviceJob> {
   bool finished_ = false;
   enum class Gate { Open, Cancelled, Committed } gate_ = Gate::Open;
   std::atomic<JobResult> result_{JobResult::NotStarted};
+  std::atomic<JobResult> known_{JobResult::NotStarted};
+  std::atomic<bool> stopRequested_{false};
   std::thread::id runner_;
   std::thread thread_;
 };

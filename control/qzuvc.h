@@ -10,7 +10,11 @@
  * Threads: every function may be called from any thread. The handle table is shared safely: a call
  * on a handle that another thread closes meanwhile finishes or fails, never touches freed memory.
  * Register and setting calls on one handle from several threads are serialised on the wire, one
- * request with its reply at a time. Callbacks are called on threads of the library.
+ * request with its reply at a time. While a firmware job of a handle runs, every call on that handle
+ * that would reach the card (registers, EDIDs, settings, another job) is refused at once with
+ * QZUVC_RS_FAILED and the reason "<function>: refused while a firmware job runs on this handle";
+ * QZUVC_GET_LAST_ERROR_TEXT, QZUVC_GET_FIRMWARE_JOB_RESULT and QZUVC_CLOSE_DEVICE (which waits for the
+ * job) go on. Callbacks are called on threads of the library.
  *
  * No C++ exception leaves a function of this API: one escaping from below becomes QZUVC_RS_FAILED.
  * With TORVEL_SIM=DIR in the environment, the library talks to the simulated cards in DIR. */
@@ -215,7 +219,9 @@ QZUVC_API QZUVC_RS QZUVC_SET_REPLUG_TIMEOUT(uint32_t nSeconds);
 QZUVC_API double QZUVC_GET_UPDATE_PROGRESS(void);
 
 /* How the handle's last firmware job ended: one of these in *pnResult (QZUVC_JOB_NONE before the
- * handle's first job). 1 for a bad handle or a null pointer. */
+ * handle's first job). It leaves QZUVC_JOB_RUNNING only once the job has let go of the card, so the
+ * next job may start at once (the progress may read 100 a moment before). 1 for a bad handle or a
+ * null pointer. */
 #define QZUVC_JOB_NONE 0
 #define QZUVC_JOB_RUNNING 1
 #define QZUVC_JOB_SUCCEEDED 2

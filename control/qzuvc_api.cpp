@@ -137,8 +137,9 @@ QZUVC_RS QZUVC_READ_I2C_DATA(QZUVC_HANDLE hDevice, uint8_t nAddress, uint8_t nRe
   if (!AcceptValue("QZUVC_READ_I2C_DATA", nCount, kTransferCounts)) {
     return RefuseOn(hDevice, OutsideText("QZUVC_READ_I2C_DATA", nCount, kTransferCounts));
   }
-  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
-  if (!control || pBuffer == nullptr) return QZUVC_RS_FAILED;
+  if (pBuffer == nullptr) return RefuseNull(hDevice, "QZUVC_READ_I2C_DATA", "pBuffer");
+  std::shared_ptr<MyUVCControl> control = LookupIdle(hDevice, "QZUVC_READ_I2C_DATA");
+  if (!control) return QZUVC_RS_FAILED;
   return ResultOf(control->ReadI2cData(pBuffer, nAddress, nRegister, static_cast<int>(nCount)));
 } catch (...) {
   return EscapedException(__func__);
@@ -150,8 +151,9 @@ QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32
   if (!AcceptValue("QZUVC_WRITE_I2C_DATA", nCount, kTransferCounts)) {
     return RefuseOn(hDevice, OutsideText("QZUVC_WRITE_I2C_DATA", nCount, kTransferCounts));
   }
-  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
-  if (!control || pData == nullptr) return QZUVC_RS_FAILED;
+  if (pData == nullptr) return RefuseNull(hDevice, "QZUVC_WRITE_I2C_DATA", "pData");
+  std::shared_ptr<MyUVCControl> control = LookupIdle(hDevice, "QZUVC_WRITE_I2C_DATA");
+  if (!control) return QZUVC_RS_FAILED;
   return ResultOf(control->WriteI2cData(pData, static_cast<int>(nCount), nAddress, nRegister));
 } catch (...) {
   return EscapedException(__func__);
@@ -163,8 +165,9 @@ QZUVC_RS QZUVC_UPDATE_EDID_DATA(QZUVC_HANDLE hDevice, const uint8_t* pEdid, uint
   if (!AcceptValue("QZUVC_UPDATE_EDID_DATA", nPortType, kEdidPortTypes)) {
     return RefuseOn(hDevice, OutsideText("QZUVC_UPDATE_EDID_DATA", nPortType, kEdidPortTypes));
   }
-  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
-  if (!control || pEdid == nullptr) return QZUVC_RS_FAILED;
+  if (pEdid == nullptr) return RefuseNull(hDevice, "QZUVC_UPDATE_EDID_DATA", "pEdid");
+  std::shared_ptr<MyUVCControl> control = LookupIdle(hDevice, "QZUVC_UPDATE_EDID_DATA");
+  if (!control) return QZUVC_RS_FAILED;
   return ResultOf(control->WriteEdid(pEdid, static_cast<int>(nPortType)));
 } catch (...) {
   return EscapedException(__func__);
@@ -174,8 +177,9 @@ QZUVC_RS QZUVC_READ_EDID_DATA(QZUVC_HANDLE hDevice, uint8_t* pEdid, uint32_t nPo
   if (!AcceptValue("QZUVC_READ_EDID_DATA", nPortType, kEdidPortTypes)) {
     return RefuseOn(hDevice, OutsideText("QZUVC_READ_EDID_DATA", nPortType, kEdidPortTypes));
   }
-  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
-  if (!control || pEdid == nullptr) return QZUVC_RS_FAILED;
+  if (pEdid == nullptr) return RefuseNull(hDevice, "QZUVC_READ_EDID_DATA", "pEdid");
+  std::shared_ptr<MyUVCControl> control = LookupIdle(hDevice, "QZUVC_READ_EDID_DATA");
+  if (!control) return QZUVC_RS_FAILED;
   return ResultOf(control->ReadEdid(pEdid, static_cast<int>(nPortType)));
 } catch (...) {
   return EscapedException(__func__);

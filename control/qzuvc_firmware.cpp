@@ -18,13 +18,14 @@ namespace fw = torvel::firmware;
 
 namespace {
 
-// A live handle with no job of its own running.
-std::shared_ptr<MyUVCControl> IdleDevice(QZUVC_HANDLE handle) {
-  std::shared_ptr<MyUVCControl> control = Lookup(handle);
-  return control && !control->JobRunning() ? control : nullptr;
+// A file refused with `code`: the reason becomes the handle's last error.
+QZUVC_RS RefuseFile(MyUVCControl& control, QZUVC_RS code, std::string reason) {
+  control.NoteFailure(Status::Failure(StatusKind::InvalidInput, std::move(reason)));
+  return code;
 }
 
 // Starts `job` with its progress going to `target`; the update state learns that a download runs.
+// A refused start leaves its reason on the handle.
 bool StartFed(const std::shared_ptr<CardJob>& job, double* target) {
   fw::UpdateState& update = fw::GlobalUpdateState();
   fw::JobOutcome previous = update.outcome.exchange(fw::JobOutcome::Running);
@@ -33,28 +34,29 @@ bool StartFed(const std::shared_ptr<CardJob>& job, double* target) {
   if (job->Start()) return true;
   update.outcome = previous;  // nothing started
   update.downloadActive = 0;
+  job->control().NoteFailure(job->Outcome());
   return false;
 }
 
 // Presence, size and room in the flash area, in that order.
-QZUVC_RS CheckFile(const std::string& path, std::uint32_t area, bool bitstream) {
+QZUVC_RS CheckFile(MyUVCControl& control, const std::string& path, std::uint32_t area, bool bitstream) {
   fw::FilePresence presence = fw::StatFile(path);
-  if (!presence.exists) return QZUVC_RS_INVALID_FILE;
-  if (presence.size == 0) return QZUVC_RS_INCORRECT_IMAGE_LENGTH;
+  if (!presence.exists) return RefuseFile(control, QZUVC_RS_INVALID_FILE, path + ": no such file");
+  if (presence.size == 0) return RefuseFile(control, QZUVC_RS_INCORRECT_IMAGE_LENGTH, path + ": the file is empty");
   std::string reason;
   if (!fw::FitsFlashArea(area, bitstream, presence.size, &reason)) {
     Trace("%s : %s \n", path.c_str(), reason.c_str());
-    return QZUVC_RS_INCORRECT_IMAGE_LENGTH;
+    return RefuseFile(control, QZUVC_RS_INCORRECT_IMAGE_LENGTH, path + ": " + reason);
   }
   return QZUVC_RS_SUCCESS;
 }
 
 // A bitstream must carry its header, which gives the size its size record tells the card.
-QZUVC_RS CheckBitstream(const std::string& path) {
+QZUVC_RS CheckBitstream(MyUVCControl& control, const std::string& path) {
   fw::BitstreamHeaderResult header = fw::CheckBitstreamHeader(path);
   if (header.passed && header.sizeSet && header.size != 0) return QZUVC_RS_SUCCESS;
   Trace("Parse FPGA FileHeader fail !");
-  return QZUVC_RS_INVALID_FILE;
+  return RefuseFile(control, QZUVC_RS_INVALID_FILE, path + ": no bitstream header with a size");
 }
 
 }  // namespace
@@ -64,13 +66,16 @@ extern "C" {
 QZUVC_RS QZUVC_DOWNLOAD_OUR_FIRMWARE(QZUVC_HANDLE hDevice, const char* pszFileName, double* pProgress) try {
   Trace("QZUVC_DOWNLOAD_OUR_FIRMWARE [%08X] , pszFileName : %s \n", TraceId(hDevice),
         pszFileName != nullptr ? pszFileName : "(null)");
-  std::shared_ptr<MyUVCControl> control = IdleDevice(hDevice);
-  if (!control || pszFileName == nullptr) return QZUVC_RS_FAILED;
+  if (pszFileName == nullptr) return RefuseNull(hDevice, "QZUVC_DOWNLOAD_OUR_FIRMWARE", "pszFileName");
+  std::shared_ptr<MyUVCControl> control = LookupIdle(hDevice, "QZUVC_DOWNLOAD_OUR_FIRMWARE");
+  if (!control) return QZUVC_RS_FAILED;
   std::string path = pszFileName;
-  if (!fw::HasExtension(path, ".IMG") && !fw::HasExtension(path, ".BIT")) return QZUVC_RS_INVALID_FILE;
+  if (!fw::HasExtension(path, ".IMG") && !fw::HasExtension(path, ".BIT")) {
+    return RefuseFile(*control, QZUVC_RS_INVALID_FILE, path + ": neither a .img device image nor a .bit bitstream");
+  }
   bool bitstream = fw::IsBitstreamPath(path);
-  QZUVC_RS fileCheck = CheckFile(path, bitstream ? fw::kBitstreamAreaStart : fw::kImageAreaStart, bitstream);
-  if (fileCheck == QZUVC_RS_SUCCESS && bitstream) fileCheck = CheckBitstream(path);
+  QZUVC_RS fileCheck = CheckFile(*control, path, bitstream ? fw::kBitstreamAreaStart : fw::kImageAreaStart, bitstream);
+  if (fileCheck == QZUVC_RS_SUCCESS && bitstream) fileCheck = CheckBitstream(*control, path);
   if (fileCheck != QZUVC_RS_SUCCESS) return fileCheck;
   fw::StoreProgress(pProgress, 0.0);
   auto job = FlashJob::Create(*control, bitstream ? FlashTarget::Bitstream : FlashTarget::DeviceImage, path);
@@ -83,10 +88,11 @@ QZUVC_RS QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(QZUVC_HANDLE hDevice) try {
   fw::UpdateState& update = fw::GlobalUpdateState();
   std::string path = update.Path(fw::UpdateFile::DisplayPortImage);
   Trace("QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE [%08X] , pszFileName : %s \n", TraceId(hDevice), path.c_str());
-  std::shared_ptr<MyUVCControl> control = IdleDevice(hDevice);
+  std::shared_ptr<MyUVCControl> control = LookupIdle(hDevice, "QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE");
   if (!control) return QZUVC_RS_FAILED;
-  if (!fw::HasExtension(path, ".BIN")) return QZUVC_RS_INVALID_FILE;
-  QZUVC_RS fileCheck = CheckFile(path, fw::kDisplayPortAreaStart, false);
+  if (path.empty()) return RefuseFile(*control, QZUVC_RS_INVALID_FILE, "no DisplayPort firmware path is set");
+  if (!fw::HasExtension(path, ".BIN")) return RefuseFile(*control, QZUVC_RS_INVALID_FILE, path + ": not a .bin file");
+  QZUVC_RS fileCheck = CheckFile(*control, path, fw::kDisplayPortAreaStart, false);
   if (fileCheck != QZUVC_RS_SUCCESS) return fileCheck;
   fw::StoreProgress(&update.updateProgress, 0.0);
   auto job = FlashJob::Create(*control, FlashTarget::DisplayPort, path);
@@ -105,7 +111,7 @@ QZUVC_RS QZUVC_SET_DISPLAYPORT_FIRMWARE_PATH(const char* pszFileName) try {
 
 QZUVC_RS QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(QZUVC_HANDLE hDevice) try {
   Trace("QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE [%08X] \n", TraceId(hDevice));
-  std::shared_ptr<MyUVCControl> control = IdleDevice(hDevice);
+  std::shared_ptr<MyUVCControl> control = LookupIdle(hDevice, "QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE");
   if (!control) return QZUVC_RS_FAILED;
   fw::UpdateState& update = fw::GlobalUpdateState();
   fw::StoreProgress(&update.updateProgress, 0.0);
@@ -116,7 +122,8 @@ QZUVC_RS QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(QZUVC_HANDLE hDevice) try {
 
 QZUVC_RS QZUVC_GET_FIRMWARE_JOB_RESULT(QZUVC_HANDLE hDevice, int32_t* pnResult) try {
   std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
-  if (!control || pnResult == nullptr) return QZUVC_RS_FAILED;
+  if (pnResult == nullptr) return RefuseNull(hDevice, "QZUVC_GET_FIRMWARE_JOB_RESULT", "pnResult");
+  if (!control) return QZUVC_RS_FAILED;
   static_assert(static_cast<int>(JobResult::Running) == QZUVC_JOB_RUNNING);
   static_assert(static_cast<int>(JobResult::Succeeded) == QZUVC_JOB_SUCCEEDED);
   static_assert(static_cast<int>(JobResult::Failed) == QZUVC_JOB_FAILED);

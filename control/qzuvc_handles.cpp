@@ -54,6 +54,13 @@ std::shared_ptr<MyUVCControl> Lookup(QZUVC_HANDLE handle) {
   return found->second;
 }
 
+std::shared_ptr<MyUVCControl> LookupIdle(QZUVC_HANDLE handle, const char* who) {
+  std::shared_ptr<MyUVCControl> control = Lookup(handle);
+  if (!control || !control->JobRunning()) return control;
+  control->NoteFailure(Status::Failure(StatusKind::Busy, std::string(who) + ": refused while a firmware job runs on this handle"));
+  return nullptr;
+}
+
 bool Release(QZUVC_HANDLE handle) {
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
@@ -75,6 +82,10 @@ QZUVC_RS RefuseOn(QZUVC_HANDLE handle, std::string reason) {
     control->NoteFailure(Status::Failure(StatusKind::InvalidInput, std::move(reason)));
   }
   return QZUVC_RS_FAILED;
+}
+
+QZUVC_RS RefuseNull(QZUVC_HANDLE handle, const char* who, const char* parameter) {
+  return RefuseOn(handle, std::string(who) + ": " + parameter + " is null");
 }
 
 std::string OutsideText(const char* who, std::int64_t value, ValueRange range) {

@@ -25,6 +25,12 @@ QZUVC_HANDLE CreateHandle();
 // while the caller holds the pointer, even if another thread closes the handle meanwhile.
 std::shared_ptr<MyUVCControl> Lookup(QZUVC_HANDLE handle);
 
+// The object behind a live handle, for a call that goes to the card. Null for a handle that is not
+// live; null too while a firmware job of the handle runs, with "<who>: refused while a firmware job
+// runs on this handle" as its last error: the job holds the card for its whole length, and a call
+// would otherwise wait for all of it (for ever while the card holds a page back).
+std::shared_ptr<MyUVCControl> LookupIdle(QZUVC_HANDLE handle, const char* who);
+
 // Forgets a handle; false when it was not live.
 bool Release(QZUVC_HANDLE handle);
 
@@ -35,6 +41,9 @@ std::shared_ptr<MyUVCControl> Take(QZUVC_HANDLE handle);
 // A call refused on its arguments: the reason becomes the handle's last error (when the handle is
 // live) and the result is QZUVC_RS_FAILED.
 QZUVC_RS RefuseOn(QZUVC_HANDLE handle, std::string reason);
+
+// RefuseOn with "<who>: <parameter> is null".
+QZUVC_RS RefuseNull(QZUVC_HANDLE handle, const char* who, const char* parameter);
 
 // "<who>: <value> is outside <low>-<high>", the reason of a value refusal.
 std::string OutsideText(const char* who, std::int64_t value, ValueRange range);

@@ -13,17 +13,17 @@ using namespace torvel::qzuvc;
 
 namespace {
 
-// A call refused on its arguments still writes its trace line.
-QZUVC_RS Refuse(const char* name, QZUVC_HANDLE handle) {
+// A getter given no place for its value still writes its trace line.
+QZUVC_RS Refuse(const char* name, QZUVC_HANDLE handle, const char* parameter) {
   Trace("%s [%08X]", name, TraceId(handle));
-  return QZUVC_RS_FAILED;
+  return RefuseNull(handle, name, parameter);
 }
 
 // Trace "<name> [%08X]", check the handle, run the operation.
 template <class Operation>
 QZUVC_RS Run(const char* name, QZUVC_HANDLE handle, Operation operation) {
   Trace("%s [%08X]", name, TraceId(handle));
-  std::shared_ptr<MyUVCControl> control = Lookup(handle);
+  std::shared_ptr<MyUVCControl> control = LookupIdle(handle, name);
   if (!control) return QZUVC_RS_FAILED;
   return ResultOf(operation(*control));
 }
@@ -35,7 +35,7 @@ QZUVC_RS RunWithValue(const char* name, QZUVC_HANDLE handle, std::uint32_t value
                       Operation operation) {
   Trace("%s [%08X]", name, TraceId(handle));
   if (!AcceptValue(name, value, range)) return RefuseOn(handle, OutsideText(name, value, range));
-  std::shared_ptr<MyUVCControl> control = Lookup(handle);
+  std::shared_ptr<MyUVCControl> control = LookupIdle(handle, name);
   if (!control) return QZUVC_RS_FAILED;
   return ResultOf(operation(*control, static_cast<int>(value)));
 }
@@ -43,7 +43,7 @@ QZUVC_RS RunWithValue(const char* name, QZUVC_HANDLE handle, std::uint32_t value
 // Getters: the out pointer must be there; it is written only on success.
 template <class Value, class Operation>
 QZUVC_RS RunGetter(const char* name, QZUVC_HANDLE handle, std::uint32_t* out, Operation operation) {
-  if (out == nullptr) return Refuse(name, handle);
+  if (out == nullptr) return Refuse(name, handle, "the value pointer");
   return Run(name, handle, [&](MyUVCControl& control) {
     Value value{};
     if (!operation(control, value)) return 0;
@@ -56,9 +56,13 @@ QZUVC_RS RunGetter(const char* name, QZUVC_HANDLE handle, std::uint32_t* out, Op
 int Reachable(MyUVCControl& control) { return control.ReopenHid(); }
 
 QZUVC_RS GetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t* out, ColorAttribute attribute) {
-  std::shared_ptr<MyUVCControl> control = Lookup(handle);
+  if (out == nullptr) {
+    Trace("%s [%08X] , Value : %d", name, TraceId(handle), 0);
+    return RefuseNull(handle, name, "the value pointer");
+  }
+  std::shared_ptr<MyUVCControl> control = LookupIdle(handle, name);
   std::uint8_t value = 0;
-  int ok = control && out != nullptr && control->GetColorAttribute(attribute, value);
+  int ok = control && control->GetColorAttribute(attribute, value);
   Trace("%s [%08X] , Value : %d", name, TraceId(handle), value);
   if (!ok) return QZUVC_RS_FAILED;
   *out = value;
@@ -68,16 +72,17 @@ QZUVC_RS GetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t* out, Col
 QZUVC_RS SetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t value, ColorAttribute attribute) {
   Trace("%s [%08X], Value : %d", name, TraceId(handle), static_cast<int>(value));
   if (!AcceptValue(name, value, kByteValues)) return RefuseOn(handle, OutsideText(name, value, kByteValues));
-  std::shared_ptr<MyUVCControl> control = Lookup(handle);
+  std::shared_ptr<MyUVCControl> control = LookupIdle(handle, name);
   if (!control) return QZUVC_RS_FAILED;
   return ResultOf(control->SetColorAttribute(attribute, static_cast<std::uint8_t>(value)));
 }
 
-QZUVC_RS SetText(const char* traceFormat, QZUVC_HANDLE handle, const char* text,
+QZUVC_RS SetText(const char* name, const char* traceFormat, QZUVC_HANDLE handle, const char* text,
                  int (MyUVCControl::*operation)(const std::string&)) {
   Trace(traceFormat, TraceId(handle), text != nullptr ? text : "(null)");
-  std::shared_ptr<MyUVCControl> control = Lookup(handle);
-  if (!control || text == nullptr) return QZUVC_RS_FAILED;
+  if (text == nullptr) return RefuseNull(handle, name, "the text");
+  std::shared_ptr<MyUVCControl> control = LookupIdle(handle, name);
+  if (!control) return QZUVC_RS_FAILED;
   return ResultOf(((*control).*operation)(text));
 }
 
@@ -103,7 +108,7 @@ QZUVC_RS QZUVC_SET_VIDEO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput) try {
 QZUVC_RS QZUVC_GET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t* pnInput) try {
   // The control object leaves the value alone when the card answers outside 0-4, so start from the
   // caller's own value.
-  if (pnInput == nullptr) return Refuse("QZUVC_GET_AUDIO_INPUT", hDevice);
+  if (pnInput == nullptr) return Refuse("QZUVC_GET_AUDIO_INPUT", hDevice, "the value pointer");
   return Run("QZUVC_GET_AUDIO_INPUT", hDevice, [&](MyUVCControl& c) {
     int value = static_cast<int>(*pnInput);
     if (!c.GetAudioInput(value)) return 0;
@@ -122,7 +127,7 @@ QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput) try {
 }
 
 QZUVC_RS QZUVC_GET_OSD(QZUVC_HANDLE hDevice, uint32_t* pnState) try {
-  if (pnState == nullptr) return Refuse("QZUVC_GET_OSD", hDevice);
+  if (pnState == nullptr) return Refuse("QZUVC_GET_OSD", hDevice, "the value pointer");
   return Run("QZUVC_GET_OSD", hDevice, [&](MyUVCControl& c) {
     int state = static_cast<int>(*pnState);
     if (!c.GetOsdState(state)) return 0;
@@ -184,7 +189,7 @@ QZUVC_RS QZUVC_SET_COLOR_RANGE(QZUVC_HANDLE hDevice, uint32_t nRange) try {
   if (!AcceptValue("QZUVC_SET_COLOR_RANGE", nRange, kColorRanges)) {
     return RefuseOn(hDevice, OutsideText("QZUVC_SET_COLOR_RANGE", nRange, kColorRanges));
   }
-  std::shared_ptr<MyUVCControl> control = Lookup(hDevice);
+  std::shared_ptr<MyUVCControl> control = LookupIdle(hDevice, "QZUVC_SET_COLOR_RANGE");
   if (!control || !control->ReopenHid()) return QZUVC_RS_FAILED;
   return ResultOf(control->SetColorRange(static_cast<int>(nRange)));
 } catch (...) {
@@ -250,7 +255,7 @@ QZUVC_RS QZUVC_SET_VIDEO_SHARPNESS(QZUVC_HANDLE h, uint32_t v) try {
 }
 
 QZUVC_RS QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName) try {
-  return SetText("QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice,
+  return SetText("QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME", "QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice,
                  pszCaptureFilterName, &MyUVCControl::SetVideoCaptureFilterName);
 } catch (...) {
   return EscapedException(__func__);
@@ -264,7 +269,7 @@ QZUVC_RS QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice) try {
 }
 
 QZUVC_RS QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName) try {
-  return SetText("QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice,
+  return SetText("QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME", "QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice,
                  pszCaptureFilterName, &MyUVCControl::SetAudioCaptureFilterName);
 } catch (...) {
   return EscapedException(__func__);
@@ -285,7 +290,7 @@ QZUVC_RS QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH(QZUVC_HANDLE hDevice) try {
 }
 
 QZUVC_RS QZUVC_SET_SERIAL_NUMBER(QZUVC_HANDLE hDevice, const char* pszSerialNumer) try {
-  return SetText("QZUVC_SET_SERIAL_NUMBER [%08X], pszSerialNumer : %s", hDevice, pszSerialNumer,
+  return SetText("QZUVC_SET_SERIAL_NUMBER", "QZUVC_SET_SERIAL_NUMBER [%08X], pszSerialNumer : %s", hDevice, pszSerialNumer,
                  &MyUVCControl::SetSerialNumber);
 } catch (...) {
   return EscapedException(__func__);

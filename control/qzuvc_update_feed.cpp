@@ -31,7 +31,7 @@ void DownloadFeed::Publish(bool succeeded) {
 }
 
 void DownloadFeed::OnProgress(const JobProgress& progress) {
-  JobResult result = job_.Result();
+  JobResult result = job_.KnownResult();
   if (result == JobResult::Succeeded || result == JobResult::Failed) Publish(result == JobResult::Succeeded);
   fw::StoreProgress(target_, progress.percent);
 }

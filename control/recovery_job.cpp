@@ -175,6 +175,7 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
     if (step.phase == JobPhase::Starting || step.phase == JobPhase::Done) progress_.phase = phase;
     job_.Report(progress_);
   }));
+  job_.SetFlashStep(flash);
   unsigned traceId = TraceId(&card);
   Trace("QZUVC_DOWNLOAD_OUR_FIRMWARE [%08X] , pszFileName : %s \n", traceId, request_.imagePath.c_str());
   Status outcome;
@@ -184,6 +185,7 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
     flash->Wait();
     outcome = flash->Outcome();
   }
+  job_.SetFlashStep(nullptr);
   Trace("QZUVC_CLOSE_DEVICE [%08X] \n", traceId);
   card.Close();
   fx3_.Close();
@@ -192,6 +194,11 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
 }
 
 Status RecoveryJob::Flow::ThroughBootLoader() {
+  if (job_.StopRequested()) {
+    fx3_.Close();
+    return Status::Failure(StatusKind::Cancelled,
+                           "stopped before the image was loaded into RAM: the card waits in its boot loader as it was");
+  }
   Phase(JobPhase::LoadingRam);
   if (!fx3_.IsBootLoaderRunning()) {
     Trace("Error: Bootloader is not running !\n");
@@ -205,10 +212,16 @@ Status RecoveryJob::Flow::ThroughBootLoader() {
   Phase(JobPhase::WaitingForRestart);
   int tenths = 2;
   Percent(0.2);
-  while (tenths <= 10) {
+  while (tenths <= 10 && !job_.StopRequested()) {
     job_.platform_.clock->Sleep(kRestartStep);
     ++tenths;
     Percent(tenths / 10.0);
+  }
+  if (job_.StopRequested()) {
+    fx3_.Close();
+    return Status::Failure(StatusKind::Cancelled,
+                           "stopped once the card ran the image from RAM: its flash is as it was, and it runs the "
+                           "image until it restarts");
   }
   return WriteFlashOfRestartedCard();
 }
@@ -240,6 +253,18 @@ Status RecoveryJob::Flow::Run() {
     case kFx3FlashProgrammerProductId: return ThroughFlashProgrammer();
     default: return Fail("the device changed its identity");
   }
+}
+
+void RecoveryJob::Interrupt() {
+  DeviceJob::Interrupt();
+  std::lock_guard lock(flashStepLock_);
+  if (flashStep_) flashStep_->Interrupt();
+}
+
+void RecoveryJob::SetFlashStep(std::shared_ptr<DeviceJob> step) {
+  std::lock_guard lock(flashStepLock_);
+  flashStep_ = std::move(step);
+  if (flashStep_ && StopRequested()) flashStep_->Interrupt();
 }
 
 std::shared_ptr<RecoveryJob> RecoveryJob::Create(Platform& platform, RecoveryRequest request) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "control/device_job.h"
@@ -42,6 +43,10 @@ class RecoveryJob : public DeviceJob {
   RecoveryJob(Platform& platform, RecoveryRequest request) : platform_(platform), request_(std::move(request)) {}
 
   std::string FilePath() const override { return request_.imagePath; }
+  // Stops before loading the RAM, or once the card runs the image from RAM before its flash is
+  // written, or hands the request to the flash step (which stops after its page under way). A write
+  // through the flash programmer runs to its end.
+  void Interrupt() override;
 
  protected:
   Status Prepare() override;
@@ -50,8 +55,13 @@ class RecoveryJob : public DeviceJob {
  private:
   class Flow;
 
+  // The flash job on the restarted card while it runs, so that an interrupt reaches it.
+  void SetFlashStep(std::shared_ptr<DeviceJob> step);
+
   Platform& platform_;
   RecoveryRequest request_;
+  std::mutex flashStepLock_;
+  std::shared_ptr<DeviceJob> flashStep_;
 };
 
 }  // namespace torvel

@@ -61,6 +61,12 @@ class Transfer {
   // Returns the bytes handed over; `everyPageTaken` is cleared when the card refused one.
   std::uint64_t WritePages(std::FILE* file, std::uint64_t fileLength, std::uint64_t total, bool& everyPageTaken);
   bool Finish(bool success);
+  // Whether the job asked the transfer to stop; once asked, every later step is skipped.
+  bool StopAsked() {
+    if (!stopped_ && watch_.stopRequested && watch_.stopRequested()) stopped_ = true;
+    return stopped_;
+  }
+  bool Stopped(std::uint32_t sectorCount, std::uint64_t fileLength);
 
   void Changed() {
     if (watch_.onChange) watch_.onChange();
@@ -92,6 +98,9 @@ class Transfer {
   // Every report is built here. Bytes past what a report defines keep what an earlier report left, so
   // the card must go by the length field of a short last page.
   std::array<std::uint8_t, kReportSize> report_{};
+  bool stopped_ = false;
+  std::uint32_t erasedSectors_ = 0;  // sector erases the card was sent
+  std::uint64_t acceptedBytes_ = 0;  // file bytes the card took
 };
 
 bool Transfer::SetFlashMode(bool on) {
@@ -134,6 +143,8 @@ bool Transfer::EraseSectors(std::uint32_t count) {
       request_.status->sector = static_cast<int>(i + 1);
     }
     Changed();
+    if (StopAsked()) return false;
+    ++erasedSectors_;
     if (!EraseSector(static_cast<std::uint8_t>(firstSector + i))) {
       erased = false;
       Trace("downloadFileToHidDevice : Flash sector erase failed.");
@@ -168,6 +179,7 @@ std::uint64_t Transfer::WritePages(std::FILE* file, std::uint64_t fileLength, st
   Phase(DownloadPhase::Writing);
   if (request_.status) request_.status->writingStartedMs = clock_.Now().count();
   std::uint16_t page = static_cast<std::uint16_t>(request_.startAddress / kPageSize);
+  if (StopAsked()) return 0;
   if (request_.bitstream) {
     if (!SendSizeRecord(page, static_cast<std::uint32_t>(total))) {
       Trace("downloadFileToHidDevice : Writing BIT size to device failed.");
@@ -180,6 +192,7 @@ std::uint64_t Transfer::WritePages(std::FILE* file, std::uint64_t fileLength, st
   std::uint64_t written = 0;
   std::uint64_t accepted = 0;
   for (std::uint64_t offset = 0; offset < fileLength; offset += kPageSize, ++page) {
+    if (StopAsked()) break;
     std::size_t length = std::fread(report_.data() + kPageHeader, 1, kPageSize, file);
     if (length == 0) break;
     written += length;
@@ -190,6 +203,7 @@ std::uint64_t Transfer::WritePages(std::FILE* file, std::uint64_t fileLength, st
       continue;
     }
     accepted += length;
+    acceptedBytes_ = accepted;
     if (request_.status) request_.status->bytesWritten = accepted;
     double percentage = denominator > 0 ? static_cast<double>(static_cast<std::uint32_t>(written)) * 100.0 / denominator : 0.0;
     Trace("current download progress : %.2f", percentage);
@@ -210,6 +224,8 @@ bool Transfer::Finish(bool success) {
   Phase(DownloadPhase::Leaving);
   if (!SetFlashMode(false)) {
     Trace("downloadFileToHidDevice : Failed to put device out of flash writing mode.");
+    // That the card stays in flash writing mode matters more than where it was stopped.
+    if (watch_.failure && watch_.failure->kind() == StatusKind::Cancelled) *watch_.failure = Status::Ok();
     FailStep("leaving flash mode", DeviceText());
     success = false;
   } else if (success) {
@@ -230,6 +246,19 @@ bool Transfer::Finish(bool success) {
   Progress(100.0);
   Trace("downloadFileToHidDevice : TASK_UPDATE_COMPLETE ");
   return success;
+}
+
+// The card is left with its area as far as the transfer got; the reason says how far.
+bool Transfer::Stopped(std::uint32_t sectorCount, std::uint64_t fileLength) {
+  std::string reason = erasedSectors_ == 0 ? std::string("stopped before the first erase: nothing was erased")
+                       : acceptedBytes_ == 0
+                           ? "stopped after erasing " + std::to_string(erasedSectors_) + " of " +
+                                 std::to_string(sectorCount) + " sectors, before the first page"
+                           : "stopped after writing " + std::to_string(acceptedBytes_) + " of " +
+                                 std::to_string(fileLength) + " bytes";
+  Trace("downloadFileToHidDevice : %s", reason.c_str());
+  if (watch_.failure && watch_.failure->ok()) *watch_.failure = Status::Failure(StatusKind::Cancelled, reason);
+  return Finish(false);
 }
 
 bool Transfer::Run() {
@@ -284,10 +313,12 @@ bool Transfer::Run() {
   // After a failed erase no page is written.
   bool everyPageTaken = true;
   std::uint64_t written = 0;
-  if (EraseSectors(SectorCount(EraseBytes(request_.bitstream, total, fileLength)))) {
+  std::uint32_t sectorCount = SectorCount(EraseBytes(request_.bitstream, total, fileLength));
+  if (EraseSectors(sectorCount)) {
     written = WritePages(file.get(), fileLength, total, everyPageTaken);
   }
   file.reset();
+  if (stopped_) return Stopped(sectorCount, fileLength);
   if (written < fileLength) {
     Trace("downloadFileToHidDevice : Failed to download entire file.");
     FailStep("writing the file", "the file ended after " + std::to_string(written) + " of " + std::to_string(fileLength) + " bytes");

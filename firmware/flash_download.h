@@ -68,6 +68,12 @@ struct DownloadWatch {
   // Asked once, just before the card is put into flash writing mode: true stops the transfer there,
   // with nothing sent. May be empty.
   std::function<bool()> stopBeforeFlashMode;
+  // Asked between the steps once the card is in flash writing mode: before the first erase, before
+  // each further sector and each page. True stops the transfer there: the card leaves flash writing
+  // mode and is not reset. Stopped before the first erase, the card is as it was; later its area
+  // holds what was erased and written so far. Sets `failure` (kind Cancelled) to say how far it got.
+  // May be empty.
+  std::function<bool()> stopRequested;
   // Receives the first step that failed with the device's own text ("page write 0x0003: page 3
   // refused"); left ok by a transfer that succeeded. May be null.
   Status* failure = nullptr;

@@ -81,6 +81,7 @@ json FaultsToJson(const CardFaults& faults) {
           {"erase_never_finishes", faults.eraseNeverFinishes},
           {"refused_pages", faults.refusedPages},
           {"held_page", faults.heldPage},
+          {"hold_flash_mode", faults.holdFlashMode},
           {"waiting_at_hold", faults.waitingAtHold},
           {"boot_loader_silent", faults.bootLoaderSilent},
           {"bridge_silent", faults.bridgeSilent},
@@ -100,6 +101,7 @@ CardFaults FaultsFromJson(const json& object) {
   faults.eraseNeverFinishes = object.value("erase_never_finishes", false);
   if (object.contains("refused_pages")) faults.refusedPages = object.at("refused_pages").get<std::set<int>>();
   faults.heldPage = object.value("held_page", -1);
+  faults.holdFlashMode = object.value("hold_flash_mode", false);
   faults.waitingAtHold = object.value("waiting_at_hold", false);
   faults.bootLoaderSilent = object.value("boot_loader_silent", false);
   faults.bridgeSilent = object.value("bridge_silent", false);

@@ -70,6 +70,7 @@ struct CardFaults {
   // A page write to this page index (-1: none) waits, not yet taken, until the hold is cleared; while
   // one waits, waitingAtHold is set, so another bus user can tell the writer has got that far.
   int heldPage = -1;
+  bool holdFlashMode = false;  // the same for the request to enter flash writing mode
   bool waitingAtHold = false;
   bool bootLoaderSilent = false;    // the boot loader answers no request
   bool bridgeSilent = false;        // the bridge takes read requests but never replies: fetches time out

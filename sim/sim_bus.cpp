@@ -290,7 +290,9 @@ std::vector<CardView> SimBus::Cards(bool includeAbsent) {
 }
 
 bool SimBus::HidOutput(int card, int hidInterface, std::span<const std::uint8_t> report, std::string* error) {
-  if (std::optional<int> page = PageOfWrite(report)) WaitWhileHeld(card, *page);
+  if (std::optional<int> page = PageOfWrite(report)) {
+    WaitWhileHeld(card, [&](const CardFaults& faults) { return faults.heldPage == *page; });
+  }
   return impl_->Run(error, [&](Session& session) {
     return impl_->endpoints.Output(session, card, hidInterface, report, error);
   });
@@ -303,6 +305,9 @@ bool SimBus::HidInput(int card, int hidInterface, std::span<std::uint8_t> buffer
 }
 
 bool SimBus::HidFeature(int card, int hidInterface, std::span<const std::uint8_t> report, std::string* error) {
+  if (report.size() == 2 && report[0] == kFlashModeReport && report[1] == 1) {
+    WaitWhileHeld(card, [](const CardFaults& faults) { return faults.holdFlashMode; });
+  }
   return impl_->Run(error, [&](Session& session) {
     return impl_->endpoints.Feature(session, card, hidInterface, report, error);
   });
@@ -391,6 +396,8 @@ bool SimBus::HoldPage(int card, int pageIndex) {
   });
 }
 
+bool SimBus::HoldFlashMode(int card) { return SetFault(card, &CardFaults::holdFlashMode); }
+
 bool SimBus::WaitsAtHeldPage(int card) {
   bool waiting = false;
   impl_->Run(nullptr, [&](Session& session) {
@@ -400,17 +407,17 @@ bool SimBus::WaitsAtHeldPage(int card) {
   return waiting;
 }
 
-// A write to the held page waits here, outside the bus lock, before the card sees it: until the hold
-// is cleared, the card leaves the bus or the bus cannot be read. It wakes on every change of the bus,
+// A held request waits here, outside the bus lock, before the card sees it: until the hold is
+// cleared, the card leaves the bus or the bus cannot be read. It wakes on every change of the bus,
 // so it waits for the release, never for a fixed time.
-void SimBus::WaitWhileHeld(int card, int pageIndex) {
+void SimBus::WaitWhileHeld(int card, const std::function<bool(const CardFaults&)>& holds) {
   // Marks the card while a write waits at its hold; true while it must wait on.
   auto held = [&] {
     bool waiting = false;
     impl_->Run(nullptr, [&](Session& session) {
       if (!session.HasCard(card)) return false;
       CardState& state = session.Card(card);
-      waiting = state.presence == Presence::Present && state.faults.heldPage == pageIndex;
+      waiting = state.presence == Presence::Present && holds(state.faults);
       if (state.faults.waitingAtHold != waiting) {
         state.faults.waitingAtHold = waiting;
         session.dirty = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -166,7 +167,9 @@ class SimBus {
   // the card, until ClearFaults (a gate to look at a flash mid-way; the writer then goes on as if
   // nothing happened). One held page per card; a second call moves the hold.
   bool HoldPage(int card, int pageIndex);
-  // Whether a page write waits at the card's held page now.
+  // The request to enter flash writing mode is held the same way, not yet taken, until ClearFaults.
+  bool HoldFlashMode(int card);
+  // Whether a request waits at one of the card's holds now (its held page or flash mode).
   bool WaitsAtHeldPage(int card);
 
   // What a card holds: a register block of the controller at 0x55 as it would be read.
@@ -221,7 +224,7 @@ class SimBus {
  private:
   struct Impl;
   bool SetFault(int card, bool CardFaults::*fault);
-  void WaitWhileHeld(int card, int pageIndex);
+  void WaitWhileHeld(int card, const std::function<bool(const CardFaults&)>& holds);
   explicit SimBus(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

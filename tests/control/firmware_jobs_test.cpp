@@ -2,7 +2,10 @@
 // completion step, against a simulated card. Also run under ThreadSanitizer by scripts/test.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "control/qzuvc.h"
@@ -10,6 +13,7 @@
 #include "control/device_job.h"
 #include "control/update_workers.h"
 #include "firmware/flash_download.h"
+#include "firmware/flash_layout.h"
 #include "sim/sim_platform.h"
 #include "tests/support/gated_clock.h"
 #include "tests/support/sim_fixture.h"
@@ -67,6 +71,21 @@ class FirmwareJobsTest : public ::testing::Test {
     return path;
   }
   void WaitForJob() { qzuvc::Lookup(handle_)->WaitForJob(); }
+  // The handle's last error text.
+  std::string LastError(QZUVC_HANDLE handle = nullptr) {
+    char text[400] = {};
+    EXPECT_EQ(QZUVC_GET_LAST_ERROR_TEXT(handle != nullptr ? handle : handle_, text, sizeof(text)), QZUVC_RS_SUCCESS);
+    return text;
+  }
+  // Waits (up to a generous limit) until a page write of the job waits at the card's held page.
+  bool WaitsAtHold() {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bus_->WaitsAtHeldPage(1)) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
   int32_t JobResult() {
     int32_t result = -1;
     EXPECT_EQ(QZUVC_GET_FIRMWARE_JOB_RESULT(handle_, &result), QZUVC_RS_SUCCESS);
@@ -270,6 +289,163 @@ TEST_F(FirmwareJobsTest, DisplayPortJobTakesTheChosenFile) {
   EXPECT_EQ(bus_->DisplayPortEndMarkers(1), 1);
   update.SetPath(UpdateFile::DisplayPortImage, dir_.path() + "/dp.txt");
   EXPECT_EQ(QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(handle_), QZUVC_RS_INVALID_FILE);
+}
+
+// While a job holds the card (here for as long as the card holds page 3 back), every other call on
+// its handle is refused at once with its own reason, nothing sent; afterwards they work again.
+TEST_F(FirmwareJobsTest, CallsOnTheHandleOfARunningJobAreRefusedAtOnceWithTheirReason) {
+  std::uint8_t bytes[256] = {};
+  std::uint32_t value = 0;
+  double progress = 0;
+  std::string path = WriteFile("fw.img", 3000);
+  struct Call {
+    std::string name;
+    std::function<QZUVC_RS()> call;
+  } calls[] = {
+      {"QZUVC_READ_I2C_DATA", [&] { return QZUVC_READ_I2C_DATA(handle_, 0x55, 0x02, 4, bytes); }},
+      {"QZUVC_WRITE_I2C_DATA", [&] { return QZUVC_WRITE_I2C_DATA(handle_, bytes, 1, 0x55, 0x20); }},
+      {"QZUVC_READ_EDID_DATA", [&] { return QZUVC_READ_EDID_DATA(handle_, bytes, 0); }},
+      {"QZUVC_UPDATE_EDID_DATA", [&] { return QZUVC_UPDATE_EDID_DATA(handle_, bytes, 0); }},
+      {"QZUVC_GET_VIDEO_BRIGHTNESS", [&] { return QZUVC_GET_VIDEO_BRIGHTNESS(handle_, &value); }},
+      {"QZUVC_SET_VIDEO_BRIGHTNESS", [&] { return QZUVC_SET_VIDEO_BRIGHTNESS(handle_, 10); }},
+      {"QZUVC_GET_EDID_MODE", [&] { return QZUVC_GET_EDID_MODE(handle_, &value); }},
+      {"QZUVC_ENABLE_OSD", [&] { return QZUVC_ENABLE_OSD(handle_); }},
+      {"QZUVC_SET_COLOR_RANGE", [&] { return QZUVC_SET_COLOR_RANGE(handle_, 1); }},
+      {"QZUVC_SET_SERIAL_NUMBER", [&] { return QZUVC_SET_SERIAL_NUMBER(handle_, "AB12CD34"); }},
+      {"QZUVC_DOWNLOAD_OUR_FIRMWARE", [&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress); }},
+      {"QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE", [&] { return QZUVC_DOWNLOAD_MARLO_FPGA_XO3_FIRMWARE(handle_); }},
+  };
+  ASSERT_TRUE(bus_->HoldPage(1, 3));
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
+  ASSERT_TRUE(WaitsAtHold());
+  std::size_t wireBefore = Wire().size();
+  for (const Call& c : calls) {
+    std::future<QZUVC_RS> result = std::async(std::launch::async, c.call);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << " waits for the job";
+      bus_->ClearFaults(1);  // lets the job, and the call after it, end
+      break;
+    }
+    EXPECT_EQ(result.get(), QZUVC_RS_FAILED) << c.name;
+    EXPECT_EQ(LastError(), c.name + ": refused while a firmware job runs on this handle");
+  }
+  EXPECT_EQ(Wire().size(), wireBefore);
+  EXPECT_EQ(JobResult(), QZUVC_JOB_RUNNING);
+
+  ASSERT_TRUE(bus_->ClearFaults(1));
+  WaitForJob();
+  EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
+  clock_->Advance(std::chrono::seconds(5));  // the card is back from its reset
+  EXPECT_EQ(QZUVC_GET_VIDEO_BRIGHTNESS(handle_, &value), QZUVC_RS_SUCCESS);
+}
+
+// A debug output whose writes wait while it is held: the job's exit line comes after its outcome is
+// known and before it lets go of the card, so holding it stops the job in between.
+class HeldOutput : public DebugOutput {
+ public:
+  void Write(std::string_view) override {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !held_; });
+    --waiting_;
+  }
+  void Hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  bool WaitForWriter() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return waiting_ > 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  int waiting_ = 0;
+};
+
+// The result says a job ended only once the card is free: a new job started right then, on the same
+// handle or another on the same card, is not refused.
+TEST_F(FirmwareJobsTest, JobResultEndsOnlyOnceTheCardIsFree) {
+  auto output = std::make_unique<HeldOutput>();
+  HeldOutput& held = *output;
+  platform_->debugOutput = std::move(output);
+  QZUVC_HANDLE other = nullptr;
+  int32_t hidReady = 0;
+  ASSERT_EQ(QZUVC_OPEN_DEVICE(ids::VID_F, ids::PID_F01, &hidReady, &other), QZUVC_RS_SUCCESS);
+  ASSERT_TRUE(bus_->RefusePage(1, 2));
+  std::string path = WriteFile("fw.img", 3000);
+  double progress = 0;
+
+  held.Hold();
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
+  ASSERT_TRUE(held.WaitForWriter());  // the transfer failed; the card is still held
+  EXPECT_EQ(JobResult(), QZUVC_JOB_RUNNING);
+  held.Release();
+  while (JobResult() == QZUVC_JOB_RUNNING) std::this_thread::yield();
+  EXPECT_EQ(JobResult(), QZUVC_JOB_FAILED);
+  EXPECT_EQ(LastError(), "page write 0x0002: page 0x0002 refused");
+
+  ASSERT_TRUE(bus_->ClearFaults(1));
+  EXPECT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(other, path.c_str(), &progress), QZUVC_RS_SUCCESS) << LastError(other);
+  qzuvc::Lookup(other)->WaitForJob();
+  clock_->Advance(std::chrono::seconds(5));  // the card is back from its reset
+  EXPECT_EQ(QZUVC_CLOSE_DEVICE(other), QZUVC_RS_SUCCESS);
+}
+
+// Every refusal leaves its own reason, never the one of an earlier, unrelated failure.
+TEST_F(FirmwareJobsTest, EveryRefusalLeavesItsOwnReason) {
+  double progress = 0;
+  std::string huge = WriteFile("huge.img", 4 * 65536), empty = WriteFile("empty.img", 0, 0, 0),
+              notes = WriteFile("notes.txt", 100), headless = WriteFile("plain.bit", 3000),
+              missing = dir_.path() + "/missing.img";
+  std::string tooLarge;
+  ASSERT_FALSE(FitsFlashArea(kImageAreaStart, false, 4 * 65536, &tooLarge));
+  UpdateState& update = GlobalUpdateState();
+  struct Case {
+    std::function<QZUVC_RS()> call;
+    QZUVC_RS code;
+    std::string reason;
+  } cases[] = {
+      {[&] { return QZUVC_READ_I2C_DATA(handle_, 0x55, 0x02, 4, nullptr); }, QZUVC_RS_FAILED, "QZUVC_READ_I2C_DATA: pBuffer is null"},
+      {[&] { return QZUVC_WRITE_I2C_DATA(handle_, nullptr, 1, 0x55, 0x20); }, QZUVC_RS_FAILED, "QZUVC_WRITE_I2C_DATA: pData is null"},
+      {[&] { return QZUVC_READ_EDID_DATA(handle_, nullptr, 0); }, QZUVC_RS_FAILED, "QZUVC_READ_EDID_DATA: pEdid is null"},
+      {[&] { return QZUVC_UPDATE_EDID_DATA(handle_, nullptr, 0); }, QZUVC_RS_FAILED, "QZUVC_UPDATE_EDID_DATA: pEdid is null"},
+      {[&] { return QZUVC_GET_OSD(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_OSD: the value pointer is null"},
+      {[&] { return QZUVC_GET_VIDEO_HUE(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_VIDEO_HUE: the value pointer is null"},
+      {[&] { return QZUVC_GET_EDID_MODE(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_EDID_MODE: the value pointer is null"},
+      {[&] { return QZUVC_SET_SERIAL_NUMBER(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_SET_SERIAL_NUMBER: the text is null"},
+      {[&] { return QZUVC_GET_FIRMWARE_JOB_RESULT(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_FIRMWARE_JOB_RESULT: pnResult is null"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, nullptr, &progress); }, QZUVC_RS_FAILED, "QZUVC_DOWNLOAD_OUR_FIRMWARE: pszFileName is null"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, notes.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, notes + ": neither a .img device image nor a .bit bitstream"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, missing.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, missing + ": no such file"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, headless.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, headless + ": no bitstream header with a size"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, empty.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH, empty + ": the file is empty"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, huge.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH, huge + ": " + tooLarge},
+      {[&] {
+         update.SetPath(UpdateFile::DisplayPortImage, "");
+         return QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(handle_);
+       }, QZUVC_RS_INVALID_FILE, "no DisplayPort firmware path is set"},
+      {[&] {
+         update.SetPath(UpdateFile::DisplayPortImage, notes);
+         return QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(handle_);
+       }, QZUVC_RS_INVALID_FILE, notes + ": not a .bin file"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(QZUVC_SET_VIDEO_BRIGHTNESS(handle_, 300), QZUVC_RS_FAILED);  // an unrelated reason first
+    ASSERT_EQ(LastError(), "QZUVC_SET_VIDEO_BRIGHTNESS: 300 is outside 0-255");
+    EXPECT_EQ(c.call(), c.code) << c.reason;
+    EXPECT_EQ(LastError(), c.reason);
+  }
+  update.SetPath(UpdateFile::DisplayPortImage, "");
+  EXPECT_TRUE(Wire().empty());
 }
 
 }  // namespace
