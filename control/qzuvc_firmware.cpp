@@ -1,5 +1,5 @@
-// The flat API: the firmware jobs. Each reads and checks the file once and starts a job with those bytes
-// object on the handle's control object, fed into the process-wide update state; the transfer's
+// The flat API: the firmware jobs. Each reads and checks the file once and starts a job object with
+// those bytes on the handle's control object, fed into the process-wide update state; the transfer's
 // outcome is read afterwards with QZUVC_GET_FIRMWARE_JOB_RESULT.
 #include <string>
 

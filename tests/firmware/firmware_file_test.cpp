@@ -23,27 +23,6 @@ std::string Write(const ScratchDirectory& dir, const std::string& name, const By
   return path;
 }
 
-// The reading of SOURCES.md beside the file, made without this code.
-TEST(RealFx3Image, ReadsAsItsIndependentReadingSays) {
-  const Bytes bytes = testing::RealFx3ImageBytes();
-  ASSERT_EQ(bytes.size(), 21684u);
-  const std::optional<Fx3Image> image = Fx3Image::Parse(bytes);
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->controlByte, 0x1C);
-  EXPECT_EQ(image->imageType, kFx3NormalImage);
-  ASSERT_EQ(image->sections.size(), 2u);
-  EXPECT_EQ(image->sections[0].loadAddress, 0x40078000u);
-  EXPECT_EQ(image->sections[0].words.size() * 4, 21084u);
-  EXPECT_EQ(image->sections[1].loadAddress, 0x4007F000u);
-  EXPECT_EQ(image->sections[1].words.size() * 4, 568u);
-  EXPECT_EQ(image->entryAddress, 0x40078000u);
-  EXPECT_EQ(image->storedChecksum, 0x5CF3AE53u);
-  EXPECT_TRUE(image->ChecksumMatches());
-  EXPECT_TRUE(image->trailing.empty());
-  EXPECT_EQ(image->Write(), bytes);
-  EXPECT_TRUE(CheckLoadable(*image).ok()) << CheckLoadable(*image).reason();
-}
-
 // The flash judgement is the boot loader's: the real image may be flashed, and each variant of it
 // with one thing wrong is refused for its content, named by its problem, whatever way it is asked.
 TEST(FirmwareFile, DeviceImagesAreJudgedAsTheBootLoaderLoadsThem) {

@@ -435,7 +435,7 @@ class EngineeringDialogTest : public QObject {
     Button(kFpgaChooser)->click();
     Button(kBurnButton)->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The file data is incorrect !")});
-    QVERIFY2(Notice().contains(QStringLiteral("not a valid FX3 boot image: ")) && Notice().contains(problem), qPrintable(Notice()));
+    QVERIFY2(Notice().startsWith(QStringLiteral("Not a valid FX3 boot image: ")) && Notice().contains(problem), qPrintable(Notice()));
     QVERIFY(!dialog_->busy());
     QVERIFY(Requests(4).empty());
   }
