@@ -6,6 +6,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 
 #include "bench/bench_bus.h"
@@ -36,9 +38,11 @@ void BM_HostDownloadsOneMiB(benchmark::State& state) {
   auto platform = sim::CreateSimulatedPlatform(bench.directory, std::make_unique<sim::VirtualClock>());
   std::string path = platform->hid->Enumerate(ids::VID_F, ids::PID_F01).at(0).path;
   double progress = 0;
+  std::ifstream file(bench.image_, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
   for (auto _ : state) {
     auto device = platform->hid->Open(path);
-    DownloadRequest request{kDisplayPortAreaStart, bench.image_, false, &progress, nullptr, {}};
+    DownloadRequest request{kDisplayPortAreaStart, bytes, false, &progress, nullptr, {}};
     if (!device || !downloadFileToHidDevice(request, *device, *platform->clock)) {
       state.SkipWithError("transfer failed");
       break;

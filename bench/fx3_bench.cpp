@@ -71,7 +71,7 @@ void BM_HostLoads512KiBIntoRam(benchmark::State& state) {
     bench.ForgetWire();
     state.ResumeTiming();
     Fx3Device device(*platform->usbControl, *platform->clock);
-    if (!device.Open(0) || device.DownloadFirmware(bench.image_, Fx3Medium::Ram) != Fx3Result::Success) {
+    if (!device.Open(0) || device.DownloadFirmware(bench.bytes_, Fx3Medium::Ram) != Fx3Result::Success) {
       state.SkipWithError("download failed");
       break;
     }

@@ -14,6 +14,7 @@
 #include "cli/interrupt_watch.h"
 #include "control/card_jobs.h"
 #include "firmware/file_checks.h"
+#include "firmware/firmware_file.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 
@@ -32,24 +33,14 @@ struct FlashRequest {
   bool bitstream = false;
 };
 
-// The DisplayPort converter's firmware is raw: only its name, presence and size are checked.
-std::string DisplayPortRefusal(const std::string& path) {
-  if (std::string problem = fw::FileProblem(path); !problem.empty()) return problem;
-  if (!fw::HasExtension(path, ".BIN")) return "DisplayPort firmware must be a .bin file: " + path;
-  fw::FilePresence presence = fw::StatFile(path);
-  if (presence.size == 0) return "the file is empty: " + path;
-  std::string reason;
-  if (!fw::FitsFlashArea(fw::kDisplayPortAreaStart, false, presence.size, &reason)) return path + ": " + reason;
-  return {};
-}
-
-// The checks made before anything is sent; an empty text when the file may go. A device image or
-// bitstream is judged as `image info` judges it.
-std::string RefusalOf(const FlashRequest& job) {
+// The checks made before anything is sent, on the bytes read once that the job then writes; an empty
+// text when the file may go. A device image or bitstream is judged as `image info` judges it; the
+// DisplayPort converter's firmware is raw, so only its name, presence and size are checked.
+std::string ReadChecked(const FlashRequest& job, fw::FirmwareFile& file) {
   switch (job.kind) {
     case FlashKind::Xo3: return {};
-    case FlashKind::DisplayPort: return DisplayPortRefusal(job.path);
-    case FlashKind::File: return fw::FlashFileProblem(job.path);
+    case FlashKind::DisplayPort: return fw::ReadFirmwareFile(job.path, fw::FirmwareKind::DisplayPort, file).reason();
+    case FlashKind::File: return fw::ReadFirmwareFile(job.path, fw::FlashKindOfPath(job.path), file).reason();
   }
   return {};
 }
@@ -70,11 +61,11 @@ std::optional<FlashRequest> ParseJob(Args args) {
   return job;
 }
 
-std::shared_ptr<CardJob> MakeJob(MyUVCControl& control, const FlashRequest& job) {
+std::shared_ptr<CardJob> MakeJob(MyUVCControl& control, const FlashRequest& job, fw::FirmwareFile file) {
   switch (job.kind) {
     case FlashKind::File:
-      return torvel::FlashJob::Create(control, job.bitstream ? FlashTarget::Bitstream : FlashTarget::DeviceImage, job.path);
-    case FlashKind::DisplayPort: return torvel::FlashJob::Create(control, FlashTarget::DisplayPort, job.path);
+      return torvel::FlashJob::Create(control, job.bitstream ? FlashTarget::Bitstream : FlashTarget::DeviceImage, std::move(file));
+    case FlashKind::DisplayPort: return torvel::FlashJob::Create(control, FlashTarget::DisplayPort, std::move(file));
     case FlashKind::Xo3: return Xo3Job::Create(control);
   }
   return nullptr;
@@ -139,12 +130,13 @@ ProgressStyle StyleFor(const Context& context) {
 int RunFlash(Context& context, Args args) {
   std::optional<FlashRequest> job = ParseJob(args);
   if (!job) return context.Usage("flash");
-  if (std::string refusal = RefusalOf(*job); !refusal.empty()) return context.Fail(kExitBadInput, refusal);
+  fw::FirmwareFile file;
+  if (std::string refusal = ReadChecked(*job, file); !refusal.empty()) return context.Fail(kExitBadInput, refusal);
 
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
-  std::shared_ptr<CardJob> running = MakeJob(*control, *job);
+  std::shared_ptr<CardJob> running = MakeJob(*control, *job, std::move(file));
   std::optional<InterruptWatch> interrupts(std::in_place);  // until the job has ended
   if (!interrupts->StartShielded([&] { return running->Start(); })) {
     return context.Fail(kExitDeviceFailed, BusyOr(*control, "the job could not start: " + running->Outcome().reason()));

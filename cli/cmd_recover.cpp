@@ -24,7 +24,6 @@ namespace {
 
 namespace fw = firmware;
 
-constexpr std::uint64_t kMinRecoveryImage = 102400;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr int kDefaultReplugWait = 60;  // seconds
 constexpr int kMaxReplugWait = 3600;
@@ -35,20 +34,14 @@ std::uint32_t ParseId(const std::string& text) {
   return ParseHexNumber(text).value_or(0);
 }
 
-// Everything the recovery will need of the image, checked before the card hears of it: big enough to
-// be a device image, small enough for the card's image area, and a boot image the boot loader loads
-// and starts.
-std::string RefusalOfImage(const std::string& path) {
+// Everything the recovery will need of the image, read once and checked before the card hears of it:
+// a .img small enough for the card's image area, and a boot image the boot loader loads and starts.
+// `image` then holds the bytes the recovery sends.
+std::string ReadImage(const std::string& path, fw::FirmwareFile& image) {
   if (std::string problem = fw::FileProblem(path); !problem.empty()) return problem;
-  fw::FilePresence presence = fw::StatFile(path);
-  if (!fw::HasExtension(path, ".IMG") || !presence.exists) {
-    return "the recovery image must be a .img device image of at least 102400 bytes starting with CY: " + path;
-  }
-  if (presence.size < kMinRecoveryImage) {
-    return path + " is " + std::to_string(presence.size) + " bytes: a recovery image has at least 102400";
-  }
-  if (Status image = fw::CheckRecoveryImage(path); !image.ok()) return "not a usable recovery image: " + image.reason();
-  return {};
+  if (!fw::HasExtension(path, ".IMG")) return "the recovery image must be a .img device image starting with CY: " + path;
+  ImageCheck check = ReadRecoveryImage(path, image);
+  return check.fault == ImageFault::None ? "" : "not a usable recovery image: " + check.reason;
 }
 
 // What the recovery is doing, as one label: its flash step shows as a whole.
@@ -132,7 +125,8 @@ int RunRecover(Context& context, Args args) {
     }
   }
   if (path.empty()) return context.Usage("recover", "recover needs an image file");
-  if (std::string refusal = RefusalOfImage(path); !refusal.empty()) return context.Fail(kExitBadInput, refusal);
+  fw::FirmwareFile image;
+  if (std::string refusal = ReadImage(path, image); !refusal.empty()) return context.Fail(kExitBadInput, refusal);
   std::uint32_t vendorId = ParseId(vendorText), productId = ParseId(productText);
   if (vendorId == 0 || productId == 0 || vendorId == 0xFFFFFFFF || productId == 0xFFFFFFFF) {
     return context.Fail(kExitBadInput, "--vid and --pid name the ids the card has once it runs the image (hex or VID_x / PID_xnn)");
@@ -141,7 +135,7 @@ int RunRecover(Context& context, Args args) {
 
   Platform& platform = context.platform();
   RecoveryRequest request;
-  request.imagePath = path;
+  request.image = std::move(image);
   request.vendorId = vendorId;
   request.productId = productId;
   request.replugWait = std::chrono::seconds(replugWait);

@@ -74,8 +74,8 @@ bool MyUVCControl::UseHidDevice(const std::function<bool(HidDevice&)>& use) {
 
 // --- FlashJob ---
 
-std::shared_ptr<FlashJob> FlashJob::Create(MyUVCControl& control, FlashTarget target, std::string path) {
-  return std::make_shared<FlashJob>(control, target, std::move(path));
+std::shared_ptr<FlashJob> FlashJob::Create(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file) {
+  return std::make_shared<FlashJob>(control, target, std::move(file));
 }
 
 void FlashJob::ReportTransfer() {
@@ -100,7 +100,7 @@ Status FlashJob::Run() {
                          : target_ == FlashTarget::Bitstream ? firmware::kBitstreamAreaStart
                                                               : firmware::kImageAreaStart;
   request.bitstream = target_ == FlashTarget::Bitstream;
-  request.path = path_;
+  request.bytes = file_.bytes;
   request.progress = &percent_;
   request.status = &status_;
   request.onOutcome = [this](bool succeeded) { Settle(succeeded); };
@@ -115,7 +115,7 @@ Status FlashJob::Run() {
   bool succeeded = control().UseHidDevice([&](HidDevice& device) {
     return firmware::downloadFileToHidDevice(request, device, clock, watch);
   });
-  WriteExitLine(displayPort ? "DISPLAYPORT" : "HID", path_);
+  WriteExitLine(displayPort ? "DISPLAYPORT" : "HID", file_.path);
   if (succeeded) return Status::Ok();
   return failure.ok() ? Status::Failure("the transfer failed") : failure;
 }

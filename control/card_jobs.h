@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/device_job.h"
+#include "firmware/firmware_file.h"
 #include "firmware/flash_download.h"
 
 namespace torvel {
@@ -16,20 +17,20 @@ namespace torvel {
 // record) at 0x040000, the DisplayPort converter's firmware (with its end marker) at 0x100000.
 enum class FlashTarget { DeviceImage, Bitstream, DisplayPort };
 
-// Writes one file into the card's flash (flash mode, erase, pages, leave, reset). The file is checked
-// by the caller; the transfer itself refuses one that does not fit its area or a bitstream without
-// its header. Cancellable until the card is asked to enter flash writing mode; interrupted, it stops
-// before its next sector or page and leaves flash writing mode (the first sector erase is the point
-// after which the card is no longer as it was). Ends with the exit line of its thread on the debug
-// output channel.
+// Writes one firmware file into the card's flash (flash mode, erase, pages, leave, reset): the bytes
+// it was handed, as the caller read and checked them (firmware::ReadFirmwareFile); the file is never
+// opened again. The transfer checks them once more against their area, and a bitstream for its header.
+// Cancellable until the card is asked to enter flash writing mode; interrupted, it stops before its
+// next sector or page and leaves flash writing mode (the first sector erase is the point after which
+// the card is no longer as it was). Ends with the exit line of its thread on the debug output channel.
 class FlashJob : public CardJob {
  public:
-  static std::shared_ptr<FlashJob> Create(MyUVCControl& control, FlashTarget target, std::string path);
-  std::string FilePath() const override { return path_; }
+  static std::shared_ptr<FlashJob> Create(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file);
+  std::string FilePath() const override { return file_.path; }
   FlashTarget target() const { return target_; }
 
-  FlashJob(MyUVCControl& control, FlashTarget target, std::string path)
-      : CardJob(control, "Firmware job", true), target_(target), path_(std::move(path)) {}
+  FlashJob(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file)
+      : CardJob(control, "Firmware job", true), target_(target), file_(std::move(file)) {}
 
  protected:
   Status Run() override;
@@ -38,7 +39,7 @@ class FlashJob : public CardJob {
   void ReportTransfer();
 
   FlashTarget target_;
-  std::string path_;
+  firmware::FirmwareFile file_;
   double percent_ = 0;  // written by the transfer through atomic_ref
   firmware::DownloadStatus status_;
 };

@@ -1,5 +1,5 @@
-// The flat API: the firmware jobs. Each checks the file the way the job will use it and starts a job
-// object on the handle's control object, fed into the process-wide update state; the transfer's
+// The flat API: the firmware jobs. Each reads and checks the file once and starts a job object with
+// those bytes on the handle's control object, fed into the process-wide update state; the transfer's
 // outcome is read afterwards with QZUVC_GET_FIRMWARE_JOB_RESULT.
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "control/qzuvc_handles.h"
 #include "control/qzuvc_update_feed.h"
 #include "firmware/file_checks.h"
+#include "firmware/firmware_file.h"
 #include "firmware/flash_layout.h"
 #include "firmware/update_state.h"
 
@@ -38,25 +39,18 @@ bool StartFed(const std::shared_ptr<CardJob>& job, double* target) {
   return false;
 }
 
-// Presence, size and room in the flash area, in that order.
-QZUVC_RS CheckFile(MyUVCControl& control, const std::string& path, std::uint32_t area, bool bitstream) {
-  fw::FilePresence presence = fw::StatFile(path);
-  if (!presence.exists) return RefuseFile(control, QZUVC_RS_INVALID_FILE, path + ": no such file");
-  if (presence.size == 0) return RefuseFile(control, QZUVC_RS_INCORRECT_IMAGE_LENGTH, path + ": the file is empty");
-  std::string reason;
-  if (!fw::FitsFlashArea(area, bitstream, presence.size, &reason)) {
-    Trace("%s : %s \n", path.c_str(), reason.c_str());
-    return RefuseFile(control, QZUVC_RS_INCORRECT_IMAGE_LENGTH, path + ": " + reason);
-  }
-  return QZUVC_RS_SUCCESS;
-}
-
-// A bitstream must carry its header, which gives the size its size record tells the card.
-QZUVC_RS CheckBitstream(MyUVCControl& control, const std::string& path) {
-  fw::BitstreamHeaderResult header = fw::CheckBitstreamHeader(path);
-  if (header.passed && header.sizeSet && header.size != 0) return QZUVC_RS_SUCCESS;
-  Trace("Parse FPGA FileHeader fail !");
-  return RefuseFile(control, QZUVC_RS_INVALID_FILE, path + ": no bitstream header with a size");
+// Reads the file once and judges those bytes, as every front end does: the job then writes what was
+// judged. A file that cannot be read is code 6, one empty or too large for its area 5, one whose
+// content its kind refuses (a device image the boot loader could not load, a bitstream without its
+// header) 6; the reason is traced and becomes the handle's last error.
+QZUVC_RS ReadChecked(MyUVCControl& control, const std::string& path, fw::FirmwareKind kind, fw::FirmwareFile& file) {
+  fw::FileFault fault = fw::FileFault::None;
+  Status checked = fw::ReadFirmwareFile(path, kind, file, &fault);
+  if (checked.ok()) return QZUVC_RS_SUCCESS;
+  Trace("%s : %s \n", path.c_str(), checked.reason().c_str());
+  if (kind == fw::FirmwareKind::Bitstream && fault == fw::FileFault::Content) Trace("Parse FPGA FileHeader fail !");
+  control.NoteFailure(checked);
+  return fault == fw::FileFault::Length ? QZUVC_RS_INCORRECT_IMAGE_LENGTH : QZUVC_RS_INVALID_FILE;
 }
 
 }  // namespace
@@ -74,11 +68,11 @@ QZUVC_RS QZUVC_DOWNLOAD_OUR_FIRMWARE(QZUVC_HANDLE hDevice, const char* pszFileNa
     return RefuseFile(*control, QZUVC_RS_INVALID_FILE, path + ": neither a .img device image nor a .bit bitstream");
   }
   bool bitstream = fw::IsBitstreamPath(path);
-  QZUVC_RS fileCheck = CheckFile(*control, path, bitstream ? fw::kBitstreamAreaStart : fw::kImageAreaStart, bitstream);
-  if (fileCheck == QZUVC_RS_SUCCESS && bitstream) fileCheck = CheckBitstream(*control, path);
+  fw::FirmwareFile file;
+  QZUVC_RS fileCheck = ReadChecked(*control, path, fw::FlashKindOfPath(path), file);
   if (fileCheck != QZUVC_RS_SUCCESS) return fileCheck;
   fw::StoreProgress(pProgress, 0.0);
-  auto job = FlashJob::Create(*control, bitstream ? FlashTarget::Bitstream : FlashTarget::DeviceImage, path);
+  auto job = FlashJob::Create(*control, bitstream ? FlashTarget::Bitstream : FlashTarget::DeviceImage, std::move(file));
   return StartFed(job, pProgress) ? QZUVC_RS_SUCCESS : QZUVC_RS_FAILED;
 } catch (...) {
   return EscapedException(__func__);
@@ -92,10 +86,11 @@ QZUVC_RS QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(QZUVC_HANDLE hDevice) try {
   if (!control) return QZUVC_RS_FAILED;
   if (path.empty()) return RefuseFile(*control, QZUVC_RS_INVALID_FILE, "no DisplayPort firmware path is set");
   if (!fw::HasExtension(path, ".BIN")) return RefuseFile(*control, QZUVC_RS_INVALID_FILE, path + ": not a .bin file");
-  QZUVC_RS fileCheck = CheckFile(*control, path, fw::kDisplayPortAreaStart, false);
+  fw::FirmwareFile file;
+  QZUVC_RS fileCheck = ReadChecked(*control, path, fw::FirmwareKind::DisplayPort, file);
   if (fileCheck != QZUVC_RS_SUCCESS) return fileCheck;
   fw::StoreProgress(&update.updateProgress, 0.0);
-  auto job = FlashJob::Create(*control, FlashTarget::DisplayPort, path);
+  auto job = FlashJob::Create(*control, FlashTarget::DisplayPort, std::move(file));
   return StartFed(job, &update.updateProgress) ? QZUVC_RS_SUCCESS : QZUVC_RS_FAILED;
 } catch (...) {
   return EscapedException(__func__);

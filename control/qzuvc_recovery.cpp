@@ -53,19 +53,17 @@ QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) try 
   update.SetRecoveryRefusal({});
   update.recoveryStep = fw::RecoveryStep::CheckingImage;
   std::string path = update.Path(fw::UpdateFile::RecoveryImage);
-  // Nothing reaches the card before the image passes.
-  ImageCheck image = CheckRecoveryImage(path);
+  // Nothing reaches the card before the image passes; the recovery then sends the bytes checked here.
+  RecoveryRequest request;
+  ImageCheck image = ReadRecoveryImage(path, request.image);
   if (image.fault != ImageFault::None) {
-    fw::FilePresence presence = fw::StatFile(path);
-    if (fw::HasExtension(path, ".IMG") && presence.size != 0) Trace("%s : %s \n", path.c_str(), image.reason.c_str());
+    if (fw::HasExtension(path, ".IMG") && !request.image.bytes.empty()) Trace("%s : %s \n", path.c_str(), image.reason.c_str());
     return image.fault == ImageFault::Length ? QZUVC_RS_INCORRECT_IMAGE_LENGTH : QZUVC_RS_INVALID_FILE;
   }
   update.recoveryStep = fw::RecoveryStep::FindingDevice;
   fw::StoreProgress(&update.updateProgress, 0.0);
   update.recoveryProgressTarget = &update.updateProgress;
 
-  RecoveryRequest request;
-  request.imagePath = path;
   request.vendorId = VendorID;
   request.productId = ProductID;
   request.replugPrompt = [] {

@@ -3,6 +3,7 @@
 // programmer (SPI flash). Every failure names its step and what the device or the OS answered.
 #include "control/recovery_job.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/product_ids.h"
@@ -32,17 +33,31 @@ class FlashStepFeed : public JobObserver {
   std::function<void(const JobProgress&)> forward_;
 };
 
-}  // namespace
-
-ImageCheck CheckRecoveryImage(const std::string& path) {
-  fw::FilePresence presence = fw::StatFile(path);
-  if (!fw::HasExtension(path, ".IMG") || !presence.exists) return {ImageFault::Invalid, "not a present .img file: " + path};
-  if (presence.size == 0) return {ImageFault::Length, "the file is empty: " + path};
+// The judgement of bytes already read: too large for the area, or not loadable.
+ImageCheck JudgeRecoveryImage(const fw::FirmwareFile& image) {
+  if (image.bytes.empty()) return {ImageFault::Length, "the file is empty: " + image.path};
   bool doesNotFit = false;
-  if (Status image = fw::CheckRecoveryImage(path, &doesNotFit); !image.ok()) {
-    return {doesNotFit ? ImageFault::Length : ImageFault::Invalid, image.reason()};
+  if (Status checked = fw::CheckRecoveryImage(image, &doesNotFit); !checked.ok()) {
+    return {doesNotFit ? ImageFault::Length : ImageFault::Invalid, checked.reason()};
   }
   return {};
+}
+
+}  // namespace
+
+ImageCheck ReadRecoveryImage(const std::string& path, fw::FirmwareFile& image) {
+  image = {path, {}};
+  if (!fw::HasExtension(path, ".IMG")) return {ImageFault::Invalid, "not a present .img file: " + path};
+  std::uint64_t sizeOnDisk = 0;
+  const std::uint64_t area = fw::AreaEnd(fw::kImageAreaStart) - fw::kImageAreaStart;
+  if (Status read = fw::ReadFileOnce(path, area, image.bytes, &sizeOnDisk); !read.ok()) {
+    return {ImageFault::Invalid, read.reason()};
+  }
+  if (image.bytes.empty()) return {ImageFault::Length, "the file is empty: " + path};
+  if (image.bytes.size() > area) {
+    return {ImageFault::Length, fw::CheckRecoveryImageSize(path, std::max<std::uint64_t>(sizeOnDisk, image.bytes.size())).reason()};
+  }
+  return JudgeRecoveryImage(image);
 }
 
 // One run of the flow: the control object that holds the card, its FX3 device and the progress.
@@ -167,7 +182,7 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
   }
   card.ReopenHid();
   owner_.LendCardHold(card);  // the same card, held since the boot loader was found
-  auto flash = FlashJob::Create(card, FlashTarget::DeviceImage, request_.imagePath);
+  auto flash = FlashJob::Create(card, FlashTarget::DeviceImage, request_.image);
   // The flash job's phases are the recovery's from here on; its end is not yet the recovery's.
   flash->AddObserver(std::make_shared<FlashStepFeed>([this](const JobProgress& step) {
     JobPhase phase = progress_.phase;
@@ -177,7 +192,7 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
   }));
   job_.SetFlashStep(flash);
   unsigned traceId = TraceId(&card);
-  Trace("QZUVC_DOWNLOAD_OUR_FIRMWARE [%08X] , pszFileName : %s \n", traceId, request_.imagePath.c_str());
+  Trace("QZUVC_DOWNLOAD_OUR_FIRMWARE [%08X] , pszFileName : %s \n", traceId, request_.image.path.c_str());
   Status outcome;
   if (!flash->Start()) {
     outcome = flash->Outcome();
@@ -205,7 +220,7 @@ Status RecoveryJob::Flow::ThroughBootLoader() {
     return Fail("the boot loader does not answer");
   }
   Percent(0.1);
-  fw::Fx3Result result = fx3_.DownloadFirmware(request_.imagePath, fw::Fx3Medium::Ram);
+  fw::Fx3Result result = fx3_.DownloadFirmware(request_.image.bytes, fw::Fx3Medium::Ram);
   if (result != fw::Fx3Result::Success) return DownloadFailed(result);
   Trace("Info : Programming to %s completed\n", "RAM");
   // The controller restarts from RAM and comes back with the card's own ids: about nine seconds.
@@ -228,7 +243,7 @@ Status RecoveryJob::Flow::ThroughBootLoader() {
 
 Status RecoveryJob::Flow::ThroughFlashProgrammer() {
   Phase(JobPhase::WritingSpiFlash);
-  fw::Fx3Result result = fx3_.DownloadFirmware(request_.imagePath, fw::Fx3Medium::SpiFlash);
+  fw::Fx3Result result = fx3_.DownloadFirmware(request_.image.bytes, fw::Fx3Medium::SpiFlash);
   if (result != fw::Fx3Result::Success) return DownloadFailed(result);
   Trace("Info : Programming to %s completed\n", "SPI");
   Percent(100.0);
@@ -275,7 +290,7 @@ Status RecoveryJob::Prepare() {
   if (request_.vendorId == 0 || request_.productId == 0) {
     return Status::Failure(StatusKind::InvalidInput, "the card's vendor and product id are needed");
   }
-  ImageCheck image = CheckRecoveryImage(request_.imagePath);
+  ImageCheck image = JudgeRecoveryImage(request_.image);
   if (image.fault != ImageFault::None) return Status::Failure(StatusKind::InvalidInput, image.reason);
   return Status::Ok();
 }

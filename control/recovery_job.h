@@ -12,11 +12,12 @@
 #include <string>
 
 #include "control/device_job.h"
+#include "firmware/firmware_file.h"
 #include "platform/platform.h"
 
 namespace torvel {
 
-// What is wrong with a recovery image, if anything: not a present .img (Invalid), empty or, with the
+// What is wrong with a recovery image, if anything: not a readable .img (Invalid), empty or, with the
 // sectors its flash write erases, too large for the card's image area (Length), or not a boot image
 // the boot loader loads and starts (Invalid: checksum, data file, type, sections outside RAM).
 enum class ImageFault { None, Invalid, Length };
@@ -24,10 +25,14 @@ struct ImageCheck {
   ImageFault fault = ImageFault::None;
   std::string reason;
 };
-ImageCheck CheckRecoveryImage(const std::string& path);
+// Reads the recovery image once, no further than the card's image area lets it be, and judges those
+// bytes; `image` then holds them, for the recovery to load into RAM and write into the flash.
+ImageCheck ReadRecoveryImage(const std::string& path, firmware::FirmwareFile& image);
 
 struct RecoveryRequest {
-  std::string imagePath;
+  // The image as ReadRecoveryImage read and checked it: the RAM load and the flash write both send
+  // these bytes, whatever happens to the file meanwhile. Judged again at the start.
+  firmware::FirmwareFile image;
   std::uint32_t vendorId = 0;  // the ids the card has once it runs the image
   std::uint32_t productId = 0;
   // A card that must be unplugged and plugged in again: the prompt is asked on the job's thread
@@ -42,7 +47,7 @@ class RecoveryJob : public DeviceJob {
   static std::shared_ptr<RecoveryJob> Create(Platform& platform, RecoveryRequest request);
   RecoveryJob(Platform& platform, RecoveryRequest request) : platform_(platform), request_(std::move(request)) {}
 
-  std::string FilePath() const override { return request_.imagePath; }
+  std::string FilePath() const override { return request_.image.path; }
   // Stops before loading the RAM, or once the card runs the image from RAM before its flash is
   // written, or hands the request to the flash step (which stops after its page under way). A write
   // through the flash programmer runs to its end.

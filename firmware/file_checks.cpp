@@ -13,8 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "firmware/flash_download.h"
-#include "firmware/fx3_image.h"
+#include "firmware/firmware_file.h"
 
 namespace torvel::firmware {
 namespace {
@@ -130,42 +129,9 @@ std::string FileProblem(const std::string& path) {
   return {};
 }
 
-namespace {
-
-std::string BitstreamProblem(const std::string& path) {
-  // Only the name makes a file a bitstream; say so when its extension would suggest otherwise.
-  const std::string named = HasExtension(path, ".BIT") ? "" : " (its path contains \".bit\", so it is taken for one)";
-  if (!CheckImageFile(path)) return "not an FPGA bitstream" + named + ": it does not start with FF 00: " + path;
-  if (!CheckBitstreamHeader(path).passed) {
-    return "not an FPGA bitstream" + named + ": no preamble FF FF BD B3 after its header: " + path;
-  }
-  return {};
-}
-
-std::string DeviceImageProblem(const std::string& path) {
-  std::string reason;
-  std::optional<Fx3Image> image = Fx3Image::Load(path, &reason);
-  if (!image) return "not a valid FX3 boot image: " + reason;
-  // Such an image holds only new ids for the boot loader, no firmware for the card to start from.
-  if (image->CarriesNewIds()) return "not a valid FX3 boot image: " + path + ": " + CheckLoadable(*image).reason();
-  return {};
-}
-
-}  // namespace
-
 std::string FlashFileProblem(const std::string& path) {
-  if (std::string problem = FileProblem(path); !problem.empty()) return problem;
-  if (!HasExtension(path, ".IMG") && !HasExtension(path, ".BIT")) {
-    return "neither a device image (.img) nor an FPGA bitstream (.bit): " + path;
-  }
-  const bool bitstream = IsBitstreamPath(path);
-  const FilePresence presence = StatFile(path);
-  if (presence.size == 0) return "the file is empty: " + path;
-  std::string reason;
-  if (!FitsFlashArea(bitstream ? kBitstreamAreaStart : kImageAreaStart, bitstream, presence.size, &reason)) {
-    return path + ": " + reason;
-  }
-  return bitstream ? BitstreamProblem(path) : DeviceImageProblem(path);
+  FirmwareFile file;
+  return ReadFirmwareFile(path, FlashKindOfPath(path), file).reason();
 }
 
 FilePresence StatFile(const std::string& path) {

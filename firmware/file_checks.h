@@ -51,10 +51,9 @@ bool CheckImageFile(const std::string& path);
 bool CheckBinFile(const std::string& path);
 
 // The one judgement of a device image or FPGA bitstream for the flash job, shared by every front end
-// that shows or flashes one: empty when the file may be flashed, else why not. In order: FileProblem;
-// an ".IMG" or ".BIT" name; not empty; it fits its flash area (a bitstream, any path containing
-// ".BIT", goes to 0x040000, a device image to 0x000000); then its content: a bitstream starts FF 00
-// and its preamble follows the comment strings, a device image is a whole FX3 boot image.
+// that shows or flashes one (ReadFirmwareFile, of the kind the path gives): empty when the file may
+// be flashed, else why not. A device image must be a whole FX3 boot image the boot loader loads and
+// starts.
 std::string FlashFileProblem(const std::string& path);
 
 struct FilePresence {

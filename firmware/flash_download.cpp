@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 #include "base/hex.h"
 #include "base/trace.h"
@@ -39,11 +37,6 @@ std::uint32_t SectorCount(std::uint64_t eraseBytes) {
   return static_cast<std::uint32_t>(eraseBytes / kSectorSize + 1);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 class Transfer {
  public:
   Transfer(const DownloadRequest& request, const DownloadWatch& watch, HidDevice& device, Clock& clock)
@@ -59,7 +52,7 @@ class Transfer {
   bool SendSizeRecord(std::uint16_t page, std::uint32_t size);
   bool SendPage(std::uint16_t page, std::size_t length);
   // Returns the bytes handed over; `everyPageTaken` is cleared when the card refused one.
-  std::uint64_t WritePages(std::FILE* file, std::uint64_t fileLength, std::uint64_t total, bool& everyPageTaken);
+  std::uint64_t WritePages(std::uint64_t total, bool& everyPageTaken);
   bool Finish(bool success);
   // Whether the job asked the transfer to stop; once asked, every later step is skipped.
   bool StopAsked() {
@@ -171,11 +164,11 @@ bool Transfer::SendSizeRecord(std::uint16_t page, std::uint32_t size) {
   return SendPage(page, kSizeRecordLength);
 }
 
-// Streams the file in pages. A refused page (the size record too) is not retried: the next page goes
+// Sends the bytes in pages. A refused page (the size record too) is not retried: the next page goes
 // to its own index, so the data stays where the card's firmware looks for it, and the transfer is a
 // failure.
-std::uint64_t Transfer::WritePages(std::FILE* file, std::uint64_t fileLength, std::uint64_t total,
-                                   bool& everyPageTaken) {
+std::uint64_t Transfer::WritePages(std::uint64_t total, bool& everyPageTaken) {
+  const std::span<const std::uint8_t> data = request_.bytes;
   Phase(DownloadPhase::Writing);
   if (request_.status) request_.status->writingStartedMs = clock_.Now().count();
   std::uint16_t page = static_cast<std::uint16_t>(request_.startAddress / kPageSize);
@@ -191,10 +184,10 @@ std::uint64_t Transfer::WritePages(std::FILE* file, std::uint64_t fileLength, st
   double denominator = static_cast<double>(static_cast<std::uint32_t>(total));
   std::uint64_t written = 0;
   std::uint64_t accepted = 0;
-  for (std::uint64_t offset = 0; offset < fileLength; offset += kPageSize, ++page) {
+  for (std::size_t offset = 0; offset < data.size(); offset += kPageSize, ++page) {
     if (StopAsked()) break;
-    std::size_t length = std::fread(report_.data() + kPageHeader, 1, kPageSize, file);
-    if (length == 0) break;
+    std::size_t length = std::min<std::size_t>(kPageSize, data.size() - offset);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), length, report_.begin() + kPageHeader);
     written += length;
     if (!SendPage(page, length)) {
       Trace("downloadFileToHidDevice : Writing to device failed.");
@@ -263,21 +256,25 @@ bool Transfer::Stopped(std::uint32_t sectorCount, std::uint64_t fileLength) {
 
 bool Transfer::Run() {
   if (request_.startAddress == kDisplayPortAreaStart) Trace("DP_FLASH_START_ADDRESS = FPGA_FIRMWARE_MCDP2900_ADDRESS !");
+  const std::uint64_t fileLength = request_.bytes.size();
+  if (fileLength == 0) {  // erasing a sector for nothing would only destroy what is there
+    FailStep("checking the file", "the file is empty");
+    return false;
+  }
   std::string reason;
-  FilePresence presence = StatFile(request_.path);
-  if (presence.exists && !FitsFlashArea(request_.startAddress, request_.bitstream, presence.size, &reason)) {
+  if (!FitsFlashArea(request_.startAddress, request_.bitstream, fileLength, &reason)) {
     Trace("downloadFileToHidDevice : %s", reason.c_str());
     FailStep("file too large for its flash area", reason);
     return false;
   }
   // A bitstream the card could not start from (no header, or no size for its size record) is not
   // sent at all: writing it would leave the FPGA without a configuration.
-  std::uint64_t total = 0;
+  std::uint64_t total = fileLength;
   if (request_.bitstream) {
-    BitstreamHeaderResult header = CheckBitstreamHeader(request_.path);
+    BitstreamHeaderResult header = CheckBitstreamHeaderBytes(request_.bytes);
     if (!header.passed || !header.sizeSet || header.size == 0) {
       Trace("Parse FPGA FileHeader fail !");
-      FailStep("bitstream header check", "no bitstream header with a size in " + request_.path);
+      FailStep("bitstream header check", "no bitstream header with a size in the file");
       return false;
     }
     total = header.size;
@@ -297,17 +294,6 @@ bool Transfer::Run() {
     return false;
   }
   Trace("downloadFileToHidDevice : hid_send_feature_report ok !");
-
-  File file(std::fopen(request_.path.c_str(), "rb"));
-  if (!file) {  // gone since it was checked: nothing is written
-    Trace("downloadFileToHidDevice : Failed to download entire file.");
-    FailStep("opening the file", OsErrorText(request_.path, errno));
-    return Finish(false);
-  }
-  std::fseek(file.get(), 0, SEEK_END);
-  std::uint64_t fileLength = static_cast<std::uint64_t>(std::max(0L, std::ftell(file.get())));
-  std::rewind(file.get());
-  if (!request_.bitstream) total = fileLength;
   if (request_.status) request_.status->bytesTotal = fileLength;
 
   // After a failed erase no page is written.
@@ -315,13 +301,11 @@ bool Transfer::Run() {
   std::uint64_t written = 0;
   std::uint32_t sectorCount = SectorCount(EraseBytes(request_.bitstream, total, fileLength));
   if (EraseSectors(sectorCount)) {
-    written = WritePages(file.get(), fileLength, total, everyPageTaken);
+    written = WritePages(total, everyPageTaken);
   }
-  file.reset();
   if (stopped_) return Stopped(sectorCount, fileLength);
-  if (written < fileLength) {
+  if (written < fileLength) {  // the erase failed, which said why
     Trace("downloadFileToHidDevice : Failed to download entire file.");
-    FailStep("writing the file", "the file ended after " + std::to_string(written) + " of " + std::to_string(fileLength) + " bytes");
     return Finish(false);
   }
   return Finish(everyPageTaken);

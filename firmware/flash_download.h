@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "base/status.h"
@@ -48,9 +49,12 @@ bool FitsFlashArea(std::uint32_t startAddress, bool bitstream, std::uint64_t fil
 
 struct DownloadRequest {
   std::uint32_t startAddress = 0;  // one of the flash area starts
-  std::string path;
-  // A size record precedes the data, the size from the bitstream header; a file whose header check
-  // fails (or gives no size) is refused before anything is sent.
+  // The file's bytes as they were read and checked: the transfer never opens the file again, so what
+  // goes into the flash is what was checked. Checked again here: bytes that do not fit the area are
+  // refused before anything is sent.
+  std::span<const std::uint8_t> bytes;
+  // A size record precedes the data, the size from the bitstream header; bytes whose header check
+  // fails (or gives no size) are refused before anything is sent.
   bool bitstream = false;
   double* progress = nullptr;   // percent: at most 99 until the end, then 100; may be null
   DownloadStatus* status = nullptr;  // may be null

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "base/product_ids.h"
@@ -27,23 +25,12 @@ constexpr int kPieceAttempts = 3;
 constexpr auto kTransferTimeout = std::chrono::milliseconds(5000);
 constexpr auto kErasePollPause = std::chrono::milliseconds(10);
 constexpr int kMaxErasePolls = 1000;  // ten seconds per sector
-constexpr std::uintmax_t kMaxImageFile = 64u << 20;
 constexpr auto kArrivalPoll = std::chrono::milliseconds(250);
 
 // The identities that take an image: the boot loader and the flash programmer.
 bool TakesImages(std::uint16_t vendorId, std::uint16_t productId) {
   return vendorId == kCypressVendorId &&
          (productId == kFx3BootLoaderProductId || productId == kFx3FlashProgrammerProductId);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  std::error_code status;
-  std::uintmax_t size = std::filesystem::file_size(path, status);
-  if (status || size > kMaxImageFile) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
-  return bytes;
 }
 
 Fx3Result ResultOf(Fx3ParseFailure failure) {
@@ -113,16 +100,15 @@ bool Fx3Device::WaitForArrival(UsbHotplugSubscription& hotplug, std::chrono::mil
   }
 }
 
-Fx3Result Fx3Device::DownloadFirmware(const std::string& path, Fx3Medium medium) {
+Fx3Result Fx3Device::DownloadFirmware(std::span<const std::uint8_t> bytes, Fx3Medium medium) {
   if (!device_) return Fx3Result::DeviceCreateFailed;
-  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
-  if (!bytes) return Fx3Result::InvalidFile;
+  if (bytes.empty()) return Fx3Result::InvalidFile;
   Fx3ParseFailure failure = Fx3ParseFailure::None;
-  std::optional<Fx3Image> image = Fx3Image::Parse(*bytes, nullptr, &failure);
+  std::optional<Fx3Image> image = Fx3Image::Parse(bytes, nullptr, &failure);
   if (!image) return ResultOf(failure);
   switch (medium) {
     case Fx3Medium::Ram: return DownloadToRam(*image);
-    case Fx3Medium::SpiFlash: return DownloadToSpiFlash(*bytes);
+    case Fx3Medium::SpiFlash: return DownloadToSpiFlash(bytes);
   }
   return Fx3Result::InvalidMediaType;
 }
@@ -174,12 +160,12 @@ bool Fx3Device::EraseSector(std::uint16_t sector) {
   return false;
 }
 
-Fx3Result Fx3Device::DownloadToSpiFlash(const std::vector<std::uint8_t>& bytes) {
+Fx3Result Fx3Device::DownloadToSpiFlash(std::span<const std::uint8_t> bytes) {
   std::size_t sectors = (bytes.size() + kSectorSize - 1) / kSectorSize;
   for (std::size_t sector = 0; sector < sectors; ++sector) {
     if (!EraseSector(static_cast<std::uint16_t>(sector))) return Fx3Result::SpiFlashEraseFailed;
   }
-  std::vector<std::uint8_t> pages(bytes);
+  std::vector<std::uint8_t> pages(bytes.begin(), bytes.end());
   pages.resize((bytes.size() + kPageSize - 1) / kPageSize * kPageSize, 0xFF);  // whole pages
   for (std::size_t offset = 0; offset < pages.size(); offset += kMaxPiece) {
     std::size_t length = std::min(kMaxPiece, pages.size() - offset);

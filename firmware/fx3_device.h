@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "firmware/fx3_image.h"
@@ -59,13 +60,14 @@ class Fx3Device {
   // such a device on each poll instead. False when none came within `limit`.
   bool WaitForArrival(UsbHotplugSubscription& hotplug, std::chrono::milliseconds limit);
 
-  // Loads the image file into RAM through the boot loader and starts it, or writes it into the SPI
-  // flash through the flash programmer. The file is read whole and checked before anything is sent.
-  Fx3Result DownloadFirmware(const std::string& path, Fx3Medium medium);
+  // Loads the image into RAM through the boot loader and starts it, or writes it into the SPI flash
+  // through the flash programmer: the bytes of the file as the caller read and checked them. They
+  // are parsed before anything is sent.
+  Fx3Result DownloadFirmware(std::span<const std::uint8_t> bytes, Fx3Medium medium);
 
  private:
   Fx3Result DownloadToRam(const Fx3Image& image);
-  Fx3Result DownloadToSpiFlash(const std::vector<std::uint8_t>& bytes);
+  Fx3Result DownloadToSpiFlash(std::span<const std::uint8_t> bytes);
   bool WriteRamPiece(std::uint32_t address, std::span<const std::uint8_t> piece);
   bool EraseSector(std::uint16_t sector);
   bool LoaderOrProgrammerPresent();

@@ -1,11 +1,14 @@
 #include "firmware/fx3_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "base/hex.h"
 #include "firmware/file_checks.h"
+#include "firmware/firmware_file.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 
@@ -96,9 +99,16 @@ std::optional<Fx3Image> ParseNewIds(WordReader& reader, Fx3Image image, std::str
 std::optional<Fx3Image> Fx3Image::Parse(std::span<const std::uint8_t> bytes, std::string* error,
                                         Fx3ParseFailure* failure) {
   SetFailure(failure, Fx3ParseFailure::PastEnd);  // every other way to fail runs out of bytes
-  if (bytes.size() < kHeaderSize || bytes[0] != kSignature[0] || bytes[1] != kSignature[1]) {
+  const std::size_t present = std::min(bytes.size(), std::size(kSignature));
+  if (!std::equal(bytes.begin(), bytes.begin() + present, kSignature)) {
     SetFailure(failure, Fx3ParseFailure::BadSignature);
     SetError(error, "not an FX3 boot image: no \"CY\" signature");
+    return std::nullopt;
+  }
+  if (bytes.size() < kHeaderSize) {  // what there is of the signature is right, but the header is cut short
+    SetError(error, "not an FX3 boot image: " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") +
+                        ", shorter than its " +
+                        std::to_string(kHeaderSize) + "-byte header (\"CY\", control byte, type)");
     return std::nullopt;
   }
   Fx3Image image;
@@ -289,24 +299,22 @@ Status CheckLoadable(const Fx3Image& image) {
   return Status::Ok();
 }
 
-Status CheckRecoveryImage(const std::string& path, bool* doesNotFit) {
-  if (doesNotFit) *doesNotFit = false;
-  const FilePresence presence = StatFile(path);
-  if (!presence.exists) return Status::Failure(StatusKind::NotFound, path + ": not a readable file");
-  if (!FitsFlashArea(kImageAreaStart, false, presence.size, nullptr)) {
-    if (doesNotFit) *doesNotFit = true;
-    // The flash write erases whole sectors, one more than the image fills.
-    const std::uint64_t erased = (presence.size / kSectorSize + 1) * kSectorSize;
-    const std::uint32_t areaEnd = AreaEnd(kImageAreaStart);
-    return Refusal(path + ": the image of " + std::to_string(presence.size) + " bytes needs " + std::to_string(erased) +
-                   " bytes of flash erased (whole 64 KiB sectors, one more than it fills), more than the card's image area " +
-                   HexNumber(kImageAreaStart, 6) + "-" + HexNumber(areaEnd - 1, 6) + " holds (" + std::to_string(areaEnd - kImageAreaStart) +
-                   " bytes)");
-  }
-  std::string reason;
-  const std::optional<Fx3Image> image = Fx3Image::Load(path, &reason);
-  if (!image) return Refusal(reason);
-  return CheckLoadable(*image).InStep(path);
+Status CheckRecoveryImageSize(const std::string& path, std::uint64_t size) {
+  if (FitsFlashArea(kImageAreaStart, false, size, nullptr)) return Status::Ok();
+  // The flash write erases whole sectors, one more than the image fills.
+  const std::uint64_t erased = (size / kSectorSize + 1) * kSectorSize;
+  const std::uint32_t areaEnd = AreaEnd(kImageAreaStart);
+  return Refusal(path + ": the image of " + std::to_string(size) + " bytes needs " + std::to_string(erased) +
+                 " bytes of flash erased (whole 64 KiB sectors, one more than it fills), more than the card's image area " +
+                 HexNumber(kImageAreaStart, 6) + "-" + HexNumber(areaEnd - 1, 6) + " holds (" + std::to_string(areaEnd - kImageAreaStart) +
+                 " bytes)");
+}
+
+Status CheckRecoveryImage(const FirmwareFile& image, bool* doesNotFit) {
+  Status size = CheckRecoveryImageSize(image.path, image.bytes.size());
+  if (doesNotFit) *doesNotFit = !size.ok();
+  if (!size.ok()) return size;
+  return CheckDeviceImageBytes(image.bytes).InStep(image.path);
 }
 
 }  // namespace torvel::firmware

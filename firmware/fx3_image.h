@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "firmware/firmware_file.h"
 
 namespace torvel::firmware {
 
@@ -102,10 +103,14 @@ std::string DescribeImageType(std::uint8_t type);
 // FX3's RAM map and the entry in instruction TCM or system RAM. The failure names the first problem.
 Status CheckLoadable(const Fx3Image& image);
 
-// The recovery image file as the recovery uses it: first that it and the sectors its flash write
-// erases fit the card's image area (before anything is loaded into RAM), then that it is a whole
-// FX3 boot image that the boot loader loads and starts. The failure names the file and the problem;
-// `doesNotFit` tells a file too large for the area from one whose content is unusable.
-Status CheckRecoveryImage(const std::string& path, bool* doesNotFit = nullptr);
+// The recovery image as the recovery uses it, judged on the bytes read once: first that it and the
+// sectors its flash write erases fit the card's image area (before anything is loaded into RAM), then
+// that it is a whole FX3 boot image that the boot loader loads and starts. The failure names the file
+// and the problem; `doesNotFit` tells an image too large for the area from one whose content is
+// unusable.
+Status CheckRecoveryImage(const FirmwareFile& image, bool* doesNotFit = nullptr);
+
+// The first half of that alone, for a file of `size` bytes: ok when it fits, else the reason.
+Status CheckRecoveryImageSize(const std::string& path, std::uint64_t size);
 
 }  // namespace torvel::firmware

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "firmware/file_checks.h"
+#include "firmware/firmware_file.h"
 #include "panel/engineering/engineering_ids.h"
 #include "panel/engineering/file_choosers.h"
 #include "panel/engineering/job_runner.h"
@@ -38,16 +39,16 @@ void FirmwarePane::UpdateEnabling(bool usable) {
 
 void FirmwarePane::BurnImageFile() {
   if (context_.jobs.busy()) return;
+  // Read once and judged as every front end judges it; the job writes these very bytes.
+  firmware::FirmwareFile file;
   std::string path = context_.files.Path(kFpgaChooser).toStdString();
-  if (!firmware::CheckImageFile(path)) {
-    if (std::string problem = firmware::FlashFileProblem(path); !problem.empty()) {
-      context_.notice.ShowFailure(QString::fromStdString(problem));
-    }
+  if (Status checked = firmware::ReadFirmwareFile(path, firmware::FlashKindOfPath(path), file); !checked.ok()) {
+    context_.notice.ShowFailure(QString::fromStdString(checked.reason()));
     context_.Message(QStringLiteral("The file data is incorrect !"));
     return;
   }
   if (!context_.holdsCard()) return;
-  context_.jobs.Launch(JobKind::Firmware, "FPGA", [this, path] { context_.commands.StartImageFlash(path); });
+  context_.jobs.Launch(JobKind::Firmware, "FPGA", [this, file] { context_.commands.StartImageFlash(file); });
 }
 
 // Only the one model that carries the XO3 has the update; on any other the button does nothing.
@@ -64,8 +65,14 @@ void FirmwarePane::BurnDisplayPortImage() {
     context_.Message(QStringLiteral("The binary file is incorrect !"));
     return;
   }
+  firmware::FirmwareFile file;
+  if (Status checked = firmware::ReadFirmwareFile(path, firmware::FirmwareKind::DisplayPort, file); !checked.ok()) {
+    context_.notice.ShowFailure(QString::fromStdString(checked.reason()));
+    context_.Message(QStringLiteral("The binary file is incorrect !"));
+    return;
+  }
   if (!context_.holdsCard()) return;
-  context_.jobs.Launch(JobKind::Firmware, "DisplayPort", [this, path] { context_.commands.StartDisplayPortFlash(path); });
+  context_.jobs.Launch(JobKind::Firmware, "DisplayPort", [this, file] { context_.commands.StartDisplayPortFlash(file); });
 }
 
 }  // namespace torvel::panel

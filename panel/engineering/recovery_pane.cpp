@@ -1,9 +1,11 @@
 #include "panel/engineering/recovery_pane.h"
 
 #include <QAbstractButton>
-#include <QFileInfo>
 
 #include "firmware/file_checks.h"
+#include "firmware/firmware_file.h"
+#include "firmware/flash_layout.h"
+#include "firmware/fx3_image.h"
 #include "panel/engineering/engineering_ids.h"
 #include "panel/engineering/file_choosers.h"
 #include "panel/engineering/job_runner.h"
@@ -17,8 +19,22 @@ namespace {
 
 using namespace engineering;
 
-constexpr qint64 kSmallestRecoveryImage = 102400;
+constexpr std::uint64_t kSmallestRecoveryImage = 102400;
+constexpr std::uint64_t kImageArea = firmware::AreaEnd(firmware::kImageAreaStart) - firmware::kImageAreaStart;
 constexpr auto kSecond = std::chrono::seconds(1);
+
+// The dialog's own rule (a .img of at least 102400 bytes), then the one every front end applies, on
+// the bytes read once: they fit the card's image area and are a boot image the boot loader loads and
+// starts. Empty when the image may be used; `image` then holds the bytes the recovery sends.
+std::string RecoveryImageProblem(const std::string& path, firmware::FirmwareFile& image) {
+  image = {path, {}};
+  if (!firmware::HasExtension(path, ".IMG")) return "not a .img file: " + path;
+  if (Status read = firmware::ReadFileOnce(path, kImageArea, image.bytes); !read.ok()) return read.reason();
+  if (image.bytes.size() < kSmallestRecoveryImage) {
+    return path + " is " + std::to_string(image.bytes.size()) + " bytes: a recovery image has at least 102400";
+  }
+  return firmware::CheckRecoveryImage(image).reason();
+}
 
 }  // namespace
 
@@ -43,10 +59,10 @@ RecoveryPane::RecoveryPane(const PaneContext& context) : QObject(&context.dialog
 
 void RecoveryPane::Recover() {
   if (context_.jobs.busy()) return;
-  QString path = context_.files.Path(kRecoveryChooser);
-  QFileInfo file(path);
-  if (!path.endsWith(QStringLiteral(".IMG"), Qt::CaseInsensitive) || !file.isFile() ||
-      file.size() < kSmallestRecoveryImage || !firmware::CheckImageFile(path.toStdString())) {
+  firmware::FirmwareFile image;
+  if (std::string problem = RecoveryImageProblem(context_.files.Path(kRecoveryChooser).toStdString(), image);
+      !problem.empty()) {
+    context_.notice.ShowFailure(QString::fromStdString(problem));
     context_.Message(QStringLiteral("The recover image file data is incorrect !"));
     return;
   }
@@ -59,7 +75,7 @@ void RecoveryPane::Recover() {
   context_.Control(kRecoverButton)->setEnabled(false);
   context_.target.vendorId = static_cast<int>(vendorId);
   context_.target.productId = static_cast<int>(productId);
-  RecoveryOrder order{path.toStdString(), vendorId, productId};
+  RecoveryOrder order{std::move(image), vendorId, productId};
   context_.jobs.Launch(JobKind::Recovery, "FPGA", [this, order] { context_.commands.StartRecovery(order); });
 }
 

@@ -34,6 +34,7 @@
 
 #include "base/status.h"
 #include "control/device_job.h"
+#include "firmware/firmware_file.h"
 #include "panel/session/card_reads.h"
 #include "panel/session/held_card.h"
 #include "platform/platform.h"
@@ -74,9 +75,9 @@ struct OpenedCard {
   int productId = 0;
 };
 
-// A recovery: the image to load and the ids the card has once it runs it.
+// A recovery: the image to load, as it was read and checked, and the ids the card has once it runs it.
 struct RecoveryOrder {
-  std::string imagePath;
+  firmware::FirmwareFile image;
   std::uint32_t vendorId = 0;
   std::uint32_t productId = 0;
 };
@@ -160,9 +161,9 @@ class CardCommands : public QObject {
 
   // --- the engineering dialog's firmware jobs (card_commands_firmware.cpp) ---
   // A device image (.IMG) into the flash at 0x000000, or an FPGA bitstream (a path with ".BIT" in it)
-  // at 0x040000.
-  void StartImageFlash(const std::string& path);
-  void StartDisplayPortFlash(const std::string& path);
+  // at 0x040000: the bytes as firmware::ReadFirmwareFile read and checked them.
+  void StartImageFlash(firmware::FirmwareFile file);
+  void StartDisplayPortFlash(firmware::FirmwareFile file);
   // The core's rule: the one model with an XO3 update.
   static bool CarriesXo3(int vendorId, int productId);
 
@@ -181,7 +182,7 @@ class CardCommands : public QObject {
   bool jobRunning() const { return jobRunning_; }
   // How long a recovery waits for a card to be replugged (set by StartRecovery).
   std::chrono::seconds replugWait() const { return replugWait_; }
-  void StartFlash(FlashTarget target, const std::string& path);
+  void StartFlash(FlashTarget target, firmware::FirmwareFile file);
   void StartXo3();
   void StartEdidWrite(int port, const EdidBytes& edid);
   // Needs no open card: the card waits in its boot loader. A card that must be replugged asks

@@ -6,12 +6,15 @@
 
 namespace torvel::panel {
 
-void CardCommands::StartImageFlash(const std::string& path) {
-  StartFlash(firmware::IsBitstreamPath(path) ? FlashTarget::Bitstream : FlashTarget::DeviceImage, path);
+void CardCommands::StartImageFlash(firmware::FirmwareFile file) {
+  FlashTarget target = firmware::IsBitstreamPath(file.path) ? FlashTarget::Bitstream : FlashTarget::DeviceImage;
+  StartFlash(target, std::move(file));
 }
 
 bool CardCommands::CarriesXo3(int vendorId, int productId) { return torvel::CarriesXo3(vendorId, productId); }
 
-void CardCommands::StartDisplayPortFlash(const std::string& path) { StartFlash(FlashTarget::DisplayPort, path); }
+void CardCommands::StartDisplayPortFlash(firmware::FirmwareFile file) {
+  StartFlash(FlashTarget::DisplayPort, std::move(file));
+}
 
 }  // namespace torvel::panel

@@ -17,10 +17,10 @@ void CardCommands::OnJobFinished(const Status& outcome) {
   emit jobFinished(outcome);
 }
 
-void CardCommands::StartFlash(FlashTarget target, const std::string& path) {
+void CardCommands::StartFlash(FlashTarget target, firmware::FirmwareFile file) {
   BeginJob();
-  session_->StartJob([target, path](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
-    return FlashJob::Create(control, target, path);
+  session_->StartJob([target, file = std::move(file)](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+    return FlashJob::Create(control, target, file);
   }, *relay_);
 }
 
@@ -43,7 +43,7 @@ void CardCommands::StartRecovery(const RecoveryOrder& order, std::chrono::second
   BeginJob();
   replugWait_ = replugWait;
   RecoveryRequest request;
-  request.imagePath = order.imagePath;
+  request.image = order.image;
   request.vendorId = order.vendorId;
   request.productId = order.productId;
   request.replugPrompt = replug_->Prompt();

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "base/product_ids.h"
+#include "firmware/fx3_image.h"
 #include "panel/assets/assets.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
@@ -373,12 +374,19 @@ std::string WriteFile(const QDir& folder, const char* name, const std::vector<st
 }
 
 // A device image of `pages` flash pages: the two-byte mark an image starts with, then a pattern.
+// A boot image of `pages` whole pages the boot loader loads and starts, as the dialog demands: one
+// section of code in system RAM, the entry there, its checksum.
 std::vector<std::uint8_t> DeviceImage(int pages) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pages) * 256);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(3 + i * 7);
-  bytes[0] = 'C';
-  bytes[1] = 'Y';
-  return bytes;
+  firmware::Fx3Image image;
+  image.controlByte = 0x1C;
+  image.imageType = firmware::kFx3NormalImage;
+  firmware::Fx3Section code{0x40000000, {}};
+  const std::size_t words = (static_cast<std::size_t>(pages) * 256 - 24) / 4;  // header, length, address, end
+  for (std::size_t i = 0; i < words; ++i) code.words.push_back(static_cast<std::uint32_t>(3 + i * 7));
+  image.sections = {code};
+  image.entryAddress = code.loadAddress;
+  image.storedChecksum = image.ComputedChecksum();
+  return image.Write();
 }
 
 // The engineering dialog on the card the main window hands over: idle with its files chosen, with an

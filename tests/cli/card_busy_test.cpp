@@ -7,6 +7,7 @@
 #include "control/card_jobs.h"
 #include "control/my_uvc_control.h"
 #include "sim/sim_platform.h"
+#include "tests/support/file_at.h"
 #include "tests/cli/torvelctl_fixture.h"
 #include "tests/support/gated_clock.h"
 
@@ -31,7 +32,7 @@ class CardBusyTest : public TorvelctlTest {};
 
 TEST_F(CardBusyTest, WritersAreRefusedWithTheHolderWhileThisProcessFlashesTheCard) {
   Init("--model VID_F:PID_F01");
-  Bytes image = DeviceImage(3 * 256 + 17);
+  Bytes image = DeviceImage(3 * 256 + 20);
   std::string imagePath = WriteFileBytes(dir_.path() + "/fw.img", image);
   std::string edidPath = WriteFileBytes(dir_.path() + "/edid.bin", Bytes(256, 0x33));
 
@@ -47,7 +48,7 @@ TEST_F(CardBusyTest, WritersAreRefusedWithTheHolderWhileThisProcessFlashesTheCar
   MyUVCControl holder(*platform);
   ASSERT_EQ(holder.OpenByIds(ids::VID_F, ids::PID_F01), 1);
   gate.Hold(std::chrono::milliseconds(100));
-  ASSERT_TRUE(FlashJob::Create(holder, FlashTarget::DeviceImage, imagePath)->Start());
+  ASSERT_TRUE(FlashJob::Create(holder, FlashTarget::DeviceImage, testing::FileAt(imagePath))->Start());
   ASSERT_TRUE(gate.WaitForSleeper());
 
   const std::string busy = "card busy (pid " + std::to_string(getpid()) + ")";

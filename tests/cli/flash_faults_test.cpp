@@ -17,7 +17,7 @@ class FlashFaultsTest : public TorvelctlTest {
     for (std::size_t i = start.size(); i < size; ++i) out.put(static_cast<char>(i * 13));
     return path;
   }
-  std::string Image(std::size_t size = 3002) {
+  std::string Image(std::size_t size = 3004) {
     std::string path = dir_.path() + "/fw.img";
     torvel::WriteFile(path, DeviceImage(size));
     return path;
@@ -138,7 +138,7 @@ TEST_F(FlashFaultsTest, ProgressOffATerminalHasALinePerTenPercent) {
   std::vector<std::string> expected;
   for (int tenth = 1; tenth <= 9; ++tenth) {
     char line[100];
-    std::snprintf(line, sizeof(line), "%-24s %5.1f%%  %d/3002 bytes", "writing", tenth * 10.0, 3002 * tenth / 10);
+    std::snprintf(line, sizeof(line), "%-24s %5.1f%%  %d/3004 bytes", "writing", tenth * 10.0, 3004 * tenth / 10);
     expected.push_back(line);
   }
   std::vector<std::string> lines = Lines(result.out);
@@ -148,7 +148,7 @@ TEST_F(FlashFaultsTest, ProgressOffATerminalHasALinePerTenPercent) {
   });
   EXPECT_EQ(steps, expected) << result.out;
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "done                     100.0%  3002/3002 bytes");
+  EXPECT_EQ(lines[lines.size() - 2], "done                     100.0%  3004/3004 bytes");
   EXPECT_EQ(lines.back(), "firmware written; the card was reset");
 }
 
@@ -171,7 +171,7 @@ TEST_F(FlashFaultsTest, NeverFinishingEraseIsReportedWhileItIsPolled) {
   EXPECT_TRUE(std::is_sorted(polls.begin(), polls.end()));
   EXPECT_LE(polls.back(), 50);
   char failed[100];
-  std::snprintf(failed, sizeof(failed), "%-24s %5.1f%%  0/3002 bytes", "failed", 0.0);
+  std::snprintf(failed, sizeof(failed), "%-24s %5.1f%%  0/3004 bytes", "failed", 0.0);
   EXPECT_EQ(Lines(result.out).back(), failed) << result.out;
   std::vector<std::string> wire = Wire();
   EXPECT_EQ(std::count(wire.begin(), wire.end(), "IN 06 2 -> 01 00"), 50);
@@ -190,7 +190,7 @@ TEST_F(FlashFaultsTest, JsonProgressOfAFailedFlashIsOneObjectALine) {
   for (const nlohmann::json& object : objects) EXPECT_NE(object.value("phase", ""), "done") << object;
   const nlohmann::json& end = objects[objects.size() - 2];
   EXPECT_EQ(end["phase"], "failed");
-  EXPECT_EQ(end["bytes_written"], 3002 - 256);
+  EXPECT_EQ(end["bytes_written"], 3004 - 256);
   EXPECT_LT(end["percent"].get<double>(), 100.0);
   EXPECT_EQ(objects.back(), (nlohmann::json{{"result", "failed"}, {"error", "the transfer failed at: page write 0x0003: page 0x0003 refused"}, {"exit", 1}}));
 }

@@ -5,6 +5,7 @@
 
 #include "tests/cli/torvelctl_fixture.h"
 #include "tests/firmware/fx3_test_images.h"
+#include "tests/support/fx3_samples.h"
 
 namespace torvel {
 namespace {
@@ -12,6 +13,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 bool Has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 std::vector<std::string> Requests(const std::vector<std::string>& wire) {
   std::vector<std::string> requests;
@@ -117,7 +123,7 @@ TEST_F(StatusRecoverTest, RecoverRefusesImagesItCannotUseBeforeTheCardHearsOfThe
       {"too-large.img", BootImage(65530),
        ": the image of 262144 bytes needs 327680 bytes of flash erased (whole 64 KiB sectors, one more than it fills), "
        "more than the card's image area 0x000000-0x03FFFF holds (262144 bytes)"},
-      {"too-small.img", BootImage(25000), " is 100024 bytes: a recovery image has at least 102400"},
+      {"cy-only.img", Bytes{'C', 'Y'}, ": not an FX3 boot image: 2 bytes, shorter than its 4-byte header"},
   };
   std::size_t wireBefore = Wire(1).size();
   for (const Case& c : cases) {
@@ -184,31 +190,63 @@ TEST_F(StatusRecoverTest, RecoverFailureNamesTheStepThatFailed) {
   EXPECT_EQ(Run("recover " + image + " --vid VID_F --pid PID_F01 --replug-wait soon").exitCode, 2);
 }
 
-// What the boot loader or its tools refuse: `image info` names the problem (exit 1), and `recover`
-// refuses the file with the same reason before the card hears of it.
-TEST_F(StatusRecoverTest, ImageInfoAndRecoverNameWhatTheBootLoaderWouldRefuse) {
+// The real boot image kept with the tests: `image info` reads it as its independent reading does
+// (SOURCES.md beside it), and `recover` puts it on the card byte for byte.
+TEST_F(StatusRecoverTest, TheRealImageReadsAsItsIndependentReadingSaysAndRecoversTheCard) {
   Init();
-  ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);
-  std::string good = WriteFile("firmware.img", testing::FirmwareShapedImage().Write());
-  RunResult info = Run("image info " + good, false);
+  const std::string real = testing::RealFx3ImagePath();
+  RunResult info = Run("image info " + real, false);
   EXPECT_EQ(info.exitCode, 0) << info.out;
-  for (const std::string line : {"control:   0x1C: executable, I2C EEPROM 64 KB at 400 kHz or SPI at 20 MHz\n",
-                                 "type:      0xB0: normal image with checksum\n", "sections:  3\n",
-                                 "           256 bytes at 0x00000000\n", "           108000 bytes at 0x40003000\n",
-                                 "entry:     0x40003000\n", "valid:     yes, it can be flashed\n",
-                                 "loadable:  yes, the boot loader loads and starts it\n"}) {
+  for (const std::string line : {"kind:      device image\n", "size:      21684 bytes\n",
+                                 "control:   0x1C: executable, I2C EEPROM 64 KB at 400 kHz or SPI at 20 MHz\n",
+                                 "type:      0xB0: normal image with checksum\n", "sections:  2\n",
+                                 "           21084 bytes at 0x40078000\n", "           568 bytes at 0x4007F000\n",
+                                 "entry:     0x40078000\n", "checksum:  0x5CF3AE53 (matches)\n",
+                                 "valid:     yes, it can be flashed\n", "loadable:  yes, the boot loader loads and starts it\n"}) {
     EXPECT_TRUE(Has(info.out, line)) << line << "in\n" << info.out;
   }
 
+  ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);
+  RunResult recovered = Run("recover " + real + " --vid VID_F --pid PID_F01");
+  EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+  const Bytes expected = testing::RealFx3ImageBytes();
+  ASSERT_EQ(expected.size(), 21684u);
+  EXPECT_EQ(Bus()->ReadFlash(1, 0, expected.size()), expected);
+  EXPECT_EQ(Bus()->ReadFlash(1, expected.size(), 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));  // nothing after it
+}
+
+// What the boot loader would refuse, one thing wrong in the real image each: `image info` names the
+// problem (exit 1), and `flash` and `recover` refuse the file with the same reason before the card
+// hears of it.
+TEST_F(StatusRecoverTest, ImageInfoFlashAndRecoverNameWhatTheBootLoaderWouldRefuse) {
+  Init();
+  const firmware::Fx3Image real = *firmware::Fx3Image::Parse(testing::RealFx3ImageBytes());
+  std::vector<testing::Fx3Variant> variants = testing::RefusedFx3Variants(real);
+  const Bytes bytes = real.Write();
+  variants.push_back({"cut-short", Bytes(bytes.begin(), bytes.end() - 16), "runs past the end of the image"});
+  variants.push_back({"no-signature", Bytes{'X', 'Y'} + Bytes(bytes.begin() + 2, bytes.end()), "no \"CY\" signature"});
   std::size_t wireBefore = Wire(1).size();
-  for (const testing::Fx3Variant& variant : testing::RefusedFx3Variants(testing::FirmwareShapedImage())) {
+  for (const testing::Fx3Variant& variant : variants) {
+    SCOPED_TRACE(variant.name);
     std::string path = WriteFile(variant.name + ".img", variant.bytes);
     RunResult json = Run("--json image info " + path, false);
-    EXPECT_EQ(json.exitCode, 1) << variant.name << json.err;
+    EXPECT_EQ(json.exitCode, 1) << json.err;
     nlohmann::json document = nlohmann::json::parse(json.out);
-    EXPECT_EQ(document["loadable"], false) << variant.name;
-    EXPECT_TRUE(Has(document["reason"].get<std::string>(), variant.problem)) << variant.name << ": " << json.out;
+    EXPECT_EQ(document["loadable"], false);
+    EXPECT_EQ(document["valid"], false);
+    EXPECT_TRUE(Has(document["reason"].get<std::string>(), variant.problem)) << json.out;
 
+    RunResult flash = Run("flash " + path);
+    EXPECT_EQ(flash.exitCode, 2) << flash.out;
+    EXPECT_TRUE(Has(flash.err, "not a valid FX3 boot image: " + path + ": ")) << flash.err;
+    EXPECT_TRUE(Has(flash.err, variant.problem)) << flash.err;
+  }
+  EXPECT_EQ(Wire(1).size(), wireBefore);
+
+  ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);
+  wireBefore = Wire(1).size();
+  for (const testing::Fx3Variant& variant : variants) {
+    std::string path = dir_.path() + "/" + variant.name + ".img";
     RunResult recover = Run("recover " + path + " --vid VID_F --pid PID_F01");
     EXPECT_EQ(recover.exitCode, 2) << variant.name;
     EXPECT_TRUE(Has(recover.err, "not a usable recovery image: " + path + ": ")) << recover.err;
@@ -220,17 +258,11 @@ TEST_F(StatusRecoverTest, ImageInfoAndRecoverNameWhatTheBootLoaderWouldRefuse) {
   // A type 0xB2 image is shown for what it is, and trailing bytes are counted.
   nlohmann::json newIds = nlohmann::json::parse(Run("--json image info " + dir_.path() + "/new-ids.img", false).out);
   EXPECT_EQ(newIds["type"], 0xB2);
-  EXPECT_EQ(newIds["new_vendor_id"], 0x0040);
+  EXPECT_EQ(newIds["new_vendor_id"], 0x1497);  // the first section's length in words
   EXPECT_FALSE(newIds.contains("sections"));
   RunResult trailing = Run("image info " + dir_.path() + "/trailing.img", false);
   EXPECT_TRUE(Has(trailing.out, "trailing:  4 bytes after the image's end\n")) << trailing.out;
-  EXPECT_TRUE(Has(trailing.out, "valid:     yes, it can be flashed\n")) << trailing.out;
-
-  // The whole recovery of the good image puts it into the flash byte for byte.
-  RunResult recovered = Run("recover " + good + " --vid VID_F --pid PID_F01");
-  EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
-  Bytes expected = testing::FirmwareShapedImage().Write();
-  EXPECT_EQ(Bus()->ReadFlash(1, 0, expected.size()), expected);
+  EXPECT_TRUE(Has(trailing.out, "valid:     no: not a valid FX3 boot image: ")) << trailing.out;
 }
 
 }  // namespace

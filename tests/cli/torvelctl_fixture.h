@@ -30,8 +30,8 @@ inline std::string Repeat(const std::string& text, int times) {
   return repeated;
 }
 
-// A valid FX3 boot image of exactly `size` bytes (at least 24): one section of data words, then the
-// terminator, entry and checksum, and trailing bytes to make up the size.
+// A loadable FX3 boot image of exactly `size` bytes (at least 28, a multiple of 4): one section of
+// data words in system RAM, then the terminator, entry and checksum.
 inline std::vector<std::uint8_t> DeviceImage(std::size_t size) {
   std::vector<std::uint8_t> bytes = {'C', 'Y', 0x1c, 0xb0};
   auto word = [&](std::uint32_t value) {
@@ -47,7 +47,6 @@ inline std::vector<std::uint8_t> DeviceImage(std::size_t size) {
   word(0);
   word(0x40000000);
   word(sum);
-  bytes.resize(size, 0x00);
   return bytes;
 }
 

@@ -240,14 +240,14 @@ TEST_F(TorvelctlTest, TraceIsOffUnlessTheEnvironmentSwitchesItOn) {
 TEST_F(TorvelctlTest, FlashProgramsTheCardAndReportsProgress) {
   Init("--erase-polls 0");
   std::string image = dir_.path() + "/fw.img";
-  WriteFile(image, DeviceImage(3002));
+  WriteFile(image, DeviceImage(3004));
   RunResult json = Run("--json flash " + image);
   ASSERT_EQ(json.exitCode, 0) << json.err;
   std::istringstream lines(json.out);
   nlohmann::json last;
   for (std::string line; std::getline(lines, line);) last = nlohmann::json::parse(line);  // every line one object
   EXPECT_EQ(last["result"], "ok");
-  EXPECT_EQ(last["bytes"], 3002);
+  EXPECT_EQ(last["bytes"], 3004);
 
   std::string error;
   sim::VirtualClock clock;
@@ -258,7 +258,7 @@ TEST_F(TorvelctlTest, FlashProgramsTheCardAndReportsProgress) {
 
   RunResult lineByLine = Run("flash " + image);  // not a terminal: a line per step of 10 %
   ASSERT_EQ(lineByLine.exitCode, 0) << lineByLine.err;
-  EXPECT_NE(lineByLine.out.find("done                     100.0%  3002/3002 bytes"), std::string::npos) << lineByLine.out;
+  EXPECT_NE(lineByLine.out.find("done                     100.0%  3004/3004 bytes"), std::string::npos) << lineByLine.out;
   EXPECT_EQ(lineByLine.out.find('\r'), std::string::npos);
 }
 
@@ -284,7 +284,7 @@ TEST_F(TorvelctlTest, FlashRefusesBadFilesBeforeTheCardHearsOfThem) {
 TEST_F(TorvelctlTest, FlashFaultsEndWithExitOneAndTheFailedStep) {
   Init("--erase-polls 0");
   std::string image = dir_.path() + "/fw.img";
-  WriteFile(image, DeviceImage(2002));
+  WriteFile(image, DeviceImage(2004));
   struct Case {
     std::string fault, step;
   } cases[] = {{"refuse-flash-mode", "entering flash mode"}, {"refuse-page 3", "page write"}};

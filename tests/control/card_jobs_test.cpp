@@ -19,6 +19,7 @@
 #include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
 #include "sim/sim_platform.h"
+#include "tests/support/file_at.h"
 #include "tests/support/gated_card_fixture.h"
 #include "tests/support/sim_fixture.h"
 
@@ -108,7 +109,7 @@ TEST_F(CardJobsTest, AnObserverHearsThePhasesInOrderAndOneOutcomeWithTheCardsRea
     clock_->Advance(std::chrono::seconds(5));  // back from the last job's reset
     c.fault();
     std::unique_ptr<MyUVCControl> control = Open();
-    auto job = FlashJob::Create(*control, FlashTarget::DeviceImage, path);
+    auto job = FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(path));
     std::shared_ptr<Recorder> heard = Watch(*job);
     ASSERT_TRUE(job->Start());
     job->Wait();
@@ -136,8 +137,8 @@ TEST_F(CardJobsTest, JobsOnTwoCardsRunAtOnceEachWithItsOwnProgress) {
   StartBus(2);
   Bytes first = Pattern(7 * fw::kPageSize + 100, 11), second = Pattern(3 * fw::kPageSize + 5, 77);
   std::unique_ptr<MyUVCControl> card1 = Open(1), card2 = Open(2);
-  auto job1 = FlashJob::Create(*card1, FlashTarget::DeviceImage, WriteFile("one.img", first));
-  auto job2 = FlashJob::Create(*card2, FlashTarget::DeviceImage, WriteFile("two.img", second));
+  auto job1 = FlashJob::Create(*card1, FlashTarget::DeviceImage, testing::FileAt(WriteFile("one.img", first)));
+  auto job2 = FlashJob::Create(*card2, FlashTarget::DeviceImage, testing::FileAt(WriteFile("two.img", second)));
   std::shared_ptr<Recorder> heard1 = Watch(*job1), heard2 = Watch(*job2);
 
   clock_->Hold(kErasePause);
@@ -178,7 +179,7 @@ TEST_F(CardJobsTest, CancellingBeforeFlashModeSendsNothingAndLaterIsRefused) {
   std::unique_ptr<MyUVCControl> control = Open();
   std::size_t wireBefore = Wire().size();
 
-  auto cancelled = FlashJob::Create(*control, FlashTarget::DeviceImage, path);
+  auto cancelled = FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(path));
   std::shared_ptr<Recorder> heard = Watch(*cancelled);
   bool cancelTaken = false;
   heard->onProgress = [&](const JobProgress& progress) {
@@ -192,7 +193,7 @@ TEST_F(CardJobsTest, CancellingBeforeFlashModeSendsNothingAndLaterIsRefused) {
   EXPECT_EQ(Wire().size(), wireBefore);
   EXPECT_FALSE(control->JobRunning());
 
-  auto late = FlashJob::Create(*control, FlashTarget::DeviceImage, path);
+  auto late = FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(path));
   std::shared_ptr<Recorder> lateHeard = Watch(*late);
   bool lateCancel = true;
   lateHeard->onProgress = [&](const JobProgress& progress) {
@@ -208,7 +209,7 @@ TEST_F(CardJobsTest, CancellingBeforeFlashModeSendsNothingAndLaterIsRefused) {
 TEST_F(CardJobsTest, ASecondJobOnTheSameObjectIsRefusedWithItsReason) {
   std::unique_ptr<MyUVCControl> control = Open();
   clock_->Hold(kErasePause);
-  auto running = FlashJob::Create(*control, FlashTarget::DeviceImage, WriteFile("fw.img", Pattern(700, 1)));
+  auto running = FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(WriteFile("fw.img", Pattern(700, 1))));
   ASSERT_TRUE(running->Start());
   ASSERT_TRUE(clock_->WaitForSleeper());
   auto second = Xo3Job::Create(*control);
@@ -246,7 +247,7 @@ TEST_F(CardJobsTest, AnEdidWriteJobReportsEachChunkAndTheChunkTheMemoryRefused) 
 TEST_F(CardJobsTest, RecoveryAsAJobGoesThroughItsStepsAndAReplugPromptMayGiveUp) {
   Bytes image = RecoveryImage();
   RecoveryRequest request;
-  request.imagePath = WriteFile("good.img", image);
+  request.image = testing::FileAt(WriteFile("good.img", image));
   request.vendorId = kModel.vendorId;
   request.productId = kModel.productId;
 
@@ -291,7 +292,7 @@ TEST_F(CardJobsTest, TheCompletionPauseDoesNotBlockTheTimer) {
   QZUVC_HANDLE handle = nullptr;
   int32_t hidReady = 0;
   ASSERT_EQ(QZUVC_OPEN_DEVICE(kModel.vendorId, kModel.productId, &hidReady, &handle), QZUVC_RS_SUCCESS);
-  update.SetPath(fw::UpdateFile::FpgaImage, WriteFile("fw.img", Pattern(2000, 9)));
+  update.SetPath(fw::UpdateFile::FpgaImage, WriteFile("fw.img", RecoveryImage((2000 - 24) / 4)));
   {
     UpdateWorkers workers(update, *clock_);
     ASSERT_TRUE(workers.LaunchFpgaJob(handle, false));

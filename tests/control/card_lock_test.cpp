@@ -16,6 +16,7 @@
 #include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
 #include "sim/sim_platform.h"
+#include "tests/support/file_at.h"
 #include "tests/support/gated_card_fixture.h"
 #include "tests/support/sim_fixture.h"
 
@@ -37,6 +38,9 @@ std::string BusyHere() { return "card busy (pid " + std::to_string(getpid()) + "
 // 1 when the job started, as a writer's attempt counts.
 int Started(const std::shared_ptr<CardJob>& job) { return job->Start() ? 1 : 0; }
 
+// A loadable boot image of three pages and a short fourth, as every front end demands.
+Bytes ImageBytes() { return testing::RecoveryImage((3 * fw::kPageSize + 20 - 24) / 4); }
+
 struct Writer {
   const char* name;
   std::function<int(MyUVCControl&)> attempt;  // 1 when the write (or the job's start) went through
@@ -45,7 +49,7 @@ struct Writer {
 // Everything that writes a card, as another handle would try it.
 std::vector<Writer> Writers(const std::string& image) {
   return {
-      {"flash", [image](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DeviceImage, image)); }},
+      {"flash", [image](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DeviceImage, testing::FileAt(image))); }},
       {"XO3 update", [](MyUVCControl& c) { return Started(Xo3Job::Create(c)); }},
       {"register write", [](MyUVCControl& c) { std::uint8_t v = 3; return c.WriteI2cData(&v, 1, 0x55, 0x08); }},
       {"vendor command", [](MyUVCControl& c) { return c.EnableOsd(); }},
@@ -58,7 +62,7 @@ class CardLockTest : public testing::GatedCardFixture {
  protected:
   void SetUp() override {
     StartBus(1);
-    image_ = WriteFile("fw.img", Pattern(3 * fw::kPageSize + 17, 5));
+    image_ = WriteFile("fw.img", ImageBytes());
   }
 
   // Every writer on `other` is refused naming this process, and the card receives nothing from it;
@@ -104,10 +108,10 @@ TEST_F(CardLockTest, EachJobHoldsTheCardAgainstAnotherHandleAndEndsAsIfAlone) {
     std::uint32_t flashAddress;
     Bytes written;  // what the flash holds afterwards; empty for the XO3 update
   } jobs[] = {
-      {"flash", kErasePause, [this](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DeviceImage, image_)); },
-       fw::kImageAreaStart, Pattern(3 * fw::kPageSize + 17, 5)},
+      {"flash", kErasePause, [this](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DeviceImage, testing::FileAt(image_))); },
+       fw::kImageAreaStart, ImageBytes()},
       {"DisplayPort", kErasePause,
-       [&](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DisplayPort, converterPath)); },
+       [&](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DisplayPort, testing::FileAt(converterPath))); },
        fw::kDisplayPortAreaStart, converter},
       {"XO3", kXo3Step, [](MyUVCControl& c) { return Started(Xo3Job::Create(c)); }, 0, {}},
   };
@@ -184,7 +188,7 @@ TEST_F(CardLockTest, TheFlatApiRefusesAnotherHandleWithTheHolderInTheTrace) {
   EXPECT_EQ(result, QZUVC_JOB_SUCCEEDED);
   ASSERT_EQ(QZUVC_GET_FIRMWARE_JOB_RESULT(other, &result), QZUVC_RS_SUCCESS);
   EXPECT_EQ(result, QZUVC_JOB_NONE);
-  EXPECT_EQ(bus_->ReadFlash(1, 0, 3 * fw::kPageSize + 17), Pattern(3 * fw::kPageSize + 17, 5));
+  EXPECT_EQ(bus_->ReadFlash(1, 0, ImageBytes().size()), ImageBytes());
   QZUVC_CLOSE_DEVICE(other);
   QZUVC_CLOSE_DEVICE(holder);
 }

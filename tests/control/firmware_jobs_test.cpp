@@ -15,6 +15,8 @@
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 #include "sim/sim_platform.h"
+#include "tests/firmware/fx3_test_images.h"
+#include "tests/support/fx3_samples.h"
 #include "tests/support/gated_clock.h"
 #include "tests/support/sim_fixture.h"
 
@@ -60,6 +62,13 @@ class FirmwareJobsTest : public ::testing::Test {
     }
     std::string path = dir_.path() + "/" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return path;
+  }
+  // A loadable boot image of `size` bytes (a multiple of 4).
+  std::string WriteImage(const std::string& name, std::size_t size) { return WriteBytes(name, testing::RecoveryImage((size - 24) / 4)); }
+  std::string WriteBytes(const std::string& name, const Bytes& bytes) {
+    std::string path = dir_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   // A bitstream with its header: FF 00, a comment, FF FF FF BD B3, then configuration data.
@@ -123,6 +132,53 @@ TEST_F(FirmwareJobsTest, EntryPointChecksTheFileBeforeStartingAnything) {
   EXPECT_EQ(JobResult(), QZUVC_JOB_NONE);
 }
 
+// One image rule for every front end: a device image the boot loader could not load and start is an
+// invalid file here too, refused before the card hears of it, with its reason on the handle.
+TEST_F(FirmwareJobsTest, ImagesTheBootLoaderCannotLoadAreInvalidFiles) {
+  const Fx3Image real = *Fx3Image::Parse(testing::RealFx3ImageBytes());
+  std::vector<testing::Fx3Variant> variants = testing::RefusedFx3Variants(real);
+  Bytes noSignature = real.Write();
+  noSignature[0] = 'X';
+  variants.push_back({"no-signature", noSignature, "no \"CY\" signature"});
+  const Bytes whole = real.Write();
+  variants.push_back({"cut-short", Bytes(whole.begin(), whole.end() - 16), "runs past the end of the image"});
+  for (const testing::Fx3Variant& variant : variants) {
+    std::string path = WriteBytes(variant.name + ".img", variant.bytes);
+    double progress = -1;
+    EXPECT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_INVALID_FILE) << variant.name;
+    char text[300] = {};
+    ASSERT_EQ(QZUVC_GET_LAST_ERROR_TEXT(handle_, text, sizeof(text)), QZUVC_RS_SUCCESS);
+    EXPECT_NE(std::string(text).find(variant.problem), std::string::npos) << variant.name << ": " << text;
+  }
+  EXPECT_TRUE(Wire().empty());
+  EXPECT_EQ(JobResult(), QZUVC_JOB_NONE);
+
+  std::string realPath = WriteBytes("real.img", whole);
+  double progress = -1;
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, realPath.c_str(), &progress), QZUVC_RS_SUCCESS);
+  WaitForJob();
+  EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
+  EXPECT_EQ(bus_->ReadFlash(1, 0, whole.size()), whole);
+}
+
+// The job writes the bytes that were checked: a file rewritten while the card erases (after the
+// check, after flash mode) changes nothing in what reaches the flash.
+TEST_F(FirmwareJobsTest, TheJobWritesTheBytesThatWereCheckedNotWhatTheFileBecame) {
+  const Bytes real = testing::RealFx3ImageBytes();
+  std::string path = WriteBytes("fw.img", real);
+  clock_->Hold(std::chrono::milliseconds(100));
+  double progress = -1;
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
+  ASSERT_TRUE(clock_->WaitForSleeper());  // the first erase pause: the card is in flash mode
+  Bytes swapped = real;
+  for (std::size_t i = 4; i < swapped.size(); ++i) swapped[i] ^= 0xA5;  // same length, still "CY"
+  WriteBytes("fw.img", swapped);
+  clock_->Release();
+  WaitForJob();
+  EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
+  EXPECT_EQ(bus_->ReadFlash(1, 0, real.size()), real);
+}
+
 // A bitstream the card could not start from is refused before the card hears of it: without its
 // header it would have no size record, and its data would go over flash that was never erased.
 TEST_F(FirmwareJobsTest, BitstreamWithoutItsHeaderIsRefusedAsAnInvalidFile) {
@@ -140,7 +196,7 @@ TEST_F(FirmwareJobsTest, BitstreamWithoutItsHeaderIsRefusedAsAnInvalidFile) {
 
 TEST_F(FirmwareJobsTest, ImageJobWritesTheFlashAndReportsItsOutcome) {
   double progress = -1;
-  std::string path = WriteFile("fw.img", 3000);
+  std::string path = WriteImage("fw.img", 3000);
   ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
   WaitForJob();
   EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
@@ -156,7 +212,7 @@ TEST_F(FirmwareJobsTest, ImageJobWritesTheFlashAndReportsItsOutcome) {
 TEST_F(FirmwareJobsTest, FailedJobLeavesItsReasonOnTheHandle) {
   ASSERT_TRUE(bus_->RefusePage(1, 2));
   double progress = -1;
-  std::string path = WriteFile("fw.img", 3000);
+  std::string path = WriteImage("fw.img", 3000);
   ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
   WaitForJob();
   EXPECT_EQ(JobResult(), QZUVC_JOB_FAILED);
@@ -179,7 +235,7 @@ TEST_F(FirmwareJobsTest, BitstreamPathGoesToTheBitstreamArea) {
 TEST_F(FirmwareJobsTest, SecondJobIsRefusedWhileOneRunsAndCloseWaitsForIt) {
   clock_->Hold(std::chrono::milliseconds(100));
   double progress = 0;
-  std::string path = WriteFile("fw.img", 3000);
+  std::string path = WriteImage("fw.img", 3000);
   ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &progress), QZUVC_RS_SUCCESS);
   clock_->WaitForSleeper();  // the job is in its first erase pause
   EXPECT_EQ(JobResult(), QZUVC_JOB_RUNNING);
@@ -226,7 +282,7 @@ ProgressTick RunUntilEnded(UpdateWorkers& workers) {
 
 TEST_F(FirmwareJobsTest, WorkersCompleteAndSayWhetherTheCardTookTheUpdate) {
   UpdateState& update = GlobalUpdateState();
-  update.SetPath(UpdateFile::FpgaImage, WriteFile("fw.img", 5000));
+  update.SetPath(UpdateFile::FpgaImage, WriteImage("fw.img", 5000));
   {
     UpdateWorkers workers(update, *clock_);
     ASSERT_TRUE(workers.LaunchFpgaJob(handle_, false));

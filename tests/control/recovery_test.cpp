@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
@@ -10,6 +11,7 @@
 #include "firmware/update_state.h"
 #include "sim/sim_platform.h"
 #include "tests/firmware/fx3_test_images.h"
+#include "tests/support/fx3_samples.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {
@@ -48,6 +50,27 @@ class ReplugAfterClock : public sim::VirtualClock {
   std::string directory_;
   std::chrono::milliseconds after_;
   bool replugged_ = false;
+};
+
+// Virtual time in which the file at `path` is rewritten with `bytes` once the code under test first
+// pauses for `length` (the restart from RAM pauses a second at a time).
+class RewriteFileClock : public sim::VirtualClock {
+ public:
+  RewriteFileClock(std::string path, Bytes bytes, std::chrono::milliseconds length)
+      : path_(std::move(path)), bytes_(std::move(bytes)), length_(length) {}
+
+  void Sleep(std::chrono::milliseconds duration) override {
+    sim::VirtualClock::Sleep(duration);
+    if (rewritten_ || duration != length_) return;
+    rewritten_ = true;
+    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+  }
+
+ private:
+  std::string path_;
+  Bytes bytes_;
+  std::chrono::milliseconds length_;
+  bool rewritten_ = false;
 };
 
 class RecoveryTest : public testing::SimFixture {
@@ -217,7 +240,8 @@ TEST_F(RecoveryTest, ImagesTheFlowCannotUseAreRefusedBeforeTheFirstRequest) {
   }
 
   // What the boot loader or its tools refuse is never loaded, run or written into the flash.
-  for (const testing::Fx3Variant& variant : testing::RefusedFx3Variants(testing::FirmwareShapedImage())) {
+  const fw::Fx3Image real = *fw::Fx3Image::Parse(testing::RealFx3ImageBytes());
+  for (const testing::Fx3Variant& variant : testing::RefusedFx3Variants(real)) {
     UseImage(variant.bytes);
     MarkWire();
     testing::TraceCapture trace;
@@ -233,6 +257,25 @@ TEST_F(RecoveryTest, ImagesTheFlowCannotUseAreRefusedBeforeTheFirstRequest) {
   UseImage(largest);
   ASSERT_EQ(Recover(), QZUVC_RS_SUCCESS);
   EXPECT_EQ(bus().ReadFlash(1, 0, largest.size()), largest);
+}
+
+// The image is read once: what the boot loader loads and what the restarted card's flash receives
+// are the bytes that were checked, even when the file changes while the card restarts.
+TEST_F(RecoveryTest, TheFlashGetsTheCheckedBytesWhenTheFileChangesDuringTheRestart) {
+  ASSERT_TRUE(bus().Brick(1, sim::BrickMode::BootLoader));
+  const Bytes real = testing::RealFx3ImageBytes();
+  UseImage(real);
+  Bytes swapped = real;
+  for (std::size_t i = 4; i < swapped.size(); ++i) swapped[i] ^= 0x5A;  // same length, still "CY"
+  auto rewriting = std::make_unique<RewriteFileClock>(directory() + "/good.img", swapped, std::chrono::seconds(1));
+  std::unique_ptr<Platform> platform = sim::CreateSimulatedPlatform(directory(), std::move(rewriting));
+  platform->mediaDevices.reset();
+  qzuvc::UsePlatform(platform.get());
+  EXPECT_EQ(Recover(), QZUVC_RS_SUCCESS);
+  qzuvc::UsePlatform(&this->platform());
+  std::ifstream file(directory() + "/good.img", std::ios::binary);
+  ASSERT_EQ(Bytes(std::istreambuf_iterator<char>(file), {}), swapped);  // the file did change
+  EXPECT_EQ(bus().ReadFlash(1, 0, real.size()), real);
 }
 
 TEST_F(RecoveryTest, RestartedCardThatRefusesFlashModeFailsTheRecovery) {
@@ -263,6 +306,17 @@ TEST_F(RecoveryTest, AnImageOfSeveralSectionsRecoversIntoTheFlashByteForByte) {
   EXPECT_NE(std::find(wire.begin(), wire.end(), "CTRL c0 a0 0000 0000 256"), wire.end());
   EXPECT_NE(std::find(wire.begin(), wire.end(), "CTRL 40 a0 3000 4000 0"), wire.end());
   EXPECT_EQ(bus().ReadFlash(1, 0, image.size()), image);
+
+  // The real image: its two sections at the top of system RAM, started at 0x40078000.
+  clock().Advance(std::chrono::seconds(5));
+  ASSERT_TRUE(bus().Brick(1, sim::BrickMode::BootLoader));
+  const Bytes real = testing::RealFx3ImageBytes();
+  UseImage(real);
+  MarkWire();
+  ASSERT_EQ(Recover(), QZUVC_RS_SUCCESS);
+  wire = WireSinceMark();
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "CTRL 40 a0 8000 4007 0"), wire.end());
+  EXPECT_EQ(bus().ReadFlash(1, 0, real.size()), real);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <numeric>
 
 #include "base/hex.h"
@@ -85,15 +86,19 @@ class FlashDownloadTest : public testing::SimFixture {
     return path;
   }
 
+  // The file's bytes as a job hands them over (none for a file that is not there).
   bool Download(std::uint32_t start, const std::string& path, bool bitstream = false) {
     MarkWire();
-    DownloadRequest request{start, path, bitstream, &progress_, &status_, {}};
+    std::ifstream file(path, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(file), {});
+    DownloadRequest request{start, bytes_, bitstream, &progress_, &status_, {}};
     watcher_ = std::make_unique<ProgressWatchingDevice>(*device_, progress_);
     return downloadFileToHidDevice(request, *watcher_, clock());
   }
 
   std::unique_ptr<HidDevice> device_;
   std::unique_ptr<ProgressWatchingDevice> watcher_;
+  Bytes bytes_;
   double progress_ = -1;
   DownloadStatus status_;
 };
@@ -311,10 +316,11 @@ TEST_F(FlashDownloadTest, FilesThatWouldReachIntoAnotherAreaAreRefusedBeforeFlas
   EXPECT_EQ(bus().ReadFlash(1, 0x040000, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
-TEST_F(FlashDownloadTest, FileThatVanishedAfterFlashModeLeavesWithoutReset) {
+// Nothing to write is no transfer: the card is not even put into flash mode, let alone erased.
+TEST_F(FlashDownloadTest, NoBytesAreRefusedBeforeFlashMode) {
   EXPECT_FALSE(Download(kImageAreaStart, directory() + "/gone.img"));
-  EXPECT_EQ(WireSinceMark(), (std::vector<std::string>{"FEAT 01 01", "FEAT 01 00"}));
-  EXPECT_EQ(progress_, 100.0);
+  EXPECT_TRUE(WireSinceMark().empty());
+  EXPECT_FALSE(status_.succeeded);
 }
 
 }  // namespace

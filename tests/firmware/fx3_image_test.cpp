@@ -116,6 +116,9 @@ TEST(Fx3Image, RefusesCorruptImagesWithAReason) {
   } cases[] = {
       {"wrong signature", Words({0, 0, 0}, {0x43, 0x58, 0, 0}), "signature"},
       {"lower-case signature", Words({0, 0, 0}, {0x63, 0x79, 0, 0}), "signature"},
+      {"only the signature", {0x43, 0x59}, "not an FX3 boot image: 2 bytes, shorter than its 4-byte header"},
+      {"only its first letter", {0x43}, "1 byte, shorter than its 4-byte header"},
+      {"one wrong letter", {0x58}, "no \"CY\" signature"},
       {"header only", kHeader, "terminating"},
       {"length past the end", Words({3, 0x40000000, 1, 2}, kHeader), "runs past the end"},
       {"length whose byte count is 2^32", Words({0x40000000, 0x40000000, 1, 0, 0, 0}, kHeader), "runs past the end"},
@@ -268,31 +271,26 @@ TEST(Fx3Image, RecoveryImageMustFitItsFlashAreaWithTheEraseItNeeds) {
     image.sections = {testing::Fx3FilledSection(0x40000000, (size - 24) / 4, 0)};
     image.entryAddress = 0x40000000;
     image.storedChecksum = image.ComputedChecksum();
-    const std::string path = dir.path() + "/" + std::to_string(size) + ".img";
-    WriteFile(path, image.Write());
-    return path;
+    return FirmwareFile{dir.path() + "/" + std::to_string(size) + ".img", image.Write()};
   };
-  const std::string largest = imageOfBytes(262140);  // four sectors erased: the whole area
+  const FirmwareFile largest = imageOfBytes(262140);  // four sectors erased: the whole area
   bool doesNotFit = true;
   EXPECT_TRUE(CheckRecoveryImage(largest, &doesNotFit).ok());
   EXPECT_FALSE(doesNotFit);
 
-  const std::string tooLarge = imageOfBytes(262144);  // a whole number of sectors: one more is erased
+  const FirmwareFile tooLarge = imageOfBytes(262144);  // a whole number of sectors: one more is erased
   const Status status = CheckRecoveryImage(tooLarge, &doesNotFit);
   EXPECT_TRUE(doesNotFit);
-  EXPECT_EQ(status.reason(), tooLarge + ": the image of 262144 bytes needs 327680 bytes of flash erased (whole 64 KiB "
+  EXPECT_EQ(status.reason(), tooLarge.path + ": the image of 262144 bytes needs 327680 bytes of flash erased (whole 64 KiB "
                                         "sectors, one more than it fills), more than the card's image area "
                                         "0x000000-0x03FFFF holds (262144 bytes)");
 
   // Content problems name the file too, and are not taken for a size problem.
-  const std::string corrupt = dir.path() + "/corrupt.img";
-  Bytes bytes = testing::FirmwareShapedImage().Write();
-  bytes[500] ^= 1;
-  WriteFile(corrupt, bytes);
+  FirmwareFile corrupt{dir.path() + "/corrupt.img", testing::FirmwareShapedImage().Write()};
+  corrupt.bytes[500] ^= 1;
   const Status content = CheckRecoveryImage(corrupt, &doesNotFit);
   EXPECT_FALSE(doesNotFit);
-  EXPECT_EQ(content.reason().rfind(corrupt + ": the checksum does not match", 0), 0u) << content.reason();
-  EXPECT_EQ(CheckRecoveryImage(dir.path() + "/missing.img").kind(), StatusKind::NotFound);
+  EXPECT_EQ(content.reason().rfind(corrupt.path + ": the checksum does not match", 0), 0u) << content.reason();
 }
 
 }  // namespace

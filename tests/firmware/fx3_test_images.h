@@ -4,10 +4,12 @@
 // words that name its problem.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "firmware/fx3_image.h"
 
 namespace torvel::testing {
@@ -59,20 +61,36 @@ struct Fx3Variant {
   std::string problem;  // words of the reason it is refused
 };
 
-// The image with one thing wrong, as a file would carry it.
+// Where the data of section `index` starts in the image's bytes.
+inline std::size_t Fx3SectionDataOffset(const firmware::Fx3Image& image, std::size_t index) {
+  std::size_t offset = 4;  // "CY", control byte, type
+  for (std::size_t i = 0; i < index; ++i) offset += 8 + image.sections[i].words.size() * 4;
+  return offset + 8;  // its length and load address
+}
+
+// The image with one thing wrong, as a file would carry it; the problem words follow from `good`
+// (any loadable image of at least one section: a built one or the real one).
 inline std::vector<Fx3Variant> RefusedFx3Variants(const firmware::Fx3Image& good) {
   std::vector<Fx3Variant> variants;
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i < good.sections.size(); ++i) {
+    if (good.sections[i].words.size() > good.sections[largest].words.size()) largest = i;
+  }
   Fx3Bytes flipped = good.Write();
-  flipped[4 + 8 + 64 * 4 + 8 + 1000] ^= 0x10;  // a data bit of the code section
+  flipped[Fx3SectionDataOffset(good, largest) + std::min<std::size_t>(1000, good.sections[largest].words.size() * 2)] ^= 0x10;
   variants.push_back({"flipped-bit", flipped, "the checksum does not match: stored"});
 
   firmware::Fx3Image dataFile = good;
   dataFile.controlByte |= firmware::kFx3DataFileBit;
-  variants.push_back({"data-file", dataFile.Write(), "control byte 0x1D marks a data file (bit 0 set)"});
+  variants.push_back({"data-file", dataFile.Write(),
+                      "control byte " + HexNumber(dataFile.controlByte, 2) + " marks a data file (bit 0 set)"});
 
   Fx3Bytes newIds = good.Write();
   newIds[3] = firmware::kFx3NewIdsImage;  // the first section's length word now reads as the ids
-  variants.push_back({"new-ids", newIds, "type 0xB2 only gives the boot loader a new vendor and product id (0x0040:0x0000)"});
+  const auto firstLength = static_cast<std::uint32_t>(good.sections.front().words.size());
+  variants.push_back({"new-ids", newIds,
+                      "type 0xB2 only gives the boot loader a new vendor and product id (" + HexNumber(firstLength & 0xFFFF, 4) +
+                          ":" + HexNumber(firstLength >> 16, 4) + ")"});
 
   Fx3Bytes reserved = good.Write();
   reserved[3] = firmware::kFx3SecureImage;
@@ -83,9 +101,12 @@ inline std::vector<Fx3Variant> RefusedFx3Variants(const firmware::Fx3Image& good
   variants.push_back({"trailing", trailing.Write(), "4 bytes of trailing data follow the checksum"});
 
   firmware::Fx3Image beyondRam = good;
-  beyondRam.sections.back().loadAddress = 0x40080000 - 4 * 599;  // one word past system RAM's end
+  firmware::Fx3Section& last = beyondRam.sections.back();
+  last.loadAddress = 0x40080000 - 4 * static_cast<std::uint32_t>(last.words.size() - 1);  // one word past system RAM's end
   beyondRam.storedChecksum = beyondRam.ComputedChecksum();
-  variants.push_back({"beyond-ram", beyondRam.Write(), "section 3 (2400 bytes at 0x4007F6A4) does not fit the FX3's RAM"});
+  variants.push_back({"beyond-ram", beyondRam.Write(),
+                      "section " + std::to_string(beyondRam.sections.size()) + " (" + std::to_string(last.words.size() * 4) +
+                          " bytes at " + HexNumber(last.loadAddress, 8) + ") does not fit the FX3's RAM"});
 
   firmware::Fx3Image entryOutside = good;
   entryOutside.entryAddress = 0x10000000;  // data TCM: loadable, but no place to start a program

@@ -173,11 +173,8 @@ class CardCommandsTest : public QObject {
   void teardownEndsAWaitingRecovery() {
     QVERIFY(bus_->Brick(1, sim::BrickMode::NeedsReplug));
     QSignalSpy asked(&commands_->replug(), &ReplugHandshake::asked);
-    QString path = dir_->filePath(QStringLiteral("recovery.img"));
-    std::vector<std::uint8_t> image = testing::RecoveryImage();
-    std::ofstream(path.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                             static_cast<std::streamsize>(image.size()));
-    commands_->StartRecovery({path.toStdString(), static_cast<std::uint32_t>(kModel.vendorId),
+    std::string path = dir_->filePath(QStringLiteral("recovery.img")).toStdString();
+    commands_->StartRecovery({{path, testing::RecoveryImage()}, static_cast<std::uint32_t>(kModel.vendorId),
                               static_cast<std::uint32_t>(kModel.productId)});
     QVERIFY(commands_->jobRunning());
     QVERIFY(asked.wait(5000));

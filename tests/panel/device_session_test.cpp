@@ -15,6 +15,7 @@
 #include "panel/session/job_relay.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_platform.h"
+#include "tests/support/file_at.h"
 #include "tests/support/gated_clock.h"
 
 using namespace torvel;
@@ -186,7 +187,7 @@ class DeviceSessionTest : public QObject {
       elsewhere |= QThread::currentThread() != thread();
       outcomes.push_back(outcome);
     });
-    session->StartJob([path](MyUVCControl& control) { return FlashJob::Create(control, FlashTarget::DeviceImage, path); },
+    session->StartJob([path](MyUVCControl& control) { return FlashJob::Create(control, FlashTarget::DeviceImage, testing::FileAt(path)); },
                       relay);
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1u, 20000);
     QCoreApplication::processEvents();

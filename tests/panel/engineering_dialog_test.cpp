@@ -28,6 +28,7 @@
 #include "sim/sim_platform.h"
 #include "sim/virtual_clock.h"
 #include "tests/firmware/fx3_test_images.h"
+#include "tests/support/fx3_samples.h"
 #include "tests/support/gated_clock.h"
 
 using namespace torvel;
@@ -39,7 +40,8 @@ namespace {
 
 constexpr UsbIds kModel{ids::VID_F, ids::PID_F01};
 
-std::vector<std::uint8_t> DeviceImage(std::size_t size) { return testing::DeviceImagePattern(size, 3); }
+// A loadable boot image of `size` bytes, rounded down to whole words: what the dialog flashes.
+std::vector<std::uint8_t> DeviceImage(std::size_t size) { return testing::RecoveryImage((size - 24) / 4); }
 
 constexpr const char* kReplugText = "Please manually unplug and plug the USB device !";
 
@@ -407,6 +409,53 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The file data is incorrect !")});
     QVERIFY(!dialog_->busy());
     QVERIFY(Requests(4).empty());
+  }
+
+  // One image rule for every front end: an image the boot loader could not load and start is never
+  // burnt, though it starts with "CY" as the dialog's first look demands; the notice line says why.
+  void imagesTheBootLoaderCannotLoadAreNeverBurnt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    const firmware::Fx3Image real = *firmware::Fx3Image::Parse(testing::RealFx3ImageBytes());
+    const std::vector<std::uint8_t> whole = real.Write();
+    auto bytesOf = [](const std::vector<std::uint8_t>& bytes, std::size_t cut = 0) {
+      return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size() - cut));
+    };
+    QTest::newRow("cut-short") << bytesOf(whole, 16) << QStringLiteral("runs past the end of the image");
+    for (const testing::Fx3Variant& variant : testing::RefusedFx3Variants(real)) {
+      QTest::newRow(variant.name.c_str()) << bytesOf(variant.bytes) << QString::fromStdString(variant.problem);
+    }
+  }
+  void imagesTheBootLoaderCannotLoadAreNeverBurnt() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    Prepare();
+    MarkWire();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", std::vector<std::uint8_t>(bytes.begin(), bytes.end()))));
+    Button(kFpgaChooser)->click();
+    Button(kBurnButton)->click();
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The file data is incorrect !")});
+    QVERIFY2(Notice().startsWith(QStringLiteral("Not a valid FX3 boot image: ")) && Notice().contains(problem), qPrintable(Notice()));
+    QVERIFY(!dialog_->busy());
+    QVERIFY(Requests(4).empty());
+  }
+
+  // The recovery takes only what the boot loader loads and starts, with the dialog's own message.
+  void recoveryRefusesAnImageTheBootLoaderCannotLoad() {
+    QVERIFY(bus_->Brick(1, sim::BrickMode::BootLoader));
+    MarkWire();
+    std::vector<std::uint8_t> image = testing::RecoveryImage();
+    image[2000] ^= 0x01;  // a data bit: the checksum no longer matches
+    prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
+    Button(kRecoveryChooser)->click();
+    Field(kVendorField)->setText(QStringLiteral("2E7F"));
+    Field(kProductField)->setText(QStringLiteral("0F01"));
+    Button(kRecoverButton)->click();
+    QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The recover image file data is incorrect !")});
+    QVERIFY2(Notice().contains(QStringLiteral("the checksum does not match")), qPrintable(Notice()));
+    QVERIFY(!dialog_->busy());
+    QVERIFY(WireLines().size() == mark_);
+    QCOMPARE(bus_->CardMode(1), std::string("bootloader"));
   }
 
   void xo3UpdateOnlyOnItsModel() {

@@ -335,7 +335,7 @@ class ShellTest : public QObject {
     std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(directory, clock, &error);
     QVERIFY2(bus != nullptr, error.c_str());
     QVERIFY(bus->HoldPage(1, 4));
-    std::vector<std::uint8_t> image = testing::DeviceImagePattern(10 * 256, 3);
+    std::vector<std::uint8_t> image = testing::RecoveryImage((10 * 256 - 24) / 4);  // a loadable image of ten pages
     QString imagePath = cards.filePath(QStringLiteral("fw.img"));
     std::ofstream(imagePath.toStdString(), std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));

@@ -224,16 +224,12 @@ TEST_F(EmulatedCardTest, FlashDownloadThroughHidrawWritesTheCardsFlash) {
   PlugCard(1, "1-1", 0, 0);
   std::vector<std::uint8_t> image(3 * firmware::kPageSize + 17);
   std::iota(image.begin(), image.end(), std::uint8_t{7});
-  std::string path = directory_.path() + "/converter.bin";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                              static_cast<std::streamsize>(image.size()));
-
   std::unique_ptr<Hid> hid = linux_backend::CreateHid();
   std::unique_ptr<HidDevice> device = hid->Open("/dev/hidraw0");
   ASSERT_TRUE(device) << hid->LastError();
   firmware::DownloadRequest request;
   request.startAddress = firmware::kDisplayPortAreaStart;
-  request.path = path;
+  request.bytes = image;
   sim::VirtualClock hostClock;
   EXPECT_TRUE(firmware::downloadFileToHidDevice(request, *device, hostClock)) << device->LastError();
 
