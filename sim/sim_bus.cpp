@@ -198,7 +198,7 @@ bool MakeDirectory(const std::string& directory, std::string* error) {
   fs::file_status status = fs::status(directory, code);
   if (status.type() == fs::file_type::not_found) {
     code.clear();
-    // Made for this user alone whatever the umask, as the check below wants it.
+    // Writable by this user alone whatever the umask, as the check below wants it.
     if (fs::create_directories(directory, code)) {
       fs::permissions(directory, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, code);
     }

@@ -111,8 +111,8 @@ std::optional<StateStore::Stamp> StateStore::ReadStamp(std::string* error) const
     Fail(error, errno == ENOENT ? "no simulated bus in " + directory_ : ErrnoText(path));
     return std::nullopt;
   }
-  if (std::string kind = NotRegularFileReason(path); !kind.empty()) {
-    Fail(error, kind);
+  if (!S_ISREG(info.st_mode)) {
+    Fail(error, NotRegularFileReason(path));
     return std::nullopt;
   }
   return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};

@@ -1,6 +1,7 @@
 #include "panel/dialogs/advanced_memory_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -48,9 +49,14 @@ AdvancedTexts ReadAdvancedMemory(const QString& path, std::string* refusal) {
   if (!there.exists() && !there.isSymLink()) return {};
   std::string reason;
   int fd = OpenRegularFile(LocalName(path), O_RDONLY, &reason);
+  if (fd < 0) {
+    if (refusal) *refusal = "cannot read the memory file: " + reason;
+    return {};
+  }
   QFile file;
-  if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    if (refusal) *refusal = "cannot read the memory file: " + (fd < 0 ? reason : Text(file.errorString()));
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    if (refusal) *refusal = "cannot read the memory file: " + Text(file.errorString());
     return {};
   }
   QStringList lines = QString::fromUtf8(file.read(kLargestFile)).split(QLatin1Char('\n'));
