@@ -75,6 +75,11 @@ void PrintOverview(std::ostream& out) {
     out << Row(Synopsis(command), command.summary);
   }
   PrintSettings(out);
+  out << "\nFiles written (edid read -o, edid edit, snapshot):\n"
+         "  A file is replaced once its new content is whole, and keeps its permissions. A symbolic link is\n"
+         "  followed and its target replaced, as a shell redirection does; a device or a FIFO is written in\n"
+         "  place. A file with several names (hard links) is replaced under the name given only: its other\n"
+         "  names keep the old content.\n";
   out << "\nExit status:\n"
          "  0 success, 1 the card refused or failed, 2 bad arguments or input (nothing was sent),\n"
          "  3 no such device.\n\n"

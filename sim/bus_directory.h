@@ -1,5 +1,5 @@
-// The per-card files of a state directory: card<N>/wire.log and card<N>/flash.bin. Nothing here
-// throws: every failure is a false with its reason.
+// The per-card files of a state directory, card<N>/wire.log and card<N>/flash.bin, and how a new bus
+// takes the place of the old one. Nothing here throws: every failure is a false with its reason.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,20 @@ inline constexpr std::size_t kFlashSize = 16u << 20;  // 16 MiB of NOR flash
 // Each file appears whole or not at all: a full disk leaves no short flash.bin behind.
 bool CreateCardFiles(const std::string& directory, int card, std::string* error);
 
-// Removes every card<N>/ directory of a previous bus.
-bool RemoveCardDirectories(const std::string& directory, std::string* error);
+// A new bus is built in a folder of its own inside the state directory and then moved into place by
+// renames alone: an init that fails, or is killed, while it writes 16 MiB per card leaves the previous
+// bus as it was, and at worst an unfinished folder that the next init removes. Both calls below are
+// made under the directory's lock, so no other init is building at the same time.
+
+// Makes an empty folder to build the new bus in, after removing the unfinished folders of inits that
+// were killed. Its path, or empty with the reason.
+std::string StartNewBus(const std::string& directory, std::string* error);
+
+// Replaces the bus of `directory` (bus.json and every card<N>/) by the one built in `built`, bus.json
+// last, then removes `built` with the old cards in it.
+bool MoveNewBusIntoPlace(const std::string& directory, const std::string& built, std::string* error);
+
+// Removes a folder StartNewBus made (after a failure); errors are ignored, the next init retries.
+void AbandonNewBus(const std::string& built);
 
 }  // namespace torvel::sim

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/regular_file.h"
 #include "sim/bus_directory.h"
 #include "sim/wire_log.h"
 
@@ -27,14 +28,14 @@ bool InFlash(std::uint64_t address, std::uint64_t length) {
 // An open flash image, closed on scope exit.
 class ImageFile {
  public:
-  ImageFile(const std::string& path, int flags) : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC)) {}
+  ImageFile(const std::string& path, int flags) : path_(path), fd_(OpenRegularFile(path, flags, &openFailure_)) {}
   ~ImageFile() {
     if (fd_ >= 0) ::close(fd_);
   }
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
-  bool Opened(std::string* error) const { return fd_ >= 0 || Fail(error, Reason()); }
+  bool Opened(std::string* error) const { return fd_ >= 0 || Fail(error, openFailure_); }
 
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes, std::string* error) const {
     std::size_t done = 0;
@@ -63,6 +64,7 @@ class ImageFile {
   std::string Reason() const { return path_ + ": " + std::strerror(errno); }
 
   std::string path_;
+  std::string openFailure_;
   int fd_;
 };
 

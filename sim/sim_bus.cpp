@@ -192,38 +192,44 @@ SimBus::~SimBus() = default;
 
 namespace {
 
-// Removes the bus.json of a previous bus, so that an init that fails leaves no bus behind.
-bool ForgetPreviousBus(const std::string& directory, std::string* error) {
-  std::error_code code;
-  std::filesystem::remove(BusJsonPath(directory), code);
-  return !code || Fail(error, BusJsonPath(directory) + ": " + code.message());
-}
-
 bool MakeDirectory(const std::string& directory, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code code;
   fs::file_status status = fs::status(directory, code);
   if (status.type() == fs::file_type::not_found) {
     code.clear();
-    fs::create_directories(directory, code);
+    // Writable by this user alone whatever the umask, as the check below wants it.
+    if (fs::create_directories(directory, code)) {
+      fs::permissions(directory, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, code);
+    }
   } else if (!code && !fs::is_directory(status)) {
     return Fail(error, "simulator directory " + directory + " is not a directory");
   }
-  return !code || Fail(error, "simulator directory " + directory + ": " + code.message());
+  if (code) return Fail(error, "simulator directory " + directory + ": " + code.message());
+  std::string shared = UnsharedDirectoryReason(directory);
+  return shared.empty() || Fail(error, shared);
 }
 
+bool BuildBus(const std::string& built, const InitOptions& options, BusState& state, std::string* error) {
+  for (int number = 1; number <= options.cards; ++number) {
+    state.cards.push_back(FreshCard(options, number));
+    if (!CreateCardFiles(built, number, error)) return false;
+  }
+  return StateStore(built).Save(state, error);
+}
+
+// The new bus is built aside and moved into place, so that a failure leaves the previous one.
 bool InitLocked(const std::string& directory, const InitOptions& options, std::string* error) {
-  StateStore store(directory);
   BusState state;
   state.eraseBusyPolls = options.eraseBusyPolls;
   // Sequence numbers carry on, so a hotplug watcher of the old bus does not miss the new one's events.
+  StateStore store(directory);
   if (const BusState* previous = store.Load(nullptr)) state.journal.sequence = previous->journal.sequence;
-  if (!ForgetPreviousBus(directory, error) || !RemoveCardDirectories(directory, error)) return false;
-  for (int number = 1; number <= options.cards; ++number) {
-    state.cards.push_back(FreshCard(options, number));
-    if (!CreateCardFiles(directory, number, error)) return false;
-  }
-  return store.Save(state, error);
+  std::string built = StartNewBus(directory, error);
+  if (built.empty()) return false;
+  if (BuildBus(built, options, state, error) && MoveNewBusIntoPlace(directory, built, error)) return true;
+  AbandonNewBus(built);
+  return false;
 }
 
 }  // namespace

@@ -103,11 +103,13 @@ struct BusEvent {
 struct CardFaults;
 
 // No call of SimBus throws: a state directory that cannot be read or written (missing, no permission,
-// a name too long, a full disk, a corrupt bus.json) makes the call fail with the reason.
+// a name too long, a full disk, a corrupt bus.json) makes the call fail with the reason. So does one
+// that another user owns or may write into, and a link, FIFO or device where a state file belongs:
+// the simulator never follows or waits on what someone else put there.
 class SimBus {
  public:
   // Creates (or replaces) a state directory holding fresh cards. False with a reason on failure;
-  // then the directory holds no bus (the previous one is gone), never a half-made one.
+  // then the directory holds the previous bus as it was (or none), never a half-made one.
   static bool Init(const std::string& directory, const InitOptions& options, std::string* error);
 
   // Opens an existing state directory; the clock times resets and returns.

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/file_output.h"
+#include "base/regular_file.h"
 
 namespace torvel::sim {
 namespace {
@@ -25,8 +26,8 @@ bool Fail(std::string* error, const std::string& text) {
 
 // The whole of bus.json, refused above kMaxBusJsonSize (also when it grows while being read).
 bool ReadBusJson(const std::string& path, std::string& text, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, ErrnoText(path));
+  int fd = OpenRegularFile(path, O_RDONLY, error);
+  if (fd < 0) return false;
   text.clear();
   const std::string tooLarge = path + ": larger than any simulated bus (" + std::to_string(kMaxBusJsonSize) + " bytes)";
   struct stat info {};
@@ -60,12 +61,20 @@ std::string MissingBusReason(const std::string& directory) {
     return ErrnoText("simulator directory " + directory);
   }
   if (!S_ISDIR(info.st_mode)) return "simulator directory " + directory + " is not a directory";
+  if (std::string shared = UnsharedDirectoryReason(directory); !shared.empty()) return shared;
   std::string path = BusJsonPath(directory);
-  if (::stat(path.c_str(), &info) != 0) {
+  if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return "no simulated bus in " + directory + " (no bus.json; 'torvelctl sim init' makes one)";
     return ErrnoText(path);
   }
-  if (!S_ISREG(info.st_mode)) return path + " is not a regular file";
+  return NotRegularFileReason(path);
+}
+
+std::string UnsharedDirectoryReason(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return ErrnoText("simulator directory " + directory);
+  if (info.st_uid != ::geteuid()) return "simulator directory " + directory + " belongs to another user";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "simulator directory " + directory + " is writable by other users";
   return {};
 }
 
@@ -76,8 +85,8 @@ FileLock::~FileLock() {
 bool FileLock::Lock(std::string* error) {
   if (fd_ < 0) {
     std::string path = directory_ + "/bus.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return Fail(error, ErrnoText(path));
+    fd_ = OpenRegularFile(path, O_RDWR | O_CREAT, error);
+    if (fd_ < 0) return false;
   }
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
@@ -98,12 +107,12 @@ bool StateStore::Stamp::operator==(const Stamp& other) const {
 std::optional<StateStore::Stamp> StateStore::ReadStamp(std::string* error) const {
   std::string path = BusJsonPath(directory_);
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (::lstat(path.c_str(), &info) != 0) {
     Fail(error, errno == ENOENT ? "no simulated bus in " + directory_ : ErrnoText(path));
     return std::nullopt;
   }
   if (!S_ISREG(info.st_mode)) {
-    Fail(error, path + " is not a regular file");
+    Fail(error, NotRegularFileReason(path));
     return std::nullopt;
   }
   return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
@@ -143,7 +152,7 @@ bool StateStore::Save(const BusState& state, std::string* error) {
     return Fail(error, BusJsonPath(directory_) + ": the bus cannot be written as JSON: " + failure.what());
   }
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  if (!WriteWholeFile(BusJsonPath(directory_), bytes, error, Durability::System)) return false;
+  if (!WriteWholeFile(BusJsonPath(directory_), bytes, error, Durability::System, FileRole::State)) return false;
   if (&state != &cache_) cache_ = state;
   stamp_ = ReadStamp(nullptr);
   return true;

@@ -24,9 +24,14 @@ inline constexpr std::uint64_t kMaxBusJsonSize = 64u << 20;
 std::string BusJsonPath(const std::string& directory);
 
 // Why `directory` holds no bus.json to open, checked without creating, locking or reading anything:
-// the directory is missing, is not a directory or cannot be looked into, or bus.json is missing or
-// not a regular file. Empty when bus.json is there.
+// the directory is missing, is not a directory or cannot be looked into, is not one to keep a bus in
+// (UnsharedDirectoryReason), or bus.json is missing or not a regular file. Empty when bus.json is there.
 std::string MissingBusReason(const std::string& directory);
+
+// Why the existing directory `directory` is not one to keep a bus in: it belongs to another user, or
+// other users may write into it, and so put links or FIFOs where the simulator's files go. Empty when
+// it is this user's alone.
+std::string UnsharedDirectoryReason(const std::string& directory);
 
 // An exclusive flock on <directory>/bus.lock. Locks of separate FileLock objects exclude each
 // other, in one process or several.
@@ -38,7 +43,8 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   // Blocks until the lock is held; creates the lock file when needed. False with the reason
-  // ("<dir>/bus.lock: Permission denied") when the lock file cannot be opened or locked.
+  // ("<dir>/bus.lock: Permission denied", "<dir>/bus.lock is a symbolic link") when the lock file
+  // cannot be opened or locked.
   bool Lock(std::string* error);
   void Unlock();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/hex.h"
+#include "base/regular_file.h"
 #include "sim/sim_bus.h"
 
 namespace torvel::sim {
@@ -22,11 +23,8 @@ std::string Prefixed(std::string_view word, std::span<const std::uint8_t> bytes)
 
 // False with the reason when the lines could not all be appended.
 bool AppendToFile(const std::string& path, const std::string& text, std::string& reason) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reason = path + ": " + std::strerror(errno);
-    return false;
-  }
+  int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, &reason);
+  if (fd < 0) return false;
   int error = 0;
   for (std::size_t done = 0; done < text.size() && error == 0;) {
     ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);

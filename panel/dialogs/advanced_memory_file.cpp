@@ -1,11 +1,19 @@
 #include "panel/dialogs/advanced_memory_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cstdint>
+#include <span>
+
+#include "base/file_output.h"
+#include "base/regular_file.h"
 
 namespace torvel::panel {
 namespace {
@@ -13,6 +21,9 @@ namespace {
 constexpr qint64 kLargestFile = 64 * 1024;  // three short lines; anything larger is not ours
 
 std::string Text(const QString& text) { return text.toStdString(); }
+
+// The path as the system takes it.
+std::string LocalName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // A box never holds a line break; should one come in, it must not shift the lines after it.
 QByteArray Line(QString text) {
@@ -33,9 +44,21 @@ Status EnsureAdvancedMemoryFolder(const QString& path) {
   return Status::Failure(StatusKind::Failed, "cannot create the folder " + Text(folder));
 }
 
-AdvancedTexts ReadAdvancedMemory(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+AdvancedTexts ReadAdvancedMemory(const QString& path, std::string* refusal) {
+  QFileInfo there(path);
+  if (!there.exists() && !there.isSymLink()) return {};
+  std::string reason;
+  int fd = OpenRegularFile(LocalName(path), O_RDONLY, &reason);
+  if (fd < 0) {
+    if (refusal) *refusal = "cannot read the memory file: " + reason;
+    return {};
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    if (refusal) *refusal = "cannot read the memory file: " + Text(file.errorString());
+    return {};
+  }
   QStringList lines = QString::fromUtf8(file.read(kLargestFile)).split(QLatin1Char('\n'));
   auto line = [&lines](qsizetype index) {
     QString text = index < lines.size() ? lines.at(index) : QString();
@@ -47,16 +70,15 @@ AdvancedTexts ReadAdvancedMemory(const QString& path) {
 
 Status WriteAdvancedMemory(const QString& path, const AdvancedTexts& texts) {
   if (Status folder = EnsureAdvancedMemoryFolder(path); !folder.ok()) return folder;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return Status::Failure(StatusKind::Failed, "cannot write " + Text(path) + ": " + Text(file.errorString()));
-  }
   QByteArray content;
   for (const QString* text : {&texts.videoName, &texts.audioName, &texts.serial}) {
     content += Line(*text);
   }
-  if (file.write(content) != content.size() || !file.commit()) {
-    return Status::Failure(StatusKind::Failed, "cannot write " + Text(path) + ": " + Text(file.errorString()));
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.constData()),
+                                      static_cast<std::size_t>(content.size()));
+  std::string reason;
+  if (!WriteWholeFile(LocalName(path), bytes, &reason, Durability::Disk, FileRole::State)) {
+    return Status::Failure(StatusKind::Failed, "cannot write the memory file: " + reason);
   }
   return Status::Ok();
 }

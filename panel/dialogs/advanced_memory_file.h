@@ -2,10 +2,13 @@
 // name, serial number), kept between runs in UVC/UVC_TORVEL_ADVANCED.TXT under the user's documents
 // folder. Three lines, each ended by CR LF. Reading is tolerant: a missing line reads as empty, and
 // lines ended by LF alone are accepted. Writing goes to a temporary file that replaces the old one
-// only once it is complete, so a crash or a full disk never leaves half a file.
+// only once it is complete, so a crash or a full disk never leaves half a file. Only a regular file is
+// read or replaced: a symbolic link, a FIFO or a device in its place is refused and left as it is.
 #pragma once
 
 #include <QString>
+
+#include <string>
 
 #include "base/status.h"
 
@@ -26,8 +29,8 @@ QString AdvancedMemoryPath();
 Status EnsureAdvancedMemoryFolder(const QString& path);
 
 // The three texts of the file at `path`; empty ones for lines it lacks (all three when there is no
-// file or it cannot be read).
-AdvancedTexts ReadAdvancedMemory(const QString& path);
+// file or it cannot be read). Why a file that is there was not read goes to `refusal`.
+AdvancedTexts ReadAdvancedMemory(const QString& path, std::string* refusal = nullptr);
 
 // Replaces the file at `path` with the three texts, atomically, making its folder when it has gone;
 // a failure names the folder or the file and why.

@@ -119,7 +119,9 @@ AdvancedOptionsDialog::AdvancedOptionsDialog(DebugOutput* debugOutput, const QSt
   setFixedSize(size());
 
   if (Status made = EnsureAdvancedMemoryFolder(memoryPath_); !made.ok()) Report(made.reason());
-  AdvancedTexts texts = ReadAdvancedMemory(memoryPath_);
+  std::string refusal;
+  AdvancedTexts texts = ReadAdvancedMemory(memoryPath_, &refusal);
+  if (!refusal.empty()) Report(refusal);
   Box(kVideoNameBox)->setText(texts.videoName);
   Box(kAudioNameBox)->setText(texts.audioName);
   Box(kSerialBox)->setText(texts.serial);

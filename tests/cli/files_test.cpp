@@ -1,7 +1,11 @@
 // torvelctl and the files around it: files it writes (checked to the end), files it reads (named
 // faults first, bounded reads, one judgement of validity), and simulator directories it cannot use.
+#include <sys/stat.h>
+
 #include <filesystem>
 
+#include "sim/bus_directory.h"
+#include "sim/flash_memory.h"
 #include "tests/cli/torvelctl_fixture.h"
 
 namespace torvel {
@@ -241,18 +245,92 @@ TEST_F(FilesTest, JsonDocumentsAndErrorsAreOneLineEach) {
   }
 }
 
-// A disk that fills while `sim init` writes the cards' flash leaves no bus, not an old one over
-// half-made cards.
-TEST_F(FilesTest, AFailedSimInitLeavesNoBusBehind) {
-  Init();
+// A disk that fills while `sim init --force` writes the cards' flash leaves the previous bus as it was,
+// never an old one over half-made cards, and nothing beside it.
+TEST_F(FilesTest, AFailedSimInitLeavesThePreviousBus) {
+  Init("--cards 2");
   RunResult init = Run("sim init --force " + dir_.path(), false, "trap '' XFSZ; ulimit -f 2048;");  // 1 MiB files
   EXPECT_EQ(init.exitCode, 1);
   EXPECT_NE(init.err.find("flash.bin: File too large"), std::string::npos) << init.err;
-  EXPECT_FALSE(fs::exists(dir_.path() + "/card1/flash.bin"));
   EXPECT_TRUE(Leftovers().empty());
-  RunResult list = Run("list");
-  EXPECT_EQ(list.exitCode, 3);
-  EXPECT_NE(list.err.find("no simulated bus in " + dir_.path()), std::string::npos) << list.err;
+  RunResult list = Run("--json list");
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(nlohmann::json::parse(list.out)["devices"].size(), 2u);
+}
+
+// Killed while it writes 16 MiB a card, `sim init --force` leaves the previous bus working; the next
+// init clears what the killed one left.
+TEST_F(FilesTest, AKilledSimInitLeavesThePreviousBus) {
+  Init("--cards 2");
+  RunResult killed = Run("sim init --force " + dir_.path() + " --cards 3", false, "ulimit -f 2048;");  // SIGXFSZ at 1 MiB
+  EXPECT_NE(killed.exitCode, 0);
+  EXPECT_FALSE(Leftovers().empty()) << "killed before it could clean up";
+  RunResult list = Run("--json list");
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(nlohmann::json::parse(list.out)["devices"].size(), 2u);
+  EXPECT_EQ(fs::file_size(sim::FlashPath(dir_.path(), 1)), sim::kFlashSize);
+
+  Init("--cards 3");
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_EQ(nlohmann::json::parse(Run("--json list").out)["devices"].size(), 3u);
+}
+
+// Files of the state directory that are links or FIFOs: a link is never followed (its target stays as
+// it was), a FIFO never waited on (the guard would end a command that hangs), and what was refused is
+// named. A wire log is only ever warned about; the cards go on working without it.
+TEST_F(FilesTest, LinksAndFifosInTheSimulatorDirectoryAreRefusedAtOnce) {
+  std::string victim = Make("victim.txt", {'v'});
+  std::string bitstream = Make("fpga.bit", kBitstream);
+  std::string unborn = dir_.path() + "/made-through-a-link";
+  struct Case {
+    std::string file;  // in the state directory
+    std::string plant;  // a link to this, or a FIFO when empty
+    std::string command;
+    int exitCode;
+    std::string reason;
+  } cases[] = {
+      {"card1/wire.log", victim, "status", 0, "card1/wire.log is a symbolic link"},
+      {"card1/wire.log", "", "status", 0, "card1/wire.log is not a regular file"},
+      {"card1/flash.bin", victim, "flash " + bitstream, 1, "card1/flash.bin is a symbolic link"},
+      {"card1/flash.bin", "", "flash " + bitstream, 1, "card1/flash.bin is not a regular file"},
+      {"bus.lock", unborn, "status", 3, "bus.lock is a symbolic link"},
+      {"bus.json", victim, "status", 3, "bus.json is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    Init("--erase-polls 0");
+    std::string path = dir_.path() + "/" + c.file;
+    fs::remove(path);
+    if (c.plant.empty()) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(c.plant, path);
+    }
+    RunResult result = Run(c.command, true, "timeout 20");
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.file << " " << c.plant << "\n" << result.err;
+    EXPECT_NE(result.err.find(dir_.path() + "/" + c.reason), std::string::npos) << result.err;
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "v") << c.file;
+    EXPECT_FALSE(fs::exists(unborn)) << c.file;
+    EXPECT_EQ(fs::is_symlink(path), !c.plant.empty()) << c.file;
+    fs::remove(path);
+  }
+}
+
+// `-o FILE` as a shell redirection takes it: a private file stays private, a link's target is written.
+TEST_F(FilesTest, EdidReadKeepsTheFilesPermissionsAndWritesThroughALink) {
+  Init();
+  std::string secret = Make("secret.bin", {'o', 'l', 'd'});
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  std::string link = dir_.path() + "/link.bin";
+  fs::create_symlink("secret.bin", link);
+  for (const std::string& path : {secret, link}) {
+    RunResult result = Run("edid read hdmi -o " + path);
+    ASSERT_EQ(result.exitCode, 0) << path << "\n" << result.err;
+    EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write) << path;
+    EXPECT_EQ(fs::file_size(secret), 256u) << path;
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(FilesTest, AWireLogThatCannotBeWrittenIsToldOnce) {

@@ -9,9 +9,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/trace.h"
 
 #include "base/product_ids.h"
 #include "panel/dialogs/advanced_options_dialog.h"
@@ -338,6 +345,43 @@ class AdvancedOptionsTest : public QObject {
     // Once when the dialog is made, once when it goes and cannot save.
     const std::string folderLine = "cannot create the folder " + blocked.toStdString() + "/UVC\n";
     QCOMPARE(texts, (std::vector<std::string>{folderLine, folderLine}));
+  }
+
+  // A link or a FIFO where the memory file goes is neither read nor replaced: the dialog says why (a
+  // trace line, the debug output), carries on with empty boxes, and leaves the link, its target and the
+  // FIFO as they were. A dialog that waited on the FIFO would be ended by the alarm.
+  void memoryFileThatIsNotARegularFileIsRefused() {
+    QString victim = home_.filePath(QStringLiteral("victim.txt"));
+    WriteFile(victim, "Victim\n");
+    QString linked = home_.filePath(QStringLiteral("linked/UVC/UVC_TORVEL_ADVANCED.TXT"));
+    QString fifo = home_.filePath(QStringLiteral("fifo/UVC/UVC_TORVEL_ADVANCED.TXT"));
+    for (const QString& path : {linked, fifo}) QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QFile::link(victim, linked));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::pair<QString, std::string> cases[] = {{linked, " is a symbolic link"}, {fifo, " is not a regular file"}};
+    for (const auto& [path, kind] : cases) {
+      CollectedOutput output;
+      std::vector<std::string> traced;
+      TraceSink previous = SetTraceSink([&traced](std::string_view line) { traced.emplace_back(line); });
+      ::alarm(20);
+      {
+        D dialog(&output, path);
+        ::alarm(0);
+        QCOMPARE(dialog.Box(kVideoNameBox)->text(), QString());
+        dialog.Box(kVideoNameBox)->setText(QStringLiteral("Not Kept"));
+      }
+      SetTraceSink(previous);
+      const std::string reason = path.toStdString() + kind;
+      QCOMPARE(output.texts, (std::vector<std::string>{"cannot read the memory file: " + reason + "\n",
+                                                       "cannot write the memory file: " + reason + "\n"}));
+      QVERIFY(std::any_of(traced.begin(), traced.end(), [&](const std::string& line) {
+        return line.find("Advanced Options: cannot write the memory file: " + reason) != std::string::npos;
+      }));
+    }
+    QCOMPARE(FileBytes(victim), QByteArray("Victim\n"));
+    QVERIFY(QFileInfo(linked).isSymLink());
+    QCOMPARE(QFileInfo(fifo).isFile(), false);
+    QCOMPARE(QDir(QFileInfo(fifo).absolutePath()).entryList(QDir::Files | QDir::System), QStringList{"UVC_TORVEL_ADVANCED.TXT"});
   }
 };
 

@@ -1,6 +1,7 @@
 // State directories the simulator cannot use: every way in (open, check, init, the simulated
 // platform) fails with the reason instead of throwing, and changes nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -102,6 +103,41 @@ TEST_F(StateDirectoryProblemsTest, InitRefusesWhatCannotBeAStateDirectory) {
     std::string error;
     EXPECT_FALSE(SimBus::Init(c.path, InitOptions{kF01, 1, 1}, &error)) << c.path;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+  }
+}
+
+// Another user, or anyone at all, could put links and FIFOs where the bus's files go: such a directory
+// is refused by every way in, before anything is made in it.
+TEST_F(StateDirectoryProblemsTest, ADirectoryOthersCanWriteIntoIsRefused) {
+  struct Case {
+    std::string name;
+    fs::perms permissions;
+    bool otherOwner;
+    std::string reason;
+  } cases[] = {
+      {"group", fs::perms::owner_all | fs::perms::group_all, false, "is writable by other users"},
+      {"everyone", fs::perms::all | fs::perms::sticky_bit, false, "is writable by other users"},
+      {"nobody", fs::perms::owner_all, true, "belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    if (c.otherOwner && ::geteuid() != 0) continue;  // only root can give a directory away
+    std::string path = directory_ + "/" + c.name;
+    fs::create_directories(path);
+    fs::permissions(path, c.permissions);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    std::string expected = "simulator directory " + path + " " + c.reason;
+    std::string error;
+    EXPECT_FALSE(SimBus::Init(path, InitOptions{kF01, 1, 1}, &error)) << c.name;
+    EXPECT_EQ(error, expected);
+    EXPECT_TRUE(fs::is_empty(path)) << c.name;
+    Write(path + "/bus.json", "{}");  // as if a bus were there
+    EXPECT_FALSE(SimBus::Check(path, &error)) << c.name;
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(SimBus::Open(path, clock_, &error), nullptr) << c.name;
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(MissingBusReason(path), expected);
   }
 }
 
