@@ -21,7 +21,7 @@ class FlashInterruptTest : public TorvelctlTest {
  protected:
   void SetUp() override {
     Init();
-    image_ = DeviceImage(3002);  // 12 pages, one sector
+    image_ = DeviceImage(3004);  // 12 pages, one sector
     imagePath_ = dir_.path() + "/fw.img";
     WriteFile(imagePath_, image_);
   }
@@ -110,7 +110,7 @@ class FlashInterruptTest : public TorvelctlTest {
 // Stopped before the first erase, the card leaves flash writing mode with the firmware it had.
 TEST_F(FlashInterruptTest, InterruptBeforeTheFirstEraseLeavesTheCardAsItWas) {
   ASSERT_EQ(Run("flash " + imagePath_).exitCode, 0);  // the card holds the image
-  Bytes other = DeviceImage(2002);
+  Bytes other = DeviceImage(2004);
   std::string otherPath = dir_.path() + "/other.img";
   WriteFile(otherPath, other);
   std::size_t wireBefore = Wire().size();
@@ -144,7 +144,7 @@ TEST_F(FlashInterruptTest, TerminateMidWriteStopsAfterThePageAndSaysWhatTheCardH
 
   EXPECT_EQ(Finish(), 143);
   EXPECT_TRUE(errorText_.ends_with(
-      "torvelctl: interrupted: the transfer stopped after writing 1536 of 3002 bytes, so the card's device image area "
+      "torvelctl: interrupted: the transfer stopped after writing 1536 of 3004 bytes, so the card's device image area "
       "(0x000000-0x03FFFF) holds no whole firmware now (" + imagePath_ + " is not on it); the card left flash writing "
       "mode and was not reset: it runs its present firmware until it restarts, so write the file again before then\n"))
       << errorText_;
@@ -172,7 +172,7 @@ TEST_F(FlashInterruptTest, SecondInterruptForcesTheExitAndSaysTheCardIsStillInFl
   EXPECT_EQ(Finish(), 130);
   EXPECT_TRUE(errorText_.ends_with(
       "torvelctl: forced to stop while writing: the card is still in flash writing mode and the card's device image area "
-      "(0x000000-0x03FFFF) holds no whole firmware (1280 of 3002 bytes of " + imagePath_ +
+      "(0x000000-0x03FFFF) holds no whole firmware (1280 of 3004 bytes of " + imagePath_ +
       " written); write the file again before the card restarts\n"))
       << errorText_;
   auto bus = Bus();

@@ -353,7 +353,7 @@ TEST_F(FirmwareJobsTest, CallsOnTheHandleOfARunningJobAreRefusedAtOnceWithTheirR
   std::uint8_t bytes[256] = {};
   std::uint32_t value = 0;
   double progress = 0;
-  std::string path = WriteFile("fw.img", 3000);
+  std::string path = WriteImage("fw.img", 3000);
   struct Call {
     std::string name;
     std::function<QZUVC_RS()> call;
@@ -437,7 +437,7 @@ TEST_F(FirmwareJobsTest, JobResultEndsOnlyOnceTheCardIsFree) {
   int32_t hidReady = 0;
   ASSERT_EQ(QZUVC_OPEN_DEVICE(ids::VID_F, ids::PID_F01, &hidReady, &other), QZUVC_RS_SUCCESS);
   ASSERT_TRUE(bus_->RefusePage(1, 2));
-  std::string path = WriteFile("fw.img", 3000);
+  std::string path = WriteImage("fw.img", 3000);
   double progress = 0;
 
   held.Hold();
@@ -481,9 +481,9 @@ TEST_F(FirmwareJobsTest, EveryRefusalLeavesItsOwnReason) {
       {[&] { return QZUVC_GET_FIRMWARE_JOB_RESULT(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_FIRMWARE_JOB_RESULT: pnResult is null"},
       {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, nullptr, &progress); }, QZUVC_RS_FAILED, "QZUVC_DOWNLOAD_OUR_FIRMWARE: pszFileName is null"},
       {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, notes.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, notes + ": neither a .img device image nor a .bit bitstream"},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, missing.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, missing + ": no such file"},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, headless.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, headless + ": no bitstream header with a size"},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, empty.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH, empty + ": the file is empty"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, missing.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, "no such file: " + missing},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, headless.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, "not an FPGA bitstream: it does not start with FF 00: " + headless},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, empty.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH, "the file is empty: " + empty},
       {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, huge.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH, huge + ": " + tooLarge},
       {[&] {
          update.SetPath(UpdateFile::DisplayPortImage, "");
