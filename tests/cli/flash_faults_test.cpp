@@ -24,15 +24,6 @@ class FlashFaultsTest : public TorvelctlTest {
   }
   std::string Bitstream() { return WriteFile("fpga.bit", std::string("\xFF\x00" "fw\x00\xFF\xFF\xFF\xBD\xB3", 10), 3000); }
 
-  void Fault(const std::string& fault) { ASSERT_EQ(Run("sim fault " + dir_.path() + " " + fault, false).exitCode, 0) << fault; }
-
-  std::unique_ptr<sim::SimBus> Bus() {
-    std::string error;
-    auto bus = sim::SimBus::Open(dir_.path(), clock_, &error);
-    EXPECT_NE(bus, nullptr) << error;
-    return bus;
-  }
-
   nlohmann::json CardFaults() {
     std::ifstream file(dir_.path() + "/bus.json");
     return nlohmann::json::parse(file)["cards"][0]["faults"];
@@ -62,7 +53,6 @@ class FlashFaultsTest : public TorvelctlTest {
     return received;
   }
 
-  sim::VirtualClock clock_;
   int terminalExit_ = -1;
 };
 

@@ -32,15 +32,6 @@ class FlashInterruptTest : public TorvelctlTest {
     }
   }
 
-  void Fault(const std::string& fault) { ASSERT_EQ(Run("sim fault " + dir_.path() + " " + fault, false).exitCode, 0) << fault; }
-
-  std::unique_ptr<sim::SimBus> Bus() {
-    std::string error;
-    auto bus = sim::SimBus::Open(dir_.path(), clock_, &error);
-    EXPECT_NE(bus, nullptr) << error;
-    return bus;
-  }
-
   // Starts `torvelctl ARGUMENTS…` on its own: stdout to a file, stderr through a pipe read below.
   void Start(std::vector<std::string> arguments) {
     std::vector<std::string> words{TORVELCTL_PATH, "--sim", dir_.path()};
@@ -99,7 +90,6 @@ class FlashInterruptTest : public TorvelctlTest {
 
   Bytes Erased(std::size_t size) { return Bytes(size, 0xFF); }
 
-  sim::VirtualClock clock_;
   Bytes image_;
   std::string imagePath_;
   pid_t child_ = -1;

@@ -37,14 +37,6 @@ class StatusRecoverTest : public TorvelctlTest {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  std::unique_ptr<sim::SimBus> Bus() {
-    std::string error;
-    auto bus = sim::SimBus::Open(dir_.path(), clock_, &error);
-    EXPECT_TRUE(bus) << error;
-    return bus;
-  }
-
-  sim::VirtualClock clock_;
 };
 
 TEST_F(StatusRecoverTest, StatusShowsReadsTheCardDidNotAnswerAsUnknownAndExitsOne) {

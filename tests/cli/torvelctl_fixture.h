@@ -91,7 +91,19 @@ class TorvelctlTest : public ::testing::Test {
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
 
+  // Switches a fault of the simulated card on or off, as `torvelctl sim fault` does.
+  void Fault(const std::string& fault) { ASSERT_EQ(Run("sim fault " + dir_.path() + " " + fault, false).exitCode, 0) << fault; }
+
+  // The simulated bus, to inspect what the cards hold or to change them beside the command.
+  std::unique_ptr<sim::SimBus> Bus() {
+    std::string error;
+    auto bus = sim::SimBus::Open(dir_.path(), clock_, &error);
+    EXPECT_NE(bus, nullptr) << error;
+    return bus;
+  }
+
   testing::TempDirectory dir_;
+  sim::VirtualClock clock_;
 };
 
 }  // namespace torvel
