@@ -78,6 +78,16 @@ class FlashInterruptTest : public TorvelctlTest {
     return errorText_;
   }
 
+  // Starts `torvelctl ARGUMENTS…` with `fault` holding the card, sends `signal` once the command waits
+  // at the hold, and reads its stderr up to its notice that it is stopping.
+  void InterruptAtHold(const std::string& fault, std::vector<std::string> arguments, int signal) {
+    Fault(fault);
+    Start(std::move(arguments));
+    ASSERT_TRUE(WaitsAtHold());
+    kill(child_, signal);
+    ASSERT_NE(ReadErrorsUntil(kStoppingNotice).find(kStoppingNotice), std::string::npos) << errorText_;
+  }
+
   // Waits for the command to end: its exit code, and its whole stderr.
   int Finish() {
     ReadErrorsUntil("");
@@ -105,11 +115,7 @@ TEST_F(FlashInterruptTest, InterruptBeforeTheFirstEraseLeavesTheCardAsItWas) {
   WriteFile(otherPath, other);
   std::size_t wireBefore = Wire().size();
 
-  Fault("hold-flash-mode");
-  Start({"flash", otherPath});
-  ASSERT_TRUE(WaitsAtHold());
-  kill(child_, SIGINT);
-  ASSERT_NE(ReadErrorsUntil(kStoppingNotice).find(kStoppingNotice), std::string::npos) << errorText_;
+  ASSERT_NO_FATAL_FAILURE(InterruptAtHold("hold-flash-mode", {"flash", otherPath}, SIGINT));
   Fault("clear");  // the card takes the request to enter flash writing mode now
 
   EXPECT_EQ(Finish(), 130);
@@ -125,11 +131,7 @@ TEST_F(FlashInterruptTest, InterruptBeforeTheFirstEraseLeavesTheCardAsItWas) {
 // SIGTERM while a page is on its way: that page is written, no later one; the card leaves flash
 // writing mode and is not reset, and the message says how far the file got.
 TEST_F(FlashInterruptTest, TerminateMidWriteStopsAfterThePageAndSaysWhatTheCardHolds) {
-  Fault("hold-page 5");
-  Start({"flash", imagePath_});
-  ASSERT_TRUE(WaitsAtHold());
-  kill(child_, SIGTERM);
-  ASSERT_NE(ReadErrorsUntil(kStoppingNotice).find(kStoppingNotice), std::string::npos) << errorText_;
+  ASSERT_NO_FATAL_FAILURE(InterruptAtHold("hold-page 5", {"flash", imagePath_}, SIGTERM));
   Fault("clear");
 
   EXPECT_EQ(Finish(), 143);
@@ -152,11 +154,7 @@ TEST_F(FlashInterruptTest, TerminateMidWriteStopsAfterThePageAndSaysWhatTheCardH
 // A second Ctrl+C while the job still waits ends the command at once: the card stays in flash
 // writing mode, with the pages before the held one written, and the message says so.
 TEST_F(FlashInterruptTest, SecondInterruptForcesTheExitAndSaysTheCardIsStillInFlashMode) {
-  Fault("hold-page 5");
-  Start({"flash", imagePath_});
-  ASSERT_TRUE(WaitsAtHold());
-  kill(child_, SIGINT);
-  ASSERT_NE(ReadErrorsUntil(kStoppingNotice).find(kStoppingNotice), std::string::npos) << errorText_;
+  ASSERT_NO_FATAL_FAILURE(InterruptAtHold("hold-page 5", {"flash", imagePath_}, SIGINT));
   kill(child_, SIGINT);
 
   EXPECT_EQ(Finish(), 130);
@@ -178,11 +176,8 @@ TEST_F(FlashInterruptTest, InterruptDuringRecoveryStopsItsFlashStepAfterThePage)
   Bytes image = DeviceImage(24 + 4 * 25700);
   std::string path = dir_.path() + "/good.img";
   WriteFile(path, image);
-  Fault("hold-page 5");
-  Start({"recover", path, "--vid", "VID_F", "--pid", "PID_F01"});
-  ASSERT_TRUE(WaitsAtHold());  // after the RAM load and the card's restart
-  kill(child_, SIGINT);
-  ASSERT_NE(ReadErrorsUntil(kStoppingNotice).find(kStoppingNotice), std::string::npos) << errorText_;
+  // The page is held in the flash step, after the RAM load and the card's restart.
+  ASSERT_NO_FATAL_FAILURE(InterruptAtHold("hold-page 5", {"recover", path, "--vid", "VID_F", "--pid", "PID_F01"}, SIGINT));
   Fault("clear");
 
   EXPECT_EQ(Finish(), 130);
