@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/trace.h"
-#include "sim/sim_bus.h"
+#include "sim/faces/sim_bus.h"
 
 namespace torvel::bench {
 

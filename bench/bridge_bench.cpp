@@ -11,9 +11,9 @@
 #include "base/trace.h"
 #include "bench/bench_bus.h"
 #include "control/my_uvc_control.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
-#include "sim/virtual_clock.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
+#include "sim/backends/virtual_clock.h"
 
 namespace torvel {
 namespace {

@@ -12,7 +12,7 @@
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
 #include "graph/sample_meters.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 
 namespace torvel {
 namespace {

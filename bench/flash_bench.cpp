@@ -13,9 +13,9 @@
 #include "bench/bench_bus.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
-#include "sim/virtual_clock.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
+#include "sim/backends/virtual_clock.h"
 
 namespace torvel::firmware {
 namespace {

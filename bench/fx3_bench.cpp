@@ -10,9 +10,9 @@
 #include "bench/bench_bus.h"
 #include "firmware/fx3_device.h"
 #include "firmware/fx3_image.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
-#include "sim/virtual_clock.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
+#include "sim/backends/virtual_clock.h"
 
 namespace torvel::firmware {
 namespace {

@@ -23,7 +23,7 @@
 #include "panel/main_window/preview_stats.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/session/device_session.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 
 using namespace torvel;
 using namespace torvel::panel;

@@ -21,7 +21,7 @@
 #include "graph/preview_surface.h"
 #include "graph/sample_meters.h"
 #include "graph/video_graph.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 
 extern char** environ;
 

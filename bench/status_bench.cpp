@@ -8,9 +8,9 @@
 
 #include "bench/bench_bus.h"
 #include "control/device_status.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
-#include "sim/virtual_clock.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
+#include "sim/backends/virtual_clock.h"
 
 namespace torvel {
 namespace {

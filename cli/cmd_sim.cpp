@@ -8,8 +8,8 @@
 #include "base/product_ids.h"
 #include "cli/commands.h"
 #include "platform/registry.h"
-#include "sim/sim_bus.h"
-#include "sim/state_store.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/bus/state_store.h"
 
 namespace torvel::cli {
 namespace {

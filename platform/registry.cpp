@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/linux/linux_backends.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
 
 namespace torvel {
 

@@ -41,7 +41,7 @@
 #include "panel/main_window/preview_view.h"
 #include "panel/session/card_commands.h"
 #include "platform/registry.h"
-#include "sim/sim_bus.h"
+#include "sim/faces/sim_bus.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "control/card_jobs.h"
 #include "control/my_uvc_control.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/support/file_at.h"
 #include "tests/cli/torvelctl_fixture.h"
 #include "tests/support/gated_clock.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "sim/bus_directory.h"
-#include "sim/flash_memory.h"
+#include "sim/bus/bus_directory.h"
+#include "sim/card/flash_memory.h"
 #include "tests/cli/torvelctl_fixture.h"
 
 namespace torvel {

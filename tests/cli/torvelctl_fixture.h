@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/virtual_clock.h"
+#include "sim/backends/virtual_clock.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {

@@ -8,7 +8,7 @@
 
 #include "control/my_uvc_control.h"
 #include "graph/sample_meters.h"
-#include "sim/camera_controls.h"
+#include "sim/card/camera_controls.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
 

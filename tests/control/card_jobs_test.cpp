@@ -18,7 +18,7 @@
 #include "firmware/flash_layout.h"
 #include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/support/file_at.h"
 #include "tests/support/gated_card_fixture.h"
 #include "tests/support/sim_fixture.h"

@@ -14,7 +14,7 @@
 #include "control/update_workers.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/fx3_samples.h"
 #include "tests/support/gated_clock.h"

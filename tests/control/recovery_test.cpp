@@ -9,7 +9,7 @@
 #include "control/qzuvc_handles.h"
 #include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/fx3_samples.h"
 #include "tests/support/sim_fixture.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sim/virtual_clock.h"
+#include "sim/backends/virtual_clock.h"
 
 namespace torvel {
 namespace {

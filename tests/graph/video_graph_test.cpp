@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graph/sample_meters.h"
-#include "sim/camera_controls.h"
+#include "sim/card/camera_controls.h"
 #include "tests/graph/graph_test_support.h"
 #include "tests/support/sim_fixture.h"
 

@@ -29,8 +29,8 @@
 #include "panel/session/card_commands.h"
 #include "panel/shell/advanced_options_link.h"
 #include "platform/debug_output.h"
-#include "sim/sim_platform.h"
-#include "sim/virtual_clock.h"
+#include "sim/backends/sim_platform.h"
+#include "sim/backends/virtual_clock.h"
 #include "tests/panel/sim_card_fixture.h"
 
 using namespace torvel;

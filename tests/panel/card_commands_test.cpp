@@ -15,8 +15,8 @@
 #include "control/my_uvc_control.h"
 #include "panel/session/card_commands.h"
 #include "panel/session/replug_handshake.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/gated_clock.h"
 

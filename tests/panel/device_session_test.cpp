@@ -13,8 +13,8 @@
 #include "control/card_jobs.h"
 #include "panel/session/device_session.h"
 #include "panel/session/job_relay.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/support/file_at.h"
 #include "tests/support/gated_clock.h"
 

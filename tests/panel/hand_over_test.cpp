@@ -18,8 +18,8 @@
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/engineering_hand_over.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
 
 using namespace torvel;
 using namespace torvel::panel;

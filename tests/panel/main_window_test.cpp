@@ -12,7 +12,7 @@
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 
 using namespace torvel::panel;
 using namespace torvel::panel::main_window;

@@ -31,7 +31,7 @@
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/session/card_reads_session.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/panel/sim_card_fixture.h"
 #include "tests/support/sim_fixture.h"
 

@@ -32,11 +32,11 @@
 #include "panel/main_window/preview_view.h"
 #include "panel/main_window/status_texts.h"
 #include "panel/session/device_session.h"
-#include "sim/captured_output.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
-#include "sim/virtual_clock.h"
-#include "sim/wire_log.h"
+#include "sim/backends/captured_output.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
+#include "sim/backends/virtual_clock.h"
+#include "sim/bus/wire_log.h"
 #include "tests/support/sim_fixture.h"
 
 using namespace torvel;

@@ -12,8 +12,8 @@
 #include "base/product_ids.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/session/device_session.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
 
 using namespace torvel;
 using namespace torvel::panel;

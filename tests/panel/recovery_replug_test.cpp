@@ -25,9 +25,9 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/engineering_hand_over.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
-#include "sim/virtual_clock.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
+#include "sim/backends/virtual_clock.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/sim_fixture.h"
 

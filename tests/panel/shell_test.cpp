@@ -19,8 +19,8 @@
 #include "panel/shell/command_line.h"
 #include "panel/shell/restart_lock.h"
 #include "platform/linux/linux_backends.h"
-#include "sim/sim_bus.h"
-#include "sim/virtual_clock.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/virtual_clock.h"
 #include "tests/firmware/fx3_test_images.h"
 
 using namespace torvel;

@@ -18,9 +18,9 @@
 
 #include "panel/session/card_commands.h"
 #include "panel/session/device_session.h"
-#include "sim/captured_output.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/captured_output.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/support/gated_clock.h"
 
 namespace torvel::panel::testing {

@@ -28,8 +28,8 @@
 #include "platform/linux/usb_function_names.h"
 #include "platform/registry.h"
 #include "platform/testing/emulated_devices.h"
-#include "sim/sim_bus.h"
-#include "sim/virtual_clock.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/virtual_clock.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {

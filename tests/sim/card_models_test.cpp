@@ -1,4 +1,4 @@
-#include "sim/card_models.h"
+#include "sim/model/card_models.h"
 
 #include <gtest/gtest.h>
 

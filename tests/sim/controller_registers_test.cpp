@@ -1,4 +1,4 @@
-#include "sim/controller_registers.h"
+#include "sim/card/controller_registers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/signal_picture.h"
+#include "sim/card/signal_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <future>
 #include <string>
 
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 #include "sim_test_support.h"
 
 namespace torvel::sim::testing {

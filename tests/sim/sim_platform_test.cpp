@@ -1,5 +1,5 @@
 // The simulated backends of the platform seams, as the core sees the bus through them.
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 
 #include <gtest/gtest.h>
 

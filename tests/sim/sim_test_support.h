@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_bus.h"
-#include "sim/virtual_clock.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/virtual_clock.h"
 
 namespace torvel::sim::testing {
 

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "base/trace.h"
-#include "sim/sim_platform.h"
-#include "sim/state_store.h"
+#include "sim/backends/sim_platform.h"
+#include "sim/bus/state_store.h"
 #include "sim_test_support.h"
 
 namespace torvel::sim::testing {

@@ -15,7 +15,7 @@
 #include "control/qzuvc_handles.h"
 #include "firmware/fx3_image.h"
 #include "tests/firmware/fx3_test_images.h"
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 #include "tests/support/gated_clock.h"
 #include "tests/support/sim_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "sim/virtual_clock.h"
+#include "sim/backends/virtual_clock.h"
 
 namespace torvel::testing {
 

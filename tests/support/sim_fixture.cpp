@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "sim/sim_platform.h"
+#include "sim/backends/sim_platform.h"
 
 namespace torvel::testing {
 

@@ -12,9 +12,9 @@
 
 #include "base/trace.h"
 #include "platform/platform.h"
-#include "sim/captured_output.h"
-#include "sim/sim_bus.h"
-#include "sim/virtual_clock.h"
+#include "sim/backends/captured_output.h"
+#include "sim/faces/sim_bus.h"
+#include "sim/backends/virtual_clock.h"
 
 namespace torvel::testing {
 

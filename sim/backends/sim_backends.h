@@ -1,0 +1,25 @@
+// Factories of the simulated backends; each answers from the shared bus connection.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/device_database.h"
+#include "platform/hid.h"
+#include "platform/media_devices.h"
+#include "platform/usb_control.h"
+#include "platform/usb_hotplug.h"
+#include "sim/backends/bus_connection.h"
+
+namespace torvel::sim {
+
+// Every simulated card sits at its own port of bus 1: card N at port path "1-N".
+inline std::string PortPathOf(int card) { return "1-" + std::to_string(card); }
+
+std::unique_ptr<Hid> CreateSimHid(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<DeviceDatabase> CreateSimDeviceDatabase(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<UsbHotplug> CreateSimHotplug(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<UsbControl> CreateSimUsbControl(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<MediaDevices> CreateSimMediaDevices(std::shared_ptr<BusConnection> bus);
+
+}  // namespace torvel::sim

@@ -1,0 +1,26 @@
+#include "sim/backends/sim_platform.h"
+
+#include "platform/linux/linux_backends.h"
+#include "sim/backends/captured_output.h"
+#include "sim/backends/sim_backends.h"
+
+namespace torvel::sim {
+
+std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory, std::unique_ptr<Clock> clock) {
+  std::shared_ptr<Clock> shared = clock ? std::move(clock) : linux_backend::CreateSystemClock();
+  auto bus = std::make_shared<BusConnection>(directory, shared);
+  auto platform = std::make_unique<Platform>();
+  platform->hid = CreateSimHid(bus);
+  platform->devices = CreateSimDeviceDatabase(bus);
+  platform->hotplug = CreateSimHotplug(bus);
+  platform->usbControl = CreateSimUsbControl(bus);
+  platform->mediaDevices = CreateSimMediaDevices(bus);
+  platform->clock = std::make_unique<SharedClock>(shared);
+  platform->debugOutput = std::make_unique<CapturedDebugOutput>();
+  // The same lock files as on Linux, kept with the state so every process on the bus shares them.
+  platform->cardLocks = linux_backend::CreateCardLocks(directory + "/locks");
+  platform->simulatorDirectory = directory;
+  return platform;
+}
+
+}  // namespace torvel::sim

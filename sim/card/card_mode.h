@@ -1,0 +1,38 @@
+// What a card's FX3 controller runs, and what that makes the card look like on the bus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/bus/bus_state.h"
+
+namespace torvel::sim {
+
+// "normal", "bootloader", "programmer", "replug": the names of bus.json and the command line.
+std::string_view ModeName(RunMode mode);
+std::optional<RunMode> ModeFromName(std::string_view name);
+
+// The ids the card enumerates with: its model's in normal mode, else the Cypress identity.
+UsbIds BusIds(const CardState& card);
+
+// The product string of the Cypress identity of `mode` (not Normal); the manufacturer is "Cypress".
+std::string_view CypressProductString(RunMode mode);
+inline constexpr std::string_view kCypressManufacturer = "Cypress";
+
+// The HID interfaces the card offers now: none unless its own firmware runs.
+int HidInterfacesOnBus(const CardState& card);
+
+// What the FX3 boot ROM starts at power-on: the card's firmware when the flash holds an image (its
+// first two bytes are "CY", or the factory image is still in place), otherwise the boot loader.
+// `flashPath`: the card's flash.bin.
+RunMode PowerOnMode(const CardState& card, const std::string& flashPath);
+
+// Records that the flash from `address` on was erased or programmed (`length` bytes). Touching
+// sector 0 ends the factory image: from then on the card starts from what flash.bin holds. True
+// when that changed the card's state (it must be saved).
+bool NoteFlashChange(CardState& card, std::uint32_t address, std::size_t length);
+
+}  // namespace torvel::sim

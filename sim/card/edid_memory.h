@@ -1,0 +1,50 @@
+// The EDID memories behind the bridge: one 256-byte memory per video input, each at the I2C address
+// the card's model gives that input. The register byte of a transfer is the byte offset in the
+// memory; a read of n bytes at offset r returns bytes r … r+n−1, a write stores its bytes from r on
+// (both wrap at 256). Only the model's addresses answer.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/product_ids.h"
+#include "sim/bus/bus_state.h"
+
+namespace torvel::sim {
+
+inline constexpr std::size_t kEdidMemorySize = 256;
+
+enum class VideoInput { Hdmi, Vga, Dvi, DisplayPort };
+
+struct EdidSlot {
+  std::uint8_t address;
+  VideoInput input;
+};
+
+// The EDID memories a card of this model carries, by address.
+std::vector<EdidSlot> EdidSlotsOf(UsbIds model);
+
+// The EDID a memory holds when the card is new: a 128-byte base block (manufacturer "TVL", the
+// model's product id as product code, 1920x1080@60 preferred, name "Torvel Sim") and, for digital
+// inputs, a CEA-861 extension block; unused bytes 0xFF. Every block's checksum is right.
+std::vector<std::uint8_t> FactoryEdid(UsbIds model, VideoInput input);
+
+// Every memory of a new card of this model, filled with its factory EDID.
+std::map<std::uint8_t, std::vector<std::uint8_t>> FactoryEdidMemories(UsbIds model);
+
+// Whether a memory answers at `address` on this card (it has one there, not switched off by a fault).
+bool EdidMemoryAnswers(const CardState& card, std::uint8_t address);
+
+// The memory's bytes from offset `reg` on, wrapping; nullopt when that chunk is refused.
+std::optional<std::vector<std::uint8_t>> ReadEdidChunk(const CardState& card, std::uint8_t address, std::uint8_t reg);
+
+// Stores `data` (at most 33 bytes, as one bridge write carries) from offset `reg` on; false with the
+// reason when the chunk is refused.
+bool WriteEdidChunk(CardState& card, std::uint8_t address, std::uint8_t reg, std::span<const std::uint8_t> data,
+                    std::string* error);
+
+}  // namespace torvel::sim
