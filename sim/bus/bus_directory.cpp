@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "base/file_output.h"
-#include "sim/card/flash_memory.h"
-#include "sim/faces/sim_bus.h"
 #include "sim/bus/state_store.h"
 #include "sim/bus/wire_log.h"
 
@@ -78,6 +76,14 @@ bool CreateErasedFlash(const std::string& path, std::string* error) {
 }
 
 }  // namespace
+
+std::string CardDirectory(const std::string& directory, int card) {
+  return directory + "/card" + std::to_string(card);
+}
+
+std::string WireLogPath(const std::string& directory, int card) { return CardDirectory(directory, card) + "/wire.log"; }
+
+std::string FlashPath(const std::string& directory, int card) { return CardDirectory(directory, card) + "/flash.bin"; }
 
 bool CreateCardFiles(const std::string& directory, int card, std::string* error) {
   std::string folder = CardDirectory(directory, card);

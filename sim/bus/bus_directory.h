@@ -9,6 +9,11 @@ namespace torvel::sim {
 
 inline constexpr std::size_t kFlashSize = 16u << 20;  // 16 MiB of NOR flash
 
+// The paths of card<N>/, its wire log and its flash image.
+std::string CardDirectory(const std::string& directory, int card);
+std::string WireLogPath(const std::string& directory, int card);
+std::string FlashPath(const std::string& directory, int card);
+
 // Creates card<N>/ with an empty wire.log and an erased flash.bin (every byte 0xFF, written out).
 // Each file appears whole or not at all: a full disk leaves no short flash.bin behind.
 bool CreateCardFiles(const std::string& directory, int card, std::string* error);

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/hex.h"
-#include "sim/card/card_mode.h"
-#include "sim/card/edid_memory.h"
+#include "sim/model/factory_edid.h"
+#include "sim/model/run_modes.h"
 
 namespace torvel::sim {
 namespace {

@@ -41,20 +41,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "sim/faces/sim_bus.h"
+#include "sim/bus/bus_types.h"
+#include "sim/model/run_modes.h"
 
 namespace torvel::sim {
 
 enum class Presence { Present, Resetting, Unplugged };
-
-// What runs on the card's FX3 controller, and so how it shows up on the bus: its own firmware (the
-// model's ids, HID and media functions) or, with its firmware broken, a Cypress identity.
-enum class RunMode {
-  Normal,           // the card's firmware, from flash or loaded into RAM
-  BootLoader,       // 0x04B4:0x00F3, the FX3 boot loader: RAM download and execute
-  FlashProgrammer,  // 0x04B4:0x4720, Cypress's flash programmer: SPI-flash erase and page writes
-  NeedsReplug,      // 0x04B4:PID_CY80, answers nothing until it is unplugged and plugged again
-};
 
 struct CardFaults {
   int unplugAfter = 0;  // 0: not armed; else the card unplugs after this many requests

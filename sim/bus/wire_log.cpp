@@ -10,7 +10,7 @@
 
 #include "base/hex.h"
 #include "base/regular_file.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/bus/bus_directory.h"
 
 namespace torvel::sim {
 namespace {
@@ -50,14 +50,6 @@ void WarnOnce(const std::string& reason) {
 }
 
 }  // namespace
-
-std::string CardDirectory(const std::string& directory, int card) {
-  return directory + "/card" + std::to_string(card);
-}
-
-std::string WireLogPath(const std::string& directory, int card) {
-  return CardDirectory(directory, card) + "/wire.log";
-}
 
 std::string OutLine(std::span<const std::uint8_t> report) { return Prefixed("OUT", report); }
 

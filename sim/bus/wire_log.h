@@ -9,8 +9,6 @@
 
 namespace torvel::sim {
 
-std::string CardDirectory(const std::string& directory, int card);
-
 // Line texts, as the wire log writes them.
 std::string OutLine(std::span<const std::uint8_t> report);
 std::string FeatureLine(std::span<const std::uint8_t> report);

@@ -8,19 +8,12 @@
 #include <string_view>
 
 #include "sim/bus/bus_state.h"
+#include "sim/model/run_modes.h"
 
 namespace torvel::sim {
 
-// "normal", "bootloader", "programmer", "replug": the names of bus.json and the command line.
-std::string_view ModeName(RunMode mode);
-std::optional<RunMode> ModeFromName(std::string_view name);
-
 // The ids the card enumerates with: its model's in normal mode, else the Cypress identity.
 UsbIds BusIds(const CardState& card);
-
-// The product string of the Cypress identity of `mode` (not Normal); the manufacturer is "Cypress".
-std::string_view CypressProductString(RunMode mode);
-inline constexpr std::string_view kCypressManufacturer = "Cypress";
 
 // The HID interfaces the card offers now: none unless its own firmware runs.
 int HidInterfacesOnBus(const CardState& card);

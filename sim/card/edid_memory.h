@@ -11,30 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "base/product_ids.h"
 #include "sim/bus/bus_state.h"
+#include "sim/model/factory_edid.h"
 
 namespace torvel::sim {
-
-inline constexpr std::size_t kEdidMemorySize = 256;
-
-enum class VideoInput { Hdmi, Vga, Dvi, DisplayPort };
-
-struct EdidSlot {
-  std::uint8_t address;
-  VideoInput input;
-};
-
-// The EDID memories a card of this model carries, by address.
-std::vector<EdidSlot> EdidSlotsOf(UsbIds model);
-
-// The EDID a memory holds when the card is new: a 128-byte base block (manufacturer "TVL", the
-// model's product id as product code, 1920x1080@60 preferred, name "Torvel Sim") and, for digital
-// inputs, a CEA-861 extension block; unused bytes 0xFF. Every block's checksum is right.
-std::vector<std::uint8_t> FactoryEdid(UsbIds model, VideoInput input);
-
-// Every memory of a new card of this model, filled with its factory EDID.
-std::map<std::uint8_t, std::vector<std::uint8_t>> FactoryEdidMemories(UsbIds model);
 
 // Whether a memory answers at `address` on this card (it has one there, not switched off by a fault).
 bool EdidMemoryAnswers(const CardState& card, std::uint8_t address);

@@ -9,7 +9,6 @@
 
 #include "base/regular_file.h"
 #include "sim/bus/bus_directory.h"
-#include "sim/bus/wire_log.h"
 
 namespace torvel::sim {
 namespace {
@@ -69,8 +68,6 @@ class ImageFile {
 };
 
 }  // namespace
-
-std::string FlashPath(const std::string& directory, int card) { return CardDirectory(directory, card) + "/flash.bin"; }
 
 bool FlashMemory::EraseSector(std::uint32_t sector, std::string* error) {
   std::uint64_t address = std::uint64_t{sector} * kFlashSectorSize;

@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "sim/bus/bus_directory.h"  // FlashPath
+
 namespace torvel::sim {
 
 inline constexpr std::uint32_t kFlashSectorSize = 64u << 10;  // the erase unit
 inline constexpr std::uint32_t kFlashPageSize = 256;          // the program unit
-
-// The path of a card's flash image.
-std::string FlashPath(const std::string& directory, int card);
 
 class FlashMemory {
  public:

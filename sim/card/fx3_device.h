@@ -30,7 +30,7 @@
 
 #include "sim/bus/bus_session.h"
 #include "sim/card/fx3_ram.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/bus/bus_types.h"
 
 namespace torvel::sim {
 

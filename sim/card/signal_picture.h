@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/faces/sim_bus.h"
+#include "sim/bus/bus_types.h"
 
 namespace torvel::sim {
 
