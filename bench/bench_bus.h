@@ -6,9 +6,19 @@
 #include <string>
 
 #include "base/trace.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel::bench {
+
+// The outcome of a request the bench sent, as a bool; a refusal lands in `last`.
+inline bool Took(const Status& status, Status& last) {
+  if (!status.ok()) last = status;
+  return status.ok();
+}
+inline int Transferred(const sim::ControlResult& result, Status& last) {
+  if (result.transferred < 0) last = result.status;
+  return result.transferred;
+}
 
 class BenchBus {
  public:
@@ -18,8 +28,8 @@ class BenchBus {
     sim::InitOptions options;
     options.model = model;
     options.eraseBusyPolls = eraseBusyPolls;
-    std::string error;
-    if (!sim::SimBus::Init(directory, options, &error)) std::abort();
+    Status error;
+    if (!(error = sim::SimBench::Init(directory, options)).ok()) std::abort();
     SetTraceSink({});
   }
   ~BenchBus() { std::filesystem::remove_all(directory); }

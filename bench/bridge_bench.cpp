@@ -11,7 +11,7 @@
 #include "base/trace.h"
 #include "bench/bench_bus.h"
 #include "control/my_uvc_control.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
 
@@ -36,13 +36,13 @@ constexpr std::array<std::uint8_t, 4> kReadRequest{9, 0x55, 0x02, 4};
 void BM_SimulatorHandlesRead(benchmark::State& state) {
   BridgeBench bench;
   sim::VirtualClock clock;
-  std::string error;
-  auto bus = sim::SimBus::Open(bench.directory(), clock, &error);
+  Status error;
+  auto bus = sim::SimBench::Open(bench.directory(), clock, &error);
   std::array<std::uint8_t, 37> reply{};
   for (auto _ : state) {
     reply[0] = 10;
-    bool ok = bus->HidOutput(1, 0, kReadRequest, &error) && bus->HidInput(1, 0, reply, &error);
-    if (!ok) state.SkipWithError(error.c_str());
+    bool ok = bench::Took(bus->wire().HidOutput(1, 0, kReadRequest), error) && bench::Took(bus->wire().HidInput(1, 0, reply), error);
+    if (!ok) state.SkipWithError(error.reason().c_str());
     benchmark::DoNotOptimize(reply);
   }
 }

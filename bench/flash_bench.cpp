@@ -13,7 +13,7 @@
 #include "bench/bench_bus.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
 
@@ -62,19 +62,19 @@ BENCHMARK(BM_HostDownloadsOneMiB)->Unit(benchmark::kMillisecond);
 void BM_SimulatorTakesOneMiB(benchmark::State& state) {
   FlashBench bench;
   sim::VirtualClock clock;
-  std::string error;
-  auto bus = sim::SimBus::Open(bench.directory, clock, &error);
+  Status error;
+  auto bus = sim::SimBench::Open(bench.directory, clock, &error);
   std::ifstream in(bench.image_, std::ios::binary);
   std::vector<char> image((std::istreambuf_iterator<char>(in)), {});
   for (auto _ : state) {
     std::array<std::uint8_t, 2> enter{1, 1}, leave{1, 0}, reset{0x12, 0}, status{6, 0};
-    bool ok = bus->HidFeature(1, 0, enter, &error);
+    bool ok = bench::Took(bus->wire().HidFeature(1, 0, enter), error);
     for (int sector = 0x10; sector <= 0x20; ++sector) {
       std::array<std::uint8_t, 2> erase{5, static_cast<std::uint8_t>(sector)};
-      ok = ok && bus->HidOutput(1, 0, erase, &error);
+      ok = ok && bench::Took(bus->wire().HidOutput(1, 0, erase), error);
       for (int poll = 0; poll < 2; ++poll) {
         status = {6, 0};
-        bus->HidInput(1, 0, status, &error);
+        bench::Took(bus->wire().HidInput(1, 0, status), error);
       }
     }
     std::array<std::uint8_t, 261> page{4};
@@ -85,13 +85,13 @@ void BM_SimulatorTakesOneMiB(benchmark::State& state) {
       page[3] = 1;
       page[4] = 0;
       std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(p * kPageSize), kPageSize, page.begin() + 5);
-      ok = ok && bus->HidOutput(1, 0, page, &error);
+      ok = ok && bench::Took(bus->wire().HidOutput(1, 0, page), error);
     }
     std::array<std::uint8_t, 5> marker{4, 0x10, 0, 0, 0};
-    ok = ok && bus->HidOutput(1, 0, marker, &error) && bus->HidFeature(1, 0, leave, &error) &&
-         bus->HidOutput(1, 0, reset, &error);
+    ok = ok && bench::Took(bus->wire().HidOutput(1, 0, marker), error) && bench::Took(bus->wire().HidFeature(1, 0, leave), error) &&
+         bench::Took(bus->wire().HidOutput(1, 0, reset), error);
     if (!ok) {
-      state.SkipWithError(error.c_str());
+      state.SkipWithError(error.reason().c_str());
       break;
     }
     state.PauseTiming();

@@ -10,7 +10,7 @@
 #include "bench/bench_bus.h"
 #include "firmware/fx3_device.h"
 #include "firmware/fx3_image.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
 
@@ -63,8 +63,8 @@ void BM_HostLoads512KiBIntoRam(benchmark::State& state) {
   auto clock = std::make_unique<sim::VirtualClock>();
   sim::VirtualClock& time = *clock;
   auto platform = sim::CreateSimulatedPlatform(bench.directory, std::move(clock));
-  std::string error;
-  auto bus = sim::SimBus::Open(bench.directory, time, &error);
+  Status error;
+  auto bus = sim::SimBench::Open(bench.directory, time, &error);
   for (auto _ : state) {
     state.PauseTiming();
     bus->Brick(1, sim::BrickMode::BootLoader);
@@ -86,8 +86,8 @@ BENCHMARK(BM_HostLoads512KiBIntoRam)->Unit(benchmark::kMillisecond);
 void BM_SimulatorTakes512KiBIntoRam(benchmark::State& state) {
   Fx3Bench bench;
   sim::VirtualClock time;
-  std::string error;
-  auto bus = sim::SimBus::Open(bench.directory, time, &error);
+  Status error;
+  auto bus = sim::SimBench::Open(bench.directory, time, &error);
   std::vector<std::uint8_t> piece(kPieceSize), back(kPieceSize);
   const std::size_t dataStart = 12;  // signature, control, type, length, address
   for (auto _ : state) {
@@ -101,12 +101,12 @@ void BM_SimulatorTakes512KiBIntoRam(benchmark::State& state) {
       std::uint32_t address = kLoadAddress + static_cast<std::uint32_t>(p * kPieceSize);
       sim::ControlSetup out{0x40, 0xA0, static_cast<std::uint16_t>(address & 0xFFFF), static_cast<std::uint16_t>(address >> 16)};
       sim::ControlSetup in{0xC0, 0xA0, out.value, out.index};
-      ok = bus->ControlTransfer(1, out, piece, &error) == static_cast<int>(kPieceSize) &&
-           bus->ControlTransfer(1, in, back, &error) == static_cast<int>(kPieceSize);
+      ok = bench::Transferred(bus->wire().ControlTransfer(1, out, piece), error) == static_cast<int>(kPieceSize) &&
+           bench::Transferred(bus->wire().ControlTransfer(1, in, back), error) == static_cast<int>(kPieceSize);
     }
     sim::ControlSetup start{0x40, 0xA0, 0x0000, 0x4000};
-    if (!ok || bus->ControlTransfer(1, start, {}, &error) < 0) {
-      state.SkipWithError(error.c_str());
+    if (!ok || bench::Transferred(bus->wire().ControlTransfer(1, start, {}), error) < 0) {
+      state.SkipWithError(error.reason().c_str());
       break;
     }
     state.PauseTiming();

@@ -102,9 +102,9 @@ QApplication& App() {
 // One window with its controller on a simulated bus whose card is off the bus at the start.
 struct PanelOnBus {
   explicit PanelOnBus(UsbIds model, sim::Signal signal) : bus(model), platform(CreatePlatform(bus.directory)) {
-    std::string error;
+    Status error;
     clock = platform->clock.get();
-    simBus = sim::SimBus::Open(bus.directory, *clock, &error);
+    simBus = sim::SimBench::Open(bus.directory, *clock, &error);
     if (!simBus || !simBus->SetSignal(1, signal) || !simBus->Unplug(1)) std::abort();
     window.show();
     controller.Start();
@@ -114,7 +114,7 @@ struct PanelOnBus {
   bench::BenchBus bus;
   std::unique_ptr<Platform> platform;
   Clock* clock = nullptr;
-  std::unique_ptr<sim::SimBus> simBus;
+  std::unique_ptr<sim::SimBench> simBus;
   panel::MainWindow window;
   panel::PollingController controller{window, *platform};
 };

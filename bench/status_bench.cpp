@@ -8,7 +8,7 @@
 
 #include "bench/bench_bus.h"
 #include "control/device_status.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
 

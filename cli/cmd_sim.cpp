@@ -8,7 +8,7 @@
 #include "base/product_ids.h"
 #include "cli/commands.h"
 #include "platform/registry.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/bus/state_store.h"
 
 namespace torvel::cli {
@@ -105,8 +105,9 @@ int RunInit(Context& context, Args args) {
   if (!force && sim::MissingBusReason(directory).empty()) {
     return context.Fail(kExitBadInput, directory + " already holds a simulated bus (--force replaces it)");
   }
-  std::string error;
-  if (!sim::SimBus::Init(directory, init, &error)) return context.Fail(kExitDeviceFailed, error);
+  if (Status made = sim::SimBench::Init(directory, init); !made.ok()) {
+    return context.Fail(kExitDeviceFailed, made.reason());
+  }
   context.Print("simulated bus in " + directory + ": " + CardsText(init) + "\n",
                 {{"directory", directory}, {"model", ModelName(init.model)}, {"cards", init.cards}});
   return kExitOk;
@@ -116,7 +117,7 @@ int RunInit(Context& context, Args args) {
 // word; a message when there is none.
 struct CardOnBus {
   std::unique_ptr<Platform> platform;
-  std::unique_ptr<sim::SimBus> bus;
+  std::unique_ptr<sim::SimBench> bus;
   int card = 0;
 };
 
@@ -140,14 +141,14 @@ std::optional<CardOnBus> OpenCard(Context& context, const Options& options, int*
     return std::nullopt;
   }
   target.card = *card;
-  std::string error;
+  Status opened;
   target.platform = CreatePlatform(options.positional[0]);
-  target.bus = sim::SimBus::Open(options.positional[0], *target.platform->clock, &error);
+  target.bus = sim::SimBench::Open(options.positional[0], *target.platform->clock, &opened);
   if (!target.bus) {
-    *exitCode = context.Fail(kExitNoDevice, error);
+    *exitCode = context.Fail(kExitNoDevice, opened.reason());
     return std::nullopt;
   }
-  if (target.card > static_cast<int>(target.bus->Cards(true).size())) {
+  if (target.card > static_cast<int>(target.bus->wire().Cards(true).size())) {
     *exitCode = context.Fail(kExitNoDevice, "no card " + std::to_string(target.card) + " on the simulated bus");
     return std::nullopt;
   }
@@ -168,20 +169,20 @@ int ParsePageIndex(const std::string& text) {
 // The faults that take no value, by name.
 struct SwitchedFault {
   std::string_view name;
-  bool (sim::SimBus::*apply)(int card);
+  bool (sim::SimBench::*apply)(int card);
 };
 
 constexpr SwitchedFault kSwitchedFaults[] = {
-    {"unplug", &sim::SimBus::Unplug},
-    {"clear", &sim::SimBus::ClearFaults},
-    {"refuse-flash-mode", &sim::SimBus::RefuseFlashMode},
-    {"refuse-leave-flash-mode", &sim::SimBus::RefuseLeaveFlashMode},
-    {"refuse-size-record", &sim::SimBus::RefuseSizeRecord},
-    {"refuse-reset", &sim::SimBus::RefuseReset},
-    {"erase-never-finishes", &sim::SimBus::EraseNeverFinishes},
-    {"bridge-silent", &sim::SimBus::SilenceBridge},
-    {"hold-flash-mode", &sim::SimBus::HoldFlashMode},
-    {"refuse-writes", &sim::SimBus::RefuseBridgeWrites},
+    {"unplug", &sim::SimBench::Unplug},
+    {"clear", &sim::SimBench::ClearFaults},
+    {"refuse-flash-mode", &sim::SimBench::RefuseFlashMode},
+    {"refuse-leave-flash-mode", &sim::SimBench::RefuseLeaveFlashMode},
+    {"refuse-size-record", &sim::SimBench::RefuseSizeRecord},
+    {"refuse-reset", &sim::SimBench::RefuseReset},
+    {"erase-never-finishes", &sim::SimBench::EraseNeverFinishes},
+    {"bridge-silent", &sim::SimBench::SilenceBridge},
+    {"hold-flash-mode", &sim::SimBench::HoldFlashMode},
+    {"refuse-writes", &sim::SimBench::RefuseBridgeWrites},
 };
 
 constexpr const char* kFaultNames =
@@ -196,7 +197,7 @@ int RunFault(Context& context, Args args) {
   int exitCode = kExitOk;
   std::optional<CardOnBus> target = OpenCard(context, options, &exitCode);  // every card unless one is named
   if (!target) return exitCode;
-  sim::SimBus* bus = target->bus.get();
+  sim::SimBench* bus = target->bus.get();
   int card = target->card;
 
   const std::string& fault = words[1];
@@ -395,7 +396,7 @@ int RunMedia(Context& context, Args args) {
   if (!target) return exitCode;
   nlohmann::json cards = nlohmann::json::array();
   std::string text;
-  for (const sim::CardView& card : target->bus->Cards(true)) {
+  for (const sim::CardView& card : target->bus->wire().Cards(true)) {
     if (target->card != 0 && card.number != target->card) continue;
     sim::CaptureFunction newVideo = video.Apply(card.video), newAudio = audio.Apply(card.audio);
     if ((video.Any() && !target->bus->SetCaptureFunction(card.number, sim::CaptureKind::Video, newVideo)) ||

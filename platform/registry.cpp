@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/linux/linux_backends.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 
 namespace torvel {
@@ -21,9 +21,7 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory) 
 std::unique_ptr<ProcessServices> CreateProcessServices() { return linux_backend::CreateProcessServices(); }
 
 std::string SimulatorProblem(const Platform& platform) {
-  std::string problem;
-  if (platform.IsSimulated()) sim::SimBus::Check(platform.simulatorDirectory, &problem);
-  return problem;
+  return platform.IsSimulated() ? sim::SimBench::Check(platform.simulatorDirectory).reason() : std::string();
 }
 
 Platform& ProcessPlatform() {

@@ -41,7 +41,7 @@
 #include "panel/main_window/preview_view.h"
 #include "panel/session/card_commands.h"
 #include "platform/registry.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 
 namespace {
 
@@ -111,10 +111,15 @@ class SimulatedCards {
     options.model = models.empty() ? UsbIds{ids::VID_F, ids::PID_F01} : models.back();
     options.cards = static_cast<int>(models.size());
     options.firstModels = models;
-    if (!sim::SimBus::Init(path, options, error)) return false;
-    platform_ = CreatePlatform(path);
-    bus_ = sim::SimBus::Open(path, *platform_->clock, error);
-    if (!bus_) return false;
+    Status made = sim::SimBench::Init(path, options);
+    if (made.ok()) {
+      platform_ = CreatePlatform(path);
+      bus_ = sim::SimBench::Open(path, *platform_->clock, &made);
+    }
+    if (!bus_) {
+      *error = made.reason();
+      return false;
+    }
     if (!models.empty() && !bus_->SetSignal(0, signal)) {
       *error = "the simulated cards took no signal";
       return false;
@@ -123,12 +128,12 @@ class SimulatedCards {
   }
 
   Platform& platform() { return *platform_; }
-  sim::SimBus& bus() { return *bus_; }
+  sim::SimBench& bus() { return *bus_; }
 
  private:
   QTemporaryDir directory_;
   std::unique_ptr<Platform> platform_;
-  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<sim::SimBench> bus_;
 };
 
 // The main window with its polling controller, as the panel runs it, and what the controller said.
@@ -328,7 +333,7 @@ void AdvancedOptions(Shots& shots) {
                                QStringLiteral("TV000123")});
   CardCommands commands(cards.platform());
   std::optional<bool> opened;
-  commands.OpenWithoutCapture(cards.bus().Cards()[0].instanceId, nullptr,
+  commands.OpenWithoutCapture(cards.bus().wire().Cards()[0].instanceId, nullptr,
                               [&](Answer<OpenedCard> answer) { opened = answer.ok(); });
   if (!WaitUntil([&] { return opened.has_value(); }) || !*opened) shots.Fail("advanced-options", "no open card");
   AdvancedOptionsDialog dialog(nullptr, memory);
@@ -406,7 +411,7 @@ void EngineeringDialogStates(Shots& shots) {
   EngineeringDialog dialog(cards.platform());
   bool prepared = false;
   QObject::connect(&dialog, &EngineeringDialog::prepared, [&](bool opened) { prepared = opened; });
-  sim::CardView card = cards.bus().Cards().front();
+  sim::CardView card = cards.bus().wire().Cards().front();
   dialog.PrepareForDevice({card.instanceId, card.ids.vendorId, card.ids.productId});
   dialog.show();
   if (!WaitUntil([&] { return prepared; })) return shots.Fail("engineering-idle", "the dialog did not open its card");

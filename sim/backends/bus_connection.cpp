@@ -4,33 +4,33 @@
 
 namespace torvel::sim {
 
-SimBus* BusConnection::Bus(std::string* error) {
+SimWire* BusConnection::Wire(Status* why) {
   std::lock_guard lock(mutex_);
-  if (bus_) return bus_.get();
-  std::string reason;
-  bus_ = SimBus::Open(directory_, *clock_, &reason);
-  if (!bus_) {
+  if (wire_) return wire_.get();
+  Status status;
+  wire_ = SimWire::Open(directory_, *clock_, &status);
+  if (!wire_) {
     // Every enumeration asks again; the reason is traced when it first appears or changes.
-    if (reason != tracedReason_) Trace("simulated bus unusable: %s\n", reason.c_str());
-    tracedReason_ = reason;
-    if (error) *error = reason;
+    if (status.reason() != tracedReason_) Trace("simulated bus unusable: %s\n", status.reason().c_str());
+    tracedReason_ = status.reason();
+    if (why) *why = status;
   }
-  return bus_.get();
+  return wire_.get();
 }
 
-std::optional<CardView> BusConnection::PresentCard(int card, std::string* error) {
-  SimBus* bus = Bus(error);
-  if (!bus) return std::nullopt;
-  for (CardView& view : bus->Cards()) {
+std::optional<CardView> BusConnection::PresentCard(int card, Status* why) {
+  SimWire* wire = Wire(why);
+  if (!wire) return std::nullopt;
+  for (CardView& view : wire->Cards()) {
     if (view.number == card) return std::move(view);
   }
-  if (error) *error = "device not present";
+  if (why) *why = Status::Failure(StatusKind::NotFound, "device not present");
   return std::nullopt;
 }
 
 std::vector<CardView> BusConnection::PresentCards() {
-  SimBus* bus = Bus(nullptr);
-  return bus ? bus->Cards() : std::vector<CardView>{};
+  SimWire* wire = Wire();
+  return wire ? wire->Cards() : std::vector<CardView>{};
 }
 
 }  // namespace torvel::sim

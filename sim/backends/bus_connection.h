@@ -1,4 +1,4 @@
-// What the simulated backends share: the bus of the state directory, opened on first use (the
+// What the simulated backends share: the wire of the state directory's bus, opened on first use (the
 // directory may not hold a bus yet), and the clock that times its resets.
 #pragma once
 
@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "sim/faces/sim_bus.h"
+#include "base/status.h"
+#include "sim/faces/sim_wire.h"
 
 namespace torvel::sim {
 
@@ -18,12 +19,12 @@ class BusConnection {
   BusConnection(std::string directory, std::shared_ptr<Clock> clock)
       : directory_(std::move(directory)), clock_(std::move(clock)) {}
 
-  // The bus, or null with the reason while the directory holds no usable one (the reason is also
-  // traced, once for each new reason).
-  SimBus* Bus(std::string* error);
+  // The bus's wire, or null with the reason in `why` (when given) while the directory holds no
+  // usable bus (the reason is also traced, once for each new reason).
+  SimWire* Wire(Status* why = nullptr);
 
-  // The card as the host sees it; nullopt when it is not on the bus (or there is no bus).
-  std::optional<CardView> PresentCard(int card, std::string* error);
+  // The card as the host sees it; nullopt with the reason when it is not on the bus (or there is no bus).
+  std::optional<CardView> PresentCard(int card, Status* why);
 
   // The present cards; empty without a bus.
   std::vector<CardView> PresentCards();
@@ -35,7 +36,7 @@ class BusConnection {
   std::string directory_;
   std::shared_ptr<Clock> clock_;
   std::mutex mutex_;
-  std::unique_ptr<SimBus> bus_;
+  std::unique_ptr<SimWire> wire_;
   std::string tracedReason_;  // the last reason the bus could not be opened, as traced
 };
 

@@ -29,7 +29,7 @@ class SimDeviceDatabase : public DeviceDatabase {
   explicit SimDeviceDatabase(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {}
 
   std::vector<PresentDevice> PresentDevices() override {
-    if (!bus_->Bus(nullptr)) return {};
+    if (!bus_->Wire()) return {};
     std::vector<PresentDevice> devices;
     devices.push_back({"USB", "Universal Serial Bus controllers", "USB\\ROOT_HUB30\\1", "sim:usb/roothub"});
     for (const CardView& card : bus_->PresentCards()) {

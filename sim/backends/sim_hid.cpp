@@ -47,34 +47,47 @@ class SimHidDevice : public HidDevice {
   SimHidDevice(std::shared_ptr<BusConnection> bus, HidAddress address) : bus_(std::move(bus)), address_(address) {}
 
   bool SetOutputReport(std::span<const std::uint8_t> report) override {
-    SimBus* bus = Bus();
-    return bus && Note(bus->HidOutput(address_.card, address_.hidInterface, report, &lastError_));
+    SimWire* wire = Wire();
+    return wire && Note(wire->HidOutput(address_.card, address_.hidInterface, report));
   }
   bool GetInputReport(std::span<std::uint8_t> buffer) override {
-    SimBus* bus = Bus();
-    return bus && Note(bus->HidInput(address_.card, address_.hidInterface, buffer, &lastError_));
+    SimWire* wire = Wire();
+    return wire && Note(wire->HidInput(address_.card, address_.hidInterface, buffer));
   }
   bool SetFeatureReport(std::span<const std::uint8_t> report) override {
-    SimBus* bus = Bus();
-    return bus && Note(bus->HidFeature(address_.card, address_.hidInterface, report, &lastError_));
+    SimWire* wire = Wire();
+    return wire && Note(wire->HidFeature(address_.card, address_.hidInterface, report));
   }
   bool GetProductString(std::wstring& text) override {
-    std::optional<CardView> card = bus_->PresentCard(address_.card, &lastError_);
+    std::optional<CardView> card = PresentCard();
     if (card) text = card->productString;
     return card.has_value();
   }
   bool GetManufacturerString(std::wstring& text) override {
-    std::optional<CardView> card = bus_->PresentCard(address_.card, &lastError_);
+    std::optional<CardView> card = PresentCard();
     if (card) text = card->manufacturerString;
     return card.has_value();
   }
   std::string LastError() const override { return lastError_; }
 
  private:
-  SimBus* Bus() { return bus_->Bus(&lastError_); }
-  bool Note(bool ok) {
-    if (lastError_.empty() && !ok) lastError_ = "request refused";
-    return ok;
+  // A failure's reason replaces the last one; a success leaves it, as hidraw's last error does.
+  SimWire* Wire() {
+    Status why;
+    SimWire* wire = bus_->Wire(&why);
+    if (!wire) lastError_ = why.reason();
+    return wire;
+  }
+  std::optional<CardView> PresentCard() {
+    Status why;
+    std::optional<CardView> card = bus_->PresentCard(address_.card, &why);
+    if (!card) lastError_ = why.reason();
+    return card;
+  }
+  bool Note(const Status& status) {
+    if (!status.ok() && !status.reason().empty()) lastError_ = status.reason();
+    if (lastError_.empty() && !status.ok()) lastError_ = "request refused";
+    return status.ok();
   }
 
   std::shared_ptr<BusConnection> bus_;
@@ -105,9 +118,9 @@ class SimHid : public Hid {
   std::unique_ptr<HidDevice> Open(const std::string& path) override {
     std::optional<HidAddress> address = ParsePath(path);
     if (!address) return Refuse("no simulated HID interface " + path);
-    std::string reason;
-    std::optional<CardView> card = bus_->PresentCard(address->card, &reason);
-    if (!card) return Refuse(path + ": " + reason);
+    Status why;
+    std::optional<CardView> card = bus_->PresentCard(address->card, &why);
+    if (!card) return Refuse(path + ": " + why.reason());
     if (address->hidInterface >= card->hidInterfaces) return Refuse("no simulated HID interface " + path);
     Note({});
     return std::make_unique<SimHidDevice>(bus_, *address);

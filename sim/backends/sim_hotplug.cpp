@@ -22,8 +22,8 @@ class SimSubscription : public UsbHotplugSubscription {
  public:
   explicit SimSubscription(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {
     StartWatch();  // before the journal is read, so no change falls between the two
-    if (SimBus* simBus = bus_->Bus(nullptr)) {
-      std::vector<BusEvent> events = simBus->EventsAfter(0);
+    if (SimWire* wire = bus_->Wire()) {
+      std::vector<BusEvent> events = wire->EventsAfter(0);
       if (!events.empty()) lastSeen_ = events.back().sequence;
     }
   }
@@ -39,9 +39,9 @@ class SimSubscription : public UsbHotplugSubscription {
     std::lock_guard lock(readMutex_);
     Drain();
     std::vector<UsbEvent> events;
-    SimBus* bus = bus_->Bus(nullptr);
-    if (!bus) return events;
-    for (const BusEvent& event : bus->EventsAfter(lastSeen_)) {
+    SimWire* wire = bus_->Wire();
+    if (!wire) return events;
+    for (const BusEvent& event : wire->EventsAfter(lastSeen_)) {
       events.push_back(UsbEvent{event.arrival ? UsbEventKind::Arrival : UsbEventKind::Removal, event.ids.vendorId,
                                 event.ids.productId, "sim:card" + std::to_string(event.card)});
       lastSeen_ = event.sequence;

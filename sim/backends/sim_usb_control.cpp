@@ -26,14 +26,20 @@ class SimUsbControlDevice : public UsbControlDevice {
   int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                       std::span<std::uint8_t> data, std::chrono::milliseconds timeout) override {
     lastError_.clear();
-    SimBus* bus = bus_->Bus(&lastError_);
-    if (!bus) return -1;
+    Status why;
+    SimWire* wire = bus_->Wire(&why);
+    if (!wire) {
+      lastError_ = why.reason();
+      return -1;
+    }
     if (data.size() > 0xFFFF) {
       lastError_ = "control transfer of " + std::to_string(data.size()) + " bytes: wLength holds at most 65535";
       return -1;
     }
-    int done = bus->ControlTransfer(card_, ControlSetup{requestType, request, value, index}, data, &lastError_,
-                                    connection_);
+    ControlResult answer = wire->ControlTransfer(card_, ControlSetup{requestType, request, value, index}, data,
+                                                 connection_);
+    int done = answer.transferred;
+    lastError_ = answer.status.reason();
     if (done == kControlNoAnswer) {
       bus_->clock().Sleep(std::max(timeout, std::chrono::milliseconds(0)));
       lastError_ = "timeout: " + lastError_;
@@ -57,14 +63,12 @@ class SimUsbControl : public UsbControl {
   explicit SimUsbControl(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {}
 
   int CountDevices(std::span<const UsbId> ids) override {
-    lastError_.clear();
-    if (!bus_->Bus(&lastError_)) return 0;
+    if (!Present()) return 0;
     return static_cast<int>(Matching(ids).size());
   }
 
   std::unique_ptr<UsbControlDevice> Open(std::span<const UsbId> ids, int index) override {
-    lastError_.clear();
-    if (!bus_->Bus(&lastError_)) return nullptr;
+    if (!Present()) return nullptr;
     std::vector<CardView> found = Matching(ids);
     if (index < 0 || index >= static_cast<int>(found.size())) {
       lastError_ = "no USB device " + std::to_string(index) + " with those ids (" + std::to_string(found.size()) +
@@ -77,6 +81,14 @@ class SimUsbControl : public UsbControl {
   std::string LastError() const override { return lastError_; }
 
  private:
+  // Whether the directory holds a usable bus; the reason in LastError when not, else none.
+  bool Present() {
+    Status why;
+    bool present = bus_->Wire(&why) != nullptr;
+    lastError_ = why.reason();
+    return present;
+  }
+
   std::vector<CardView> Matching(std::span<const UsbId> ids) {
     std::vector<CardView> found;
     for (CardView& card : bus_->PresentCards()) {

@@ -40,7 +40,7 @@ inline constexpr std::uint8_t kProgrammerWriteRequest = 0xC2;
 
 class Fx3Endpoints {
  public:
-  // One request to card `card`, which must be on the bus; see SimBus::ControlTransfer.
+  // One request to card `card`, which must be on the bus; see SimWire::ControlTransfer.
   int ControlTransfer(Session& session, int card, const ControlSetup& setup, std::span<std::uint8_t> data,
                       std::string* error);
 

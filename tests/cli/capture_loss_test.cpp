@@ -22,9 +22,9 @@ TEST_F(TorvelctlTest, WatchEndsWithTheReasonWhenTheCardIsLostWhileStreaming) {
   while (!polled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(polled());
   sim::VirtualClock clock;
-  std::string error;
-  std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(dir_.path(), clock, &error);
-  ASSERT_NE(bus, nullptr) << error;
+  Status error;
+  std::unique_ptr<sim::SimBench> bus = sim::SimBench::Open(dir_.path(), clock, &error);
+  ASSERT_NE(bus, nullptr) << error.reason();
   ASSERT_TRUE(bus->Unplug(1));  // in this process: the watch owns the output files of Run
 
   ASSERT_EQ(watch.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "watch went on without the card";

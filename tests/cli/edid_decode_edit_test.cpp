@@ -71,10 +71,10 @@ TEST_F(EdidDecodeEditTest, EditedEdidPassesTheCheckAndIsProgrammed) {
 
   std::ifstream in(out, std::ios::binary);
   const Bytes written(std::istreambuf_iterator<char>(in), {});
-  std::string error;
+  Status error;
   sim::VirtualClock clock;
-  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
-  ASSERT_TRUE(bus) << error;
+  auto bus = sim::SimBench::Open(dir_.path(), clock, &error);
+  ASSERT_TRUE(bus) << error.reason();
   EXPECT_EQ(bus->ReadEdidMemory(1, 0x50), written);
 }
 

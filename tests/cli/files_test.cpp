@@ -59,8 +59,8 @@ TEST_F(FilesTest, EdidReadSavesTheWholeFileOrFailsWithTheReason) {
   ASSERT_EQ(Run("edid read hdmi -o " + saved).exitCode, 0);
   std::ifstream in(saved, std::ios::binary);
   sim::VirtualClock clock;
-  std::string error;
-  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), sim::SimBus::Open(dir_.path(), clock, &error)->ReadEdidMemory(1, 0x50));
+  Status error;
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), sim::SimBench::Open(dir_.path(), clock, &error)->ReadEdidMemory(1, 0x50));
   EXPECT_TRUE(Leftovers().empty());
 }
 

@@ -16,10 +16,10 @@ class RefusalsTest : public TorvelctlTest {
     return path;
   }
   Bytes CardEdid() {
-    std::string error;
+    Status error;
     sim::VirtualClock clock;
-    auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
-    EXPECT_TRUE(bus) << error;
+    auto bus = sim::SimBench::Open(dir_.path(), clock, &error);
+    EXPECT_TRUE(bus) << error.reason();
     return bus ? bus->ReadEdidMemory(1, 0x50) : Bytes{};
   }
 };

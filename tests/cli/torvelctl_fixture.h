@@ -95,10 +95,10 @@ class TorvelctlTest : public ::testing::Test {
   void Fault(const std::string& fault) { ASSERT_EQ(Run("sim fault " + dir_.path() + " " + fault, false).exitCode, 0) << fault; }
 
   // The simulated bus, to inspect what the cards hold or to change them beside the command.
-  std::unique_ptr<sim::SimBus> Bus() {
-    std::string error;
-    auto bus = sim::SimBus::Open(dir_.path(), clock_, &error);
-    EXPECT_NE(bus, nullptr) << error;
+  std::unique_ptr<sim::SimBench> Bus() {
+    Status error;
+    auto bus = sim::SimBench::Open(dir_.path(), clock_, &error);
+    EXPECT_NE(bus, nullptr) << error.reason();
     return bus;
   }
 

@@ -174,9 +174,9 @@ TEST_F(TorvelctlTest, EverySettingIsWrittenToTheCardAndReadBack) {
     if (c.readBack.empty()) continue;  // write-only
     EXPECT_EQ(Run("get " + c.setting).out, c.readBack) << c.setting;
   }
-  std::string error;
+  Status error;
   sim::VirtualClock clock;
-  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  auto bus = sim::SimBench::Open(dir_.path(), clock, &error);
   EXPECT_EQ(bus->ReadRegister(1, 0x0C, 5), (std::vector<std::uint8_t>{10, 20, 30, 40, 255}));
   std::vector<std::string> wire = Wire(1);
   EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 0b 55 09 01 41" + Repeat(" 00", 32)), wire.end());  // SDI 2
@@ -206,9 +206,9 @@ TEST_F(TorvelctlTest, StoredTextsAndToneMapReachTheCard) {
   EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 0b 55 05 08 41 42 31 32 43 44 33 34" + Repeat(" 00", 25)),
             wire.end());
   EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 0b 55 03 00" + Repeat(" 00", 33)), wire.end());
-  std::string error;
+  Status error;
   sim::VirtualClock clock;
-  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  auto bus = sim::SimBench::Open(dir_.path(), clock, &error);
   std::vector<std::int16_t> table = bus->ToneMapTable(1);
   ASSERT_EQ(table.size(), 1024u);
   EXPECT_EQ(table.front(), 1023);
@@ -249,9 +249,9 @@ TEST_F(TorvelctlTest, FlashProgramsTheCardAndReportsProgress) {
   EXPECT_EQ(last["result"], "ok");
   EXPECT_EQ(last["bytes"], 3004);
 
-  std::string error;
+  Status error;
   sim::VirtualClock clock;
-  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  auto bus = sim::SimBench::Open(dir_.path(), clock, &error);
   std::ifstream in(image, std::ios::binary);
   std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bus->ReadFlash(1, 0, file.size()), file);
@@ -329,9 +329,9 @@ TEST_F(TorvelctlTest, EdidWriteChecksTheFileAndTheCardHoldsItAfterwards) {
   large[0] = 0x00;
   ASSERT_EQ(Run("edid write vga " + write("large.bin", large) + " --force").exitCode, 0);
 
-  std::string error;
+  Status error;
   sim::VirtualClock clock;
-  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  auto bus = sim::SimBench::Open(dir_.path(), clock, &error);
   std::vector<std::uint8_t> expected = half;
   expected.resize(256, 0);  // a 128-byte file, then zeros
   EXPECT_EQ(bus->ReadEdidMemory(1, 0x50), expected);
@@ -384,9 +384,9 @@ TEST_F(TorvelctlTest, RecoverChecksItsInputsThenBringsABrickedCardBack) {
   RunResult recover = Run("recover " + image + " --vid VID_F --pid PID_F01 --yes");
   ASSERT_EQ(recover.exitCode, 0) << recover.err;
   EXPECT_NE(Run("list").out.find("VID_F:PID_F01"), std::string::npos);
-  std::string error;
+  Status error;
   sim::VirtualClock clock;
-  auto bus = sim::SimBus::Open(dir_.path(), clock, &error);
+  auto bus = sim::SimBench::Open(dir_.path(), clock, &error);
   EXPECT_EQ(bus->CardMode(1), "normal");
   EXPECT_EQ(bus->ReadFlash(1, 0, 4), (std::vector<std::uint8_t>{'C', 'Y', 0x1c, 0xb0}));
 }

@@ -36,13 +36,13 @@ class FirmwareJobsTest : public ::testing::Test {
   void SetUp() override {
     sim::InitOptions options;
     options.model = {ids::VID_F, ids::PID_F01};
-    std::string error;
-    ASSERT_TRUE(sim::SimBus::Init(dir_.path(), options, &error)) << error;
+    Status error;
+    ASSERT_TRUE((error = sim::SimBench::Init(dir_.path(), options)).ok()) << error.reason();
     auto clock = std::make_unique<GatedClock>();
     clock_ = clock.get();
     platform_ = sim::CreateSimulatedPlatform(dir_.path(), std::move(clock));
     platform_->mediaDevices.reset();  // no capture graphs: their sources would sleep on the gated clock
-    bus_ = sim::SimBus::Open(dir_.path(), *clock_, &error);
+    bus_ = sim::SimBench::Open(dir_.path(), *clock_, &error);
     qzuvc::UsePlatform(platform_.get());
     int32_t hidReady = 0;
     ASSERT_EQ(QZUVC_OPEN_DEVICE(ids::VID_F, ids::PID_F01, &hidReady, &handle_), QZUVC_RS_SUCCESS);
@@ -110,7 +110,7 @@ class FirmwareJobsTest : public ::testing::Test {
   testing::TempDirectory dir_;
   GatedClock* clock_ = nullptr;
   std::unique_ptr<Platform> platform_;
-  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<sim::SimBench> bus_;
   QZUVC_HANDLE handle_ = nullptr;
 };
 
@@ -297,12 +297,12 @@ TEST_F(FirmwareJobsTest, WorkersCompleteAndSayWhetherTheCardTookTheUpdate) {
   clock_->Advance(std::chrono::seconds(5));  // the card is back from its reset
 
   struct Case {
-    bool (sim::SimBus::*fault)(int);
+    bool (sim::SimBench::*fault)(int);
     JobEnd end;
   } cases[] = {
-      {&sim::SimBus::EraseNeverFinishes, JobEnd::Completed},  // the progress reaches 100 all the same
-      {&sim::SimBus::RefuseFlashMode, JobEnd::Failed},        // the progress stays at 0
-      {&sim::SimBus::Unplug, JobEnd::NotStarted},
+      {&sim::SimBench::EraseNeverFinishes, JobEnd::Completed},  // the progress reaches 100 all the same
+      {&sim::SimBench::RefuseFlashMode, JobEnd::Failed},        // the progress stays at 0
+      {&sim::SimBench::Unplug, JobEnd::NotStarted},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(((*bus_).*c.fault)(1));

@@ -216,7 +216,7 @@ TEST_F(QzuvcTest, ValuesOutsideTheirSetNeverReachTheCard) {
       EXPECT_EQ(wire.front(), WriteLine(0x55, c.reg, {static_cast<std::uint8_t>(value)})) << c.name;
       EXPECT_EQ(bus().ReadRegister(1, c.reg, 1), std::vector<std::uint8_t>{static_cast<std::uint8_t>(value)}) << c.name;
       clock().Advance(std::chrono::seconds(5));  // back from a transfer-mode reset
-      bus().Cards();
+      bus().wire().Cards();
     }
   }
 

@@ -41,9 +41,9 @@ class ReplugAfterClock : public sim::VirtualClock {
     sim::VirtualClock::Sleep(duration);
     if (replugged_ || Slept() < after_) return;
     replugged_ = true;
-    std::string error;
-    std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(directory_, *this, &error);
-    ASSERT_TRUE(bus && bus->Replug(1)) << error;
+    Status error;
+    std::unique_ptr<sim::SimBench> bus = sim::SimBench::Open(directory_, *this, &error);
+    ASSERT_TRUE(bus && bus->Replug(1)) << error.reason();
   }
 
  private:
@@ -140,8 +140,8 @@ TEST_F(RecoveryTest, CardThatMustBeReplugged) {
     void (*prompt)(void*);
     QZUVC_RS result;
   } cases[] = {
-      {[](void* bus) { static_cast<sim::SimBus*>(bus)->Replug(1); }, QZUVC_RS_SUCCESS},
-      {[](void* bus) { static_cast<sim::SimBus*>(bus)->Unplug(1); }, QZUVC_RS_FAILED},  // gone after the prompt
+      {[](void* bus) { static_cast<sim::SimBench*>(bus)->Replug(1); }, QZUVC_RS_SUCCESS},
+      {[](void* bus) { static_cast<sim::SimBench*>(bus)->Unplug(1); }, QZUVC_RS_FAILED},  // gone after the prompt
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(bus().ClearFaults(1));
@@ -161,7 +161,7 @@ TEST_F(RecoveryTest, CardThatMustBeReplugged) {
 TEST_F(RecoveryTest, AnotherHotplugReaderLeavesTheReplugToTheRecovery) {
   ASSERT_TRUE(bus().Brick(1, sim::BrickMode::NeedsReplug));
   struct Window {
-    sim::SimBus* bus;
+    sim::SimBench* bus;
     std::unique_ptr<UsbHotplugSubscription> hotplug;
     std::size_t seen = 0;
   } window{&bus(), platform().hotplug->Subscribe()};

@@ -179,7 +179,7 @@ TEST_F(VendorCommandsTest, SerialNumberAndFilterNamesAreCheckedBeforeTheWire) {
   ASSERT_EQ(control_->UpdateCaptureFilterNameToFlash(), 1);
   EXPECT_EQ(WireSinceMark(), (std::vector<std::string>{WriteLine(0x55, 0x04, {1}), "OUT 12 00", "EVENT reset"}));
   clock().Advance(std::chrono::seconds(5));
-  EXPECT_EQ(bus().Cards().at(0).serial, "AB12cd34");  // the new serial shows after the reset
+  EXPECT_EQ(bus().wire().Cards().at(0).serial, "AB12cd34");  // the new serial shows after the reset
 }
 
 TEST_F(VendorCommandsTest, ToneMapTravelsAsBlocksAndTheCardRebuildsTheTable) {

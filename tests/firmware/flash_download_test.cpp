@@ -181,13 +181,13 @@ TEST_F(FlashDownloadTest, RefusedSizeRecordFailsTheTransfer) {
 // The card took every page, then refused to leave flash writing mode or to reset.
 TEST_F(FlashDownloadTest, RefusedLeaveOrResetFailsTheTransfer) {
   struct Case {
-    bool (sim::SimBus::*fault)(int);
+    bool (sim::SimBench::*fault)(int);
     std::vector<std::string> end;  // the last lines the card received
     bool inFlashMode;
     const char* step;
   } cases[] = {
-      {&sim::SimBus::RefuseLeaveFlashMode, {"OUT 04 00 03 00 e8", "FEAT 01 00"}, true, "leaving flash mode"},
-      {&sim::SimBus::RefuseReset, {"FEAT 01 00", "OUT 12 00"}, false, "reset"},
+      {&sim::SimBench::RefuseLeaveFlashMode, {"OUT 04 00 03 00 e8", "FEAT 01 00"}, true, "leaving flash mode"},
+      {&sim::SimBench::RefuseReset, {"FEAT 01 00", "OUT 12 00"}, false, "reset"},
   };
   Bytes image = Pattern(1000, 6);
   image[0] = 'C';
@@ -202,7 +202,7 @@ TEST_F(FlashDownloadTest, RefusedLeaveOrResetFailsTheTransfer) {
     EXPECT_TRUE(wire[wire.size() - 2].starts_with(c.end[0])) << c.step;
     EXPECT_EQ(wire.back(), c.end[1]) << c.step;
     EXPECT_EQ(bus().InFlashMode(1), c.inFlashMode) << c.step;
-    EXPECT_EQ(bus().Cards().size(), 1u) << "the card did not reset";
+    EXPECT_EQ(bus().wire().Cards().size(), 1u) << "the card did not reset";
     EXPECT_EQ(bus().ReadFlash(1, 0, image.size()), image) << c.step;
     EXPECT_STREQ(status_.failedStep.load(), c.step);
     EXPECT_EQ(progress_, 100.0);
@@ -211,8 +211,8 @@ TEST_F(FlashDownloadTest, RefusedLeaveOrResetFailsTheTransfer) {
 
 // A host that ended in the middle of an erase left it running; the next transfer goes through.
 TEST_F(FlashDownloadTest, EraseLeftRunningByAnEndedHostDoesNotStopTheNextTransfer) {
-  ASSERT_TRUE(bus().HidFeature(1, 0, Bytes{0x01, 0x01}, nullptr));
-  ASSERT_TRUE(bus().HidOutput(1, 0, Bytes{0x05, 0x00}, nullptr));
+  ASSERT_TRUE(bus().wire().HidFeature(1, 0, Bytes{0x01, 0x01}).ok());
+  ASSERT_TRUE(bus().wire().HidOutput(1, 0, Bytes{0x05, 0x00}).ok());
   Bytes image = Pattern(1000, 8);
   image[0] = 'C';
   image[1] = 'Y';

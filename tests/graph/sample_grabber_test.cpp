@@ -63,7 +63,7 @@ class SampleGrabberTest : public testing::SimFixture {
     StartBus(UsbIds{ids::VID_F, ids::PID_F01});
     CGraph graph(platform().mediaDevices.get());
     ASSERT_TRUE(graph.CreateGraphBuilder());
-    std::string product = NarrowText(bus().Cards().at(0).productString, 1024);
+    std::string product = NarrowText(bus().wire().Cards().at(0).productString, 1024);
     GstElement* source = nullptr;
     std::string name;
     ASSERT_TRUE(graph.FindFilter(MediaCategory::Video, product, 0, &source, &name, FilterMatch::Prefix));

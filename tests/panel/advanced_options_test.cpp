@@ -80,7 +80,7 @@ struct EngineeringCard {
     OpenOptions options;
     options.startCapture = false;
     std::optional<bool> opened;
-    commands->Open(card.bus().Cards().at(0).instanceId, options, nullptr, [&](Answer<OpenedCard> a) { opened = a.ok(); });
+    commands->Open(card.bus().wire().Cards().at(0).instanceId, options, nullptr, [&](Answer<OpenedCard> a) { opened = a.ok(); });
     if (!QTest::qWaitFor([&] { return opened.has_value(); }) || !*opened) qFatal("the card did not open");
     // The dialog's first read, which leaves the card's HID interface open.
     std::optional<bool> read;
@@ -202,7 +202,7 @@ class AdvancedOptionsTest : public QObject {
     QVERIFY(PressAndWait(dialog, kWriteToFlash));
 
     QCOMPARE(prompter_->messageTexts().last(), QStringLiteral("Success to write updated filter name !"));
-    std::vector<sim::CardView> cards = card.bus().Cards(true);
+    std::vector<sim::CardView> cards = card.bus().wire().Cards(true);
     QCOMPARE(cards.at(0).flashVideoName, std::optional<std::string>("Bench Video"));
     QCOMPARE(cards.at(0).flashAudioName, std::optional<std::string>("Bench Audio"));
     QCOMPARE(Printable(card.Requests()), Printable(Lines{WriteRequest(0x02, "Bench Video").substr(0, 18),
@@ -252,7 +252,7 @@ class AdvancedOptionsTest : public QObject {
     auto engineering = std::make_unique<EngineeringDialog>(*platform);
     D* advanced = AttachAdvancedOptions(*engineering, nullptr);
     QSignalSpy prepared(engineering.get(), &EngineeringDialog::prepared);
-    engineering->PrepareForDevice({card.bus().Cards()[0].instanceId, kModel.vendorId, kModel.productId});
+    engineering->PrepareForDevice({card.bus().wire().Cards()[0].instanceId, kModel.vendorId, kModel.productId});
     engineering->show();
     QTRY_COMPARE(prepared.count(), 1);
     card.MarkWire();
@@ -274,7 +274,7 @@ class AdvancedOptionsTest : public QObject {
 
     // Shown again while the engineering dialog has no card (it did not open): bound to none.
     QVERIFY(card.bus().Unplug(1));
-    engineering->PrepareForDevice({card.bus().Cards(true)[0].instanceId, kModel.vendorId, kModel.productId});
+    engineering->PrepareForDevice({card.bus().wire().Cards(true)[0].instanceId, kModel.vendorId, kModel.productId});
     engineering->show();
     QTRY_COMPARE(prepared.count(), 2);
     QVERIFY(!prepared.at(1).at(0).toBool());

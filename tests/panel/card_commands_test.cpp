@@ -15,7 +15,7 @@
 #include "control/my_uvc_control.h"
 #include "panel/session/card_commands.h"
 #include "panel/session/replug_handshake.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/gated_clock.h"
@@ -43,7 +43,7 @@ class CardCommandsTest : public QObject {
   std::unique_ptr<QTemporaryDir> dir_;
   testing::GatedClock* clock_ = nullptr;
   std::unique_ptr<Platform> platform_;
-  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<sim::SimBench> bus_;
   sim::VirtualClock busClock_;
   std::unique_ptr<CardCommands> commands_;
 
@@ -59,7 +59,7 @@ class CardCommandsTest : public QObject {
   // Opens card 1 through the commands; its instance id as the scan would find it.
   void OpenCard() {
     std::optional<Answer<OpenedCard>> opened;
-    commands_->Open(bus_->Cards().at(0).instanceId, NoCapture(), this, [&](Answer<OpenedCard> a) { opened = a; });
+    commands_->Open(bus_->wire().Cards().at(0).instanceId, NoCapture(), this, [&](Answer<OpenedCard> a) { opened = a; });
     QTRY_VERIFY(opened.has_value());
     QVERIFY2(opened->ok(), opened->status.reason().c_str());
     QCOMPARE(opened->value.vendorId, kModel.vendorId);
@@ -71,14 +71,14 @@ class CardCommandsTest : public QObject {
     dir_ = std::make_unique<QTemporaryDir>();
     sim::InitOptions options;
     options.model = kModel;
-    std::string error;
-    QVERIFY2(sim::SimBus::Init(Directory(), options, &error), error.c_str());
+    Status error;
+    QVERIFY2((error = sim::SimBench::Init(Directory(), options)).ok(), error.reason().c_str());
     auto clock = std::make_unique<testing::GatedClock>();
     clock_ = clock.get();
     platform_ = sim::CreateSimulatedPlatform(Directory(), std::move(clock));
     platform_->mediaDevices.reset();
-    bus_ = sim::SimBus::Open(Directory(), busClock_, &error);
-    QVERIFY2(bus_, error.c_str());
+    bus_ = sim::SimBench::Open(Directory(), busClock_, &error);
+    QVERIFY2(bus_, error.reason().c_str());
     commands_ = std::make_unique<CardCommands>(*platform_);
   }
   void cleanup() {

@@ -13,7 +13,7 @@
 #include "control/card_jobs.h"
 #include "panel/session/device_session.h"
 #include "panel/session/job_relay.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "tests/support/file_at.h"
 #include "tests/support/gated_clock.h"
@@ -70,8 +70,8 @@ class DeviceSessionTest : public QObject {
     QVERIFY(dir_.isValid());
     sim::InitOptions options;
     options.model = UsbIds{kVendor, kProduct};
-    std::string error;
-    QVERIFY2(sim::SimBus::Init(Directory(), options, &error), error.c_str());
+    Status error;
+    QVERIFY2((error = sim::SimBench::Init(Directory(), options)).ok(), error.reason().c_str());
     auto clock = std::make_unique<testing::GatedClock>();
     clock_ = clock.get();
     platform_ = sim::CreateSimulatedPlatform(Directory(), std::move(clock));
@@ -132,9 +132,9 @@ class DeviceSessionTest : public QObject {
     auto record = [&answers](int result, const Status& reason) { answers.emplace_back(result, reason.reason()); };
     session->Post([](MyUVCControl& control) { return control.SetAudioInput(9); }, this, record);
     session->Post([dir = Directory()](MyUVCControl&) {
-      std::string error;
+      Status error;
       sim::VirtualClock busClock;
-      std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(dir, busClock, &error);
+      std::unique_ptr<sim::SimBench> bus = sim::SimBench::Open(dir, busClock, &error);
       return bus && bus->Unplug(1);  // the cable is pulled between the two calls
     }, this, [](bool, const Status&) {});
     session->Post([](MyUVCControl& control) { return control.SetAudioInput(1); }, this, record);
@@ -200,10 +200,10 @@ class DeviceSessionTest : public QObject {
     QVERIFY(std::is_sorted(percents.begin(), percents.end()));
     QCOMPARE(percents.back(), 100.0);
 
-    std::string error;
+    Status error;
     sim::VirtualClock busClock;
-    std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(Directory(), busClock, &error);
-    QVERIFY2(bus, error.c_str());
+    std::unique_ptr<sim::SimBench> bus = sim::SimBench::Open(Directory(), busClock, &error);
+    QVERIFY2(bus, error.reason().c_str());
     QVERIFY(bus->ReadFlash(1, 0, image.size()) == image);
   }
 

@@ -24,7 +24,7 @@
 #include "panel/kit/text_progress_bar.h"
 #include "firmware/fx3_image.h"
 #include "sim/card/flash_memory.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
 #include "tests/firmware/fx3_test_images.h"
@@ -49,7 +49,7 @@ constexpr const char* kReplugText = "Please manually unplug and plug the USB dev
 // told to wait.
 class ReplugPrompter : public ScriptedPrompter {
  public:
-  explicit ReplugPrompter(sim::SimBus*& bus) : bus_(bus) {}
+  explicit ReplugPrompter(sim::SimBench*& bus) : bus_(bus) {}
   QMessageBox::StandardButton Message(QWidget* owner, const MessageRequest& request) override {
     if (request.text == QLatin1String(kReplugText) && replugs) bus_->Replug(1);
     return ScriptedPrompter::Message(owner, request);
@@ -57,7 +57,7 @@ class ReplugPrompter : public ScriptedPrompter {
   bool replugs = true;
 
  private:
-  sim::SimBus*& bus_;
+  sim::SimBench*& bus_;
 };
 
 // The checksum byte of each 128-byte block set so that the block sums to 0.
@@ -87,8 +87,8 @@ class EngineeringDialogTest : public QObject {
   testing::GatedClock* clock_ = nullptr;  // owned by platform_
   std::unique_ptr<Platform> platform_;
   sim::VirtualClock busClock_;
-  std::unique_ptr<sim::SimBus> bus_;
-  sim::SimBus* busForPrompt_ = nullptr;
+  std::unique_ptr<sim::SimBench> bus_;
+  sim::SimBench* busForPrompt_ = nullptr;
   ReplugPrompter prompter_{busForPrompt_};
   std::unique_ptr<EngineeringDialog> dialog_;
   std::size_t mark_ = 0;
@@ -117,7 +117,7 @@ class EngineeringDialogTest : public QObject {
 
   void Prepare() {
     QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
-    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId});
+    dialog_->PrepareForDevice({bus_->wire().Cards()[0].instanceId, kModel.vendorId, kModel.productId});
     QTRY_COMPARE(prepared.count(), 1);
     QVERIFY(prepared.at(0).at(0).toBool());
     MarkWire();
@@ -160,14 +160,14 @@ class EngineeringDialogTest : public QObject {
     sim::InitOptions options;
     options.model = kModel;
     options.cards = cards;
-    std::string error;
-    QVERIFY2(sim::SimBus::Init(Dir(), options, &error), error.c_str());
+    Status error;
+    QVERIFY2((error = sim::SimBench::Init(Dir(), options)).ok(), error.reason().c_str());
     auto clock = std::make_unique<testing::GatedClock>();
     clock_ = clock.get();
     platform_ = sim::CreateSimulatedPlatform(Dir(), std::move(clock));
     platform_->mediaDevices.reset();
-    bus_ = sim::SimBus::Open(Dir(), busClock_, &error);
-    QVERIFY2(bus_ != nullptr, error.c_str());
+    bus_ = sim::SimBench::Open(Dir(), busClock_, &error);
+    QVERIFY2(bus_ != nullptr, error.reason().c_str());
     busForPrompt_ = bus_.get();
     static_cast<ScriptedPrompter&>(prompter_) = ScriptedPrompter();
     SetCurrentPrompter(&prompter_);
@@ -187,7 +187,7 @@ class EngineeringDialogTest : public QObject {
   void opensTheHandedOverCardAndShowsItsIds() {
     Prepare();
     QVERIFY(dialog_->hasDevice());
-    sim::CardView card = bus_->Cards()[0];
+    sim::CardView card = bus_->wire().Cards()[0];
     QTRY_COMPARE(dialog_->cardBandText(), QStringLiteral("UVC 1 \u00B7 serial %1 \u00B7 %2")
                                               .arg(QString::fromStdString(card.serial), QString::fromStdWString(card.productString)));
     QCOMPARE(dialog_->Control(kCardBand)->accessibleDescription(), dialog_->cardBandText());  // what a screen reader reads
@@ -273,7 +273,7 @@ class EngineeringDialogTest : public QObject {
   void openingWithEmptyFieldsReadsNothing() {
     MarkWire();
     QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
-    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId});
+    dialog_->PrepareForDevice({bus_->wire().Cards()[0].instanceId, kModel.vendorId, kModel.productId});
     QTRY_COMPARE(prepared.count(), 1);
     for (const std::string& request : Requests(15)) QVERIFY2(!request.starts_with("OUT 09 00"), request.c_str());
     QCOMPARE(Field(kReadField)->text(), QStringLiteral("00"));
@@ -286,7 +286,7 @@ class EngineeringDialogTest : public QObject {
     QVERIFY(Click(kReadButton));
     Field(kCountField)->setText(QStringLiteral("2"));
     QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
-    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId});
+    dialog_->PrepareForDevice({bus_->wire().Cards()[0].instanceId, kModel.vendorId, kModel.productId});
     QTRY_COMPARE(prepared.count(), 1);
     QCOMPARE(Field(kCountField)->text(), QStringLiteral("1"));
     std::vector<std::string> requests = Requests(15);
@@ -461,7 +461,7 @@ class EngineeringDialogTest : public QObject {
   void xo3UpdateOnlyOnItsModel() {
     // The ids the main window handed over decide; the card opens by its instance id either way.
     QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
-    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, ids::VID_A, ids::PID_A24});
+    dialog_->PrepareForDevice({bus_->wire().Cards()[0].instanceId, ids::VID_A, ids::PID_A24});
     QTRY_COMPARE(prepared.count(), 1);
     MarkWire();
     SetRegisterFields("55", "0D", "1");
@@ -524,7 +524,7 @@ class EngineeringDialogTest : public QObject {
   void recoveryBringsABrickedCardBack() {
     QFETCH(int, mode);
     QFETCH(QStringList, messages);
-    std::string instanceId = bus_->Cards()[0].instanceId;
+    std::string instanceId = bus_->wire().Cards()[0].instanceId;
     QVERIFY(bus_->Brick(1, static_cast<sim::BrickMode>(mode)));
     QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
     dialog_->PrepareForDevice({instanceId, kModel.vendorId, kModel.productId, 0, 1});
@@ -712,7 +712,7 @@ class EngineeringDialogTest : public QObject {
     cleanup();
     Start(2);
     Prepare();
-    sim::CardView held = bus_->Cards()[0];
+    sim::CardView held = bus_->wire().Cards()[0];
     for (auto [chooser, name] : {std::pair{kFpgaChooser, "fw.img"}, std::pair{kEdidChoosers[kHdmiPort], "hdmi.bin"}}) {
       std::vector<std::uint8_t> bytes = chooser == kFpgaChooser ? DeviceImage(600) : SampleEdid();
       prompter_.QueueFile(QString::fromStdString(WriteFile(name, bytes)));
@@ -747,7 +747,7 @@ class EngineeringDialogTest : public QObject {
 
   // While the recovery waits for the card to be replugged, the notice line counts down its time.
   void theReplugWaitCountsDown() {
-    std::string instanceId = bus_->Cards()[0].instanceId;
+    std::string instanceId = bus_->wire().Cards()[0].instanceId;
     QVERIFY(bus_->Brick(1, sim::BrickMode::NeedsReplug));
     QSignalSpy prepared(dialog_.get(), &EngineeringDialog::prepared);
     dialog_->PrepareForDevice({instanceId, kModel.vendorId, kModel.productId, 0, 1});
@@ -773,7 +773,7 @@ class EngineeringDialogTest : public QObject {
   // the dialog waits for the recovery, which leaves the card recovered.
   void closingDuringARecoveryWaitsForIt() {
     QVERIFY(bus_->Brick(1, sim::BrickMode::BootLoader));
-    dialog_->PrepareForDevice({bus_->Cards()[0].instanceId, kModel.vendorId, kModel.productId, 0, 1});
+    dialog_->PrepareForDevice({bus_->wire().Cards()[0].instanceId, kModel.vendorId, kModel.productId, 0, 1});
     std::vector<std::uint8_t> image = testing::RecoveryImage();
     prompter_.QueueFile(QString::fromStdString(WriteFile("recover.img", image)));
     Button(kRecoveryChooser)->click();

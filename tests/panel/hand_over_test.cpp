@@ -18,7 +18,7 @@
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/engineering_hand_over.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 
 using namespace torvel;
@@ -60,8 +60,8 @@ class HandOverTest : public QObject {
     QVERIFY(dir_->isValid());
     sim::InitOptions options;
     options.model = {ids::VID_F, ids::PID_F01};
-    std::string error;
-    QVERIFY2(sim::SimBus::Init(dir_->path().toStdString(), options, &error), error.c_str());
+    Status error;
+    QVERIFY2((error = sim::SimBench::Init(dir_->path().toStdString(), options)).ok(), error.reason().c_str());
     platform_ = sim::CreateSimulatedPlatform(dir_->path().toStdString());
     platform_->mediaDevices.reset();  // no capture graphs: the hand-over is what is checked
     window_ = std::make_unique<MainWindow>();

@@ -196,9 +196,9 @@ class InputGroupsTest : public QObject {
     Button(window, kBulk)->click();
     card.Drain();
     QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 00 01 00", "OUT 12 00"}));  // mode 0, then the reset
-    QVERIFY(card.bus().Cards().empty());  // off the bus while it resets
+    QVERIFY(card.bus().wire().Cards().empty());  // off the bus while it resets
     card.Advance(1s);
-    QTRY_COMPARE(card.bus().Cards().size(), 1u);
+    QTRY_COMPARE(card.bus().wire().Cards().size(), 1u);
     QVERIFY(card.Open());
     groups.ShowAtOpen(ReadBack(card));
     QCOMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kBulk});
@@ -232,7 +232,7 @@ class InputGroupsTest : public QObject {
     QTest::keyClick(Button(window, kBulk), Qt::Key_Space);
     card.Drain();
     QTRY_COMPARE(Marked(window, {kIsochronous, kBulk}), QList<int>{kIsochronous});
-    QVERIFY(card.bus().Cards().size() == 1u);  // not reset
+    QVERIFY(card.bus().wire().Cards().size() == 1u);  // not reset
 
     QVERIFY(card.bus().ClearFaults(1));
     card.MarkWire();

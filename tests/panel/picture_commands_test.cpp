@@ -91,8 +91,8 @@ struct Rig {
   bool Start(UsbIds model, bool withMedia) {
     sim::InitOptions options;
     options.model = model;
-    std::string error;
-    if (!dir.isValid() || !sim::SimBus::Init(dir.path().toStdString(), options, &error)) return false;
+    Status error;
+    if (!dir.isValid() || !(error = sim::SimBench::Init(dir.path().toStdString(), options)).ok()) return false;
     platform = sim::CreateSimulatedPlatform(dir.path().toStdString());
     if (!withMedia) platform->mediaDevices.reset();
     window = std::make_unique<MainWindow>();
@@ -403,9 +403,9 @@ class PictureCommandsTest : public QObject {
     QTRY_COMPARE(notice.text(), QStringLiteral("Settings saved in the card"));
     QVERIFY(!notice.showsFailure());
 
-    std::string error;
+    Status error;
     sim::VirtualClock clock;
-    auto bus = sim::SimBus::Open(rig.dir.path().toStdString(), clock, &error);
+    auto bus = sim::SimBench::Open(rig.dir.path().toStdString(), clock, &error);
     QVERIFY(bus && bus->RefuseBridgeWrites(1));
     Click(*rig.window, kSaveSettingButton);
     QTRY_VERIFY(notice.showsFailure());

@@ -33,7 +33,7 @@
 #include "panel/main_window/status_texts.h"
 #include "panel/session/device_session.h"
 #include "sim/backends/captured_output.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
 #include "sim/bus/wire_log.h"
@@ -61,7 +61,7 @@ class PollingControllerTest : public QObject {
  private:
   QTemporaryDir dir_;
   sim::VirtualClock otherClock_;
-  std::unique_ptr<sim::SimBus> other_;  // the bus as another process (torvelctl) sees it
+  std::unique_ptr<sim::SimBench> other_;  // the bus as another process (torvelctl) sees it
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<PollingController> controller_;
@@ -73,13 +73,13 @@ class PollingControllerTest : public QObject {
 
   // A fresh bus of `cards` cards and a window with its controller over it (not started).
   void MakeWindow(int cards, bool withMedia = false) {
-    std::string error;
+    Status error;
     sim::InitOptions options;
     options.model = kModel;
     options.cards = cards;
-    QVERIFY2(sim::SimBus::Init(Directory(), options, &error), error.c_str());
-    other_ = sim::SimBus::Open(Directory(), otherClock_, &error);
-    QVERIFY2(other_ != nullptr, error.c_str());
+    QVERIFY2((error = sim::SimBench::Init(Directory(), options)).ok(), error.reason().c_str());
+    other_ = sim::SimBench::Open(Directory(), otherClock_, &error);
+    QVERIFY2(other_ != nullptr, error.reason().c_str());
     platform_ = sim::CreateSimulatedPlatform(Directory());
     if (!withMedia) platform_->mediaDevices.reset();  // no capture graphs: the registers are what is checked
     window_ = std::make_unique<MainWindow>();
@@ -204,7 +204,7 @@ class PollingControllerTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
     QCOMPARE(controller_->selectedPosition(), 1);
     QCOMPARE(HeldCardNumber(), 2);
-    QCOMPARE(controller_->selectedDeviceId(), other_->Cards()[1].instanceId);
+    QCOMPARE(controller_->selectedDeviceId(), other_->wire().Cards()[1].instanceId);
   }
 
   // Another bus user pulls the card: the panel lets go at once (the scan is not running while a card
@@ -436,7 +436,7 @@ class PollingControllerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(traces_->Count("Fail to open UVC device : ") >= 2, 2 * kScanTimeoutMs);
     QCOMPARE(opened_->count(), 2);
     QVERIFY(!controller_->card().open);
-    QCOMPARE(controller_->selectedDeviceId(), other_->Cards(true)[2].instanceId);  // kept from the earlier scan
+    QCOMPARE(controller_->selectedDeviceId(), other_->wire().Cards(true)[2].instanceId);  // kept from the earlier scan
 
     QVERIFY(other_->ClearFaults(3));
     QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 3, kScanTimeoutMs);
@@ -447,7 +447,7 @@ class PollingControllerTest : public QObject {
   // stays closed and the scan retries until the card can be opened.
   void openFailureIsTracedAndRetried() {
     MakeWindow(1);
-    std::string ownId = other_->Cards()[0].instanceId;
+    std::string ownId = other_->wire().Cards()[0].instanceId;
     // The capture device claims a product whose HID interface the card does not have.
     const std::string strayId = "USB\\VID_2E7F&PID_0F02\\STRAY";
     QVERIFY(other_->SetInstanceId(1, strayId));
@@ -486,7 +486,7 @@ class PollingControllerTest : public QObject {
     QVERIFY(Uvc(1)->isEnabled());
 
     HandOverTarget after = controller_->HandOver();
-    QCOMPARE(after.deviceId, other_->Cards()[0].instanceId);
+    QCOMPARE(after.deviceId, other_->wire().Cards()[0].instanceId);
     QCOMPARE(after.cardsWaitingForRecovery, 0);
     QCOMPARE(after.vendorId, int(kModel.vendorId));
     QCOMPARE(after.productId, int(kModel.productId));
@@ -507,11 +507,11 @@ class PollingControllerTest : public QObject {
     QCOMPARE(controller_->hotplugSubscription(), nullptr);
     QCOMPARE(traces_->Count("DoRegisterDeviceInterfaceToHwnd failure !"), 1);
 
-    std::string error;
+    Status error;
     QVERIFY(std::filesystem::create_directory(later));
     sim::InitOptions options;
     options.model = kModel;
-    QVERIFY2(sim::SimBus::Init(later, options, &error), error.c_str());
+    QVERIFY2((error = sim::SimBench::Init(later, options)).ok(), error.reason().c_str());
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kScanTimeoutMs);
     QVERIFY(controller_->card().open);
   }

@@ -12,7 +12,7 @@
 #include "base/product_ids.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/session/device_session.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 
 using namespace torvel;
@@ -71,8 +71,8 @@ class PreviewViewTest : public QObject {
     QVERIFY(dir_.isValid());
     sim::InitOptions options;
     options.model = UsbIds{ids::VID_G, ids::PID_G01};
-    std::string error;
-    QVERIFY2(sim::SimBus::Init(dir_.path().toStdString(), options, &error), error.c_str());
+    Status error;
+    QVERIFY2((error = sim::SimBench::Init(dir_.path().toStdString(), options)).ok(), error.reason().c_str());
     platform_ = sim::CreateSimulatedPlatform(dir_.path().toStdString());
   }
   void cleanup() { platform_.reset(); }

@@ -25,7 +25,7 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/engineering_hand_over.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
 #include "tests/firmware/fx3_test_images.h"
@@ -90,7 +90,7 @@ class RecoveryReplugTest : public QObject {
   HeldClock* clock_ = nullptr;  // owned by the platform
   std::unique_ptr<Platform> platform_;
   sim::VirtualClock busClock_;
-  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<sim::SimBench> bus_;
   std::unique_ptr<torvel::testing::TraceCapture> traces_;
   TechnicianPrompter prompter_;
   std::unique_ptr<MainWindow> window_;
@@ -114,14 +114,14 @@ class RecoveryReplugTest : public QObject {
     QVERIFY(dir_->isValid());
     sim::InitOptions options;
     options.model = {ids::VID_F, ids::PID_F01};
-    std::string error;
-    QVERIFY2(sim::SimBus::Init(Dir(), options, &error), error.c_str());
+    Status error;
+    QVERIFY2((error = sim::SimBench::Init(Dir(), options)).ok(), error.reason().c_str());
     auto clock = std::make_unique<HeldClock>();
     clock_ = clock.get();
     platform_ = sim::CreateSimulatedPlatform(Dir(), std::move(clock));
     platform_->mediaDevices.reset();
-    bus_ = sim::SimBus::Open(Dir(), busClock_, &error);
-    QVERIFY2(bus_ != nullptr, error.c_str());
+    bus_ = sim::SimBench::Open(Dir(), busClock_, &error);
+    QVERIFY2(bus_ != nullptr, error.reason().c_str());
     traces_ = std::make_unique<torvel::testing::TraceCapture>();
     static_cast<ScriptedPrompter&>(prompter_) = ScriptedPrompter();
     SetCurrentPrompter(&prompter_);

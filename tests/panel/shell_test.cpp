@@ -19,7 +19,7 @@
 #include "panel/shell/command_line.h"
 #include "panel/shell/restart_lock.h"
 #include "platform/linux/linux_backends.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/virtual_clock.h"
 #include "tests/firmware/fx3_test_images.h"
 
@@ -327,13 +327,14 @@ class ShellTest : public QObject {
   void terminationDuringAFlashClosesAfterIt() {
     Runtime runtime;
     QTemporaryDir cards;
-    std::string directory = cards.path().toStdString(), error;
+    std::string directory = cards.path().toStdString();
+    Status error;
     sim::InitOptions options;
     options.model = {ids::VID_F, ids::PID_F01};
-    QVERIFY2(sim::SimBus::Init(directory, options, &error), error.c_str());
+    QVERIFY2((error = sim::SimBench::Init(directory, options)).ok(), error.reason().c_str());
     sim::VirtualClock clock;
-    std::unique_ptr<sim::SimBus> bus = sim::SimBus::Open(directory, clock, &error);
-    QVERIFY2(bus != nullptr, error.c_str());
+    std::unique_ptr<sim::SimBench> bus = sim::SimBench::Open(directory, clock, &error);
+    QVERIFY2(bus != nullptr, error.reason().c_str());
     QVERIFY(bus->HoldPage(1, 4));
     std::vector<std::uint8_t> image = testing::RecoveryImage((10 * 256 - 24) / 4);  // a loadable image of ten pages
     QString imagePath = cards.filePath(QStringLiteral("fw.img"));

@@ -19,7 +19,7 @@
 #include "panel/session/card_commands.h"
 #include "panel/session/device_session.h"
 #include "sim/backends/captured_output.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "tests/support/gated_clock.h"
 
@@ -30,15 +30,15 @@ class SimCard {
   explicit SimCard(UsbIds model) {
     sim::InitOptions options;
     options.model = model;
-    std::string error;
-    if (!dir_.isValid() || !sim::SimBus::Init(Directory(), options, &error)) {
-      qFatal("cannot make a simulated bus: %s", error.c_str());
+    Status error;
+    if (!dir_.isValid() || !(error = sim::SimBench::Init(Directory(), options)).ok()) {
+      qFatal("cannot make a simulated bus: %s", error.reason().c_str());
     }
     auto clock = std::make_unique<torvel::testing::GatedClock>();
     clock_ = clock.get();
     platform_ = sim::CreateSimulatedPlatform(Directory(), std::move(clock));
     platform_->mediaDevices.reset();  // no capture graphs: their sources would move the clock
-    bus_ = sim::SimBus::Open(Directory(), busClock_, &error);
+    bus_ = sim::SimBench::Open(Directory(), busClock_, &error);
     commands_ = std::make_unique<CardCommands>(*platform_);
   }
   ~SimCard() {
@@ -53,7 +53,7 @@ class SimCard {
     options.startCapture = false;
     std::optional<Status> opened;
     QObject receiver;
-    commands_->Open(bus_->Cards().at(0).instanceId, options, &receiver,
+    commands_->Open(bus_->wire().Cards().at(0).instanceId, options, &receiver,
                     [&](Answer<OpenedCard> answer) { opened = answer.status; });
     if (!QTest::qWaitFor([&] { return opened.has_value(); }) || !opened->ok()) return false;
     MarkWire();
@@ -106,7 +106,7 @@ class SimCard {
 
   CardCommands& commands() { return *commands_; }
   const HeldCard& held() const { return commands_->card(); }
-  sim::SimBus& bus() { return *bus_; }
+  sim::SimBench& bus() { return *bus_; }
   torvel::testing::GatedClock& clock() { return *clock_; }
   std::string Directory() const { return dir_.path().toStdString(); }
 
@@ -125,7 +125,7 @@ class SimCard {
   torvel::testing::GatedClock* clock_ = nullptr;  // owned by platform_
   std::unique_ptr<Platform> platform_;
   sim::VirtualClock busClock_;
-  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<sim::SimBench> bus_;
   std::unique_ptr<CardCommands> commands_;
   std::size_t mark_ = 0;
   std::size_t debugMark_ = 0;

@@ -28,7 +28,7 @@
 #include "platform/linux/usb_function_names.h"
 #include "platform/registry.h"
 #include "platform/testing/emulated_devices.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/virtual_clock.h"
 #include "tests/support/sim_fixture.h"
 
@@ -68,15 +68,15 @@ class EmulatedCardTest : public ::testing::Test {
     sim::InitOptions options;
     options.model = {ids::VID_F, ids::PID_F01};
     options.cards = cards;
-    std::string error;
-    ASSERT_TRUE(sim::SimBus::Init(directory_.path(), options, &error)) << error;
-    bus_ = sim::SimBus::Open(directory_.path(), clock_, &error);
-    ASSERT_TRUE(bus_) << error;
+    Status error;
+    ASSERT_TRUE((error = sim::SimBench::Init(directory_.path(), options)).ok()) << error.reason();
+    bus_ = sim::SimBench::Open(directory_.path(), clock_, &error);
+    ASSERT_TRUE(bus_) << error.reason();
   }
 
   // Plugs card `card` of the bus in at `port`; returns the USB device's sysfs path.
   std::string PlugCard(int card, const std::string& port, int hidraw, int video) {
-    sim::CardView view = WithBus([&](sim::SimBus& bus) { return bus.Cards().at(static_cast<std::size_t>(card - 1)); });
+    sim::CardView view = WithBus([&](sim::SimBench& bus) { return bus.wire().Cards().at(static_cast<std::size_t>(card - 1)); });
     EmulatedUsbDevice usb{port, view.ids.vendorId, view.ids.productId, view.serial,
                           NarrowText(view.manufacturerString, std::string::npos),
                           NarrowText(view.productString, std::string::npos), 2 + card};
@@ -86,13 +86,13 @@ class EmulatedCardTest : public ::testing::Test {
     devices_->AddSoundCard(syspath, 2, card);
     testing::HidEndpointCallbacks endpoint;
     endpoint.output = [this, card](std::span<const std::uint8_t> report) {
-      return WithBus([&](sim::SimBus& bus) { return bus.HidOutput(card, 0, report, nullptr); });
+      return WithBus([&](sim::SimBench& bus) { return bus.wire().HidOutput(card, 0, report).ok(); });
     };
     endpoint.input = [this, card](std::span<std::uint8_t> buffer) {
-      return WithBus([&](sim::SimBus& bus) { return bus.HidInput(card, 0, buffer, nullptr); });
+      return WithBus([&](sim::SimBench& bus) { return bus.wire().HidInput(card, 0, buffer).ok(); });
     };
     endpoint.feature = [this, card](std::span<const std::uint8_t> report) {
-      return WithBus([&](sim::SimBus& bus) { return bus.HidFeature(card, 0, report, nullptr); });
+      return WithBus([&](sim::SimBench& bus) { return bus.wire().HidFeature(card, 0, report).ok(); });
     };
     devices_->AddHidInterface(syspath, usb, 4, hidraw, std::move(endpoint));
     return syspath;
@@ -116,14 +116,14 @@ class EmulatedCardTest : public ::testing::Test {
   testing::TempDirectory directory_;
   sim::VirtualClock clock_;
   std::mutex busMutex_;
-  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<sim::SimBench> bus_;
   std::unique_ptr<EmulatedDevices> devices_;
 };
 
 TEST_F(EmulatedCardTest, HidBackendFindsTheCardAndTheBridgeReachesItThroughHidraw) {
   StartBus(1);
   PlugCard(1, "1-1", 0, 0);
-  sim::CardView card = WithBus([](sim::SimBus& bus) { return bus.Cards().front(); });
+  sim::CardView card = WithBus([](sim::SimBench& bus) { return bus.wire().Cards().front(); });
   std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
 
   std::vector<HidInterfaceInfo> found = platform->hid->Enumerate(ids::VID_F, ids::PID_F01);
@@ -141,7 +141,7 @@ TEST_F(EmulatedCardTest, HidBackendFindsTheCardAndTheBridgeReachesItThroughHidra
   ASSERT_EQ(control.OpenByIds(ids::VID_F, ids::PID_F01), 1);
   std::uint8_t version[4] = {};
   ASSERT_EQ(control.ReadI2cData(version, 0x55, 0x02, 4), 1);
-  std::vector<std::uint8_t> held = WithBus([](sim::SimBus& bus) { return bus.ReadRegister(1, 0x02, 4); });
+  std::vector<std::uint8_t> held = WithBus([](sim::SimBench& bus) { return bus.ReadRegister(1, 0x02, 4); });
   EXPECT_EQ(std::vector<std::uint8_t>(version, version + 4), held);
 
   // A register write: the colour block with its first byte changed.
@@ -149,7 +149,7 @@ TEST_F(EmulatedCardTest, HidBackendFindsTheCardAndTheBridgeReachesItThroughHidra
   ASSERT_EQ(control.ReadI2cData(colour, 0x55, 0x0C, 5), 1);
   colour[0] = static_cast<std::uint8_t>(colour[0] ^ 0x10);
   ASSERT_EQ(control.WriteI2cData(colour, 5, 0x55, 0x0C), 1);
-  EXPECT_EQ(WithBus([](sim::SimBus& bus) { return bus.ReadRegister(1, 0x0C, 5); }),
+  EXPECT_EQ(WithBus([](sim::SimBench& bus) { return bus.ReadRegister(1, 0x0C, 5); }),
             std::vector<std::uint8_t>(colour, colour + 5));
 
   // A report the card refuses comes back as the stalled request's error, with the request named.
@@ -195,7 +195,7 @@ TEST_F(EmulatedCardTest, AJobOfAnotherUserHoldsTheCardThroughItsHidrawNode) {
 TEST_F(EmulatedCardTest, DeviceDatabaseListsTheCaptureNodeAsCamera) {
   StartBus(1);
   PlugCard(1, "1-1", 0, 0);
-  sim::CardView card = WithBus([](sim::SimBus& bus) { return bus.Cards().front(); });
+  sim::CardView card = WithBus([](sim::SimBench& bus) { return bus.wire().Cards().front(); });
   std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
   const std::string instanceId = "USB\\VID_2E7F&PID_0F01\\" + card.serial;
 
@@ -233,7 +233,7 @@ TEST_F(EmulatedCardTest, FlashDownloadThroughHidrawWritesTheCardsFlash) {
   sim::VirtualClock hostClock;
   EXPECT_TRUE(firmware::downloadFileToHidDevice(request, *device, hostClock)) << device->LastError();
 
-  EXPECT_EQ(WithBus([&](sim::SimBus& bus) {
+  EXPECT_EQ(WithBus([&](sim::SimBench& bus) {
               return bus.ReadFlash(1, firmware::kDisplayPortAreaStart, image.size());
             }),
             image);
@@ -247,7 +247,7 @@ TEST_F(EmulatedCardTest, TwoCardsOfOneModelAreListedInPortOrderInBothBackends) {
   // Plugged in an order that udev's own (syspath) order would get wrong: "1-10" sorts before "1-2".
   PlugCard(2, "1-10", 0, 0);
   PlugCard(1, "1-2", 1, 2);
-  std::vector<sim::CardView> cards = WithBus([](sim::SimBus& bus) { return bus.Cards(); });
+  std::vector<sim::CardView> cards = WithBus([](sim::SimBench& bus) { return bus.wire().Cards(); });
   std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
 
   std::vector<HidInterfaceInfo> hid = platform->hid->Enumerate(ids::VID_F, ids::PID_F01);
@@ -334,11 +334,11 @@ TEST_F(EmulatedCardTest, HotplugReportsRemovalAndArrivalOfWholeUsbDevicesToEvery
 
 TEST_F(EmulatedCardTest, UsbControlCountsTheBootLoaderAndMakesVendorRequests) {
   StartBus(1);
-  ASSERT_TRUE(WithBus([](sim::SimBus& bus) { return bus.Brick(1, sim::BrickMode::BootLoader); }));
+  ASSERT_TRUE(WithBus([](sim::SimBench& bus) { return bus.Brick(1, sim::BrickMode::BootLoader); }));
   EmulatedUsbDevice loader{"1-3", kCypressVendorId, 0x00F3, "", "Cypress", "WestBridge", 9};
   devices_->AddUsbDevice(loader, [this](const testing::ControlSetup& setup, std::span<std::uint8_t> data) {
     sim::ControlSetup request{setup.requestType, setup.request, setup.value, setup.index};
-    return WithBus([&](sim::SimBus& bus) { return bus.ControlTransfer(1, request, data, nullptr); });
+    return WithBus([&](sim::SimBench& bus) { return bus.wire().ControlTransfer(1, request, data).transferred; });
   });
   std::unique_ptr<UsbControl> usb = linux_backend::CreateUsbControl();
   const UsbId bootLoader[] = {{kCypressVendorId, 0x00F3}};

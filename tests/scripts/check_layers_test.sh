@@ -58,4 +58,23 @@ for entry in "${cases[@]}"; do
   expect_failure "$name" "$file" "$line"
 done
 
+# The simulator's rooms: a card file may include the bus but not a face; a face may include a card.
+sim_cases=(
+  "a card file includes a face|sim/card/hid_endpoint.h|#include \"sim/faces/sim_wire.h\""
+  "the bus includes a backend|sim/bus/bus_state.h|#include \"sim/backends/bus_connection.h\""
+  "a flat sim file includes a room|sim/sim_bus.h|#include \"sim/bus/bus_types.h\""
+)
+for entry in "${sim_cases[@]}"; do
+  IFS='|' read -r name file text <<<"$entry"
+  plant_clean_tree
+  mkdir -p "$root"/sim/{bus,card,faces}
+  printf '#include "sim/bus/bus_types.h"\n' >"$root/sim/card/hid_endpoint.h"
+  printf '#include "sim/card/hid_endpoint.h"\n' >"$root/sim/faces/sim_wire.h"
+  echo '#pragma once' >"$root/sim/bus/bus_types.h"
+  echo '#pragma once' >"$root/sim/bus/bus_state.h"
+  line=$(($(wc -l <"$root/$file") + 1))
+  printf '%s\n' "$text" >>"$root/$file"
+  expect_failure "$name" "$file" "$line"
+done
+
 [ "$failures" -eq 0 ]

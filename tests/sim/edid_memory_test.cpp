@@ -22,7 +22,7 @@ class EdidMemoryTest : public StateDirectoryTest {
     return reply.empty() ? reply : Bytes(reply.begin(), reply.begin() + count);
   }
   bool Write(std::uint8_t address, std::uint8_t reg, const Bytes& data) {
-    return bus_->HidOutput(1, 0, WriteReport(address, reg, data), &error_);
+    return Took(bus_->wire().HidOutput(1, 0, WriteReport(address, reg, data)), error_);
   }
 };
 
@@ -138,7 +138,7 @@ TEST_F(EdidMemoryTest, WritesChangeOnlyTheirMemoryAndPersist) {
 TEST_F(EdidMemoryTest, FaultsRefuseAChunkOrSilenceAMemoryUntilCleared) {
   StartBus(kF01);
   const Bytes vga = bus_->ReadEdidMemory(1, 0x54);
-  std::unique_ptr<SimBus> other = OpenBus();  // faults live in bus.json: set by one bus object, seen by another
+  std::unique_ptr<SimBench> other = OpenBus();  // faults live in bus.json: set by one bus object, seen by another
   ASSERT_TRUE(other->RefuseEdidChunk(1, 0x50, 0x08));
   ASSERT_TRUE(other->EdidMemoryAbsent(1, 0x54));
   EXPECT_FALSE(other->EdidMemoryAbsent(2, 0x54)) << "no card 2";
@@ -170,9 +170,9 @@ TEST_F(EdidMemoryTest, OlderStateDirectoriesGetFactoryMemoriesAndBadOnesAreRefus
 
   document["cards"][0]["edid"] = {{"0x50", "00 ff"}};
   WriteBusJson(document);
-  std::string error;
-  EXPECT_EQ(SimBus::Open(directory_, clock_, &error), nullptr);
-  EXPECT_NE(error.find("256"), std::string::npos) << error;
+  Status error;
+  EXPECT_EQ(SimBench::Open(directory_, clock_, &error), nullptr);
+  EXPECT_NE(error.reason().find("256"), std::string::npos) << error.reason();
 }
 
 }  // namespace

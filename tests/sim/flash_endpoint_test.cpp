@@ -34,8 +34,8 @@ class FlashEndpointTest : public StateDirectoryTest {
     StartBus(kF01, 2);
   }
 
-  bool Mode(std::uint8_t m, int card = 1) { return bus_->HidFeature(card, 0, Bytes{0x01, m}, &error_); }
-  bool Out(const Bytes& report) { return bus_->HidOutput(1, 0, report, &error_); }
+  bool Mode(std::uint8_t m, int card = 1) { return Took(bus_->wire().HidFeature(card, 0, Bytes{0x01, m}), error_); }
+  bool Out(const Bytes& report) { return Took(bus_->wire().HidOutput(1, 0, report), error_); }
   bool Erase(std::uint8_t sector) { return Out({0x05, sector}); }
   bool Write(std::uint16_t page, const Bytes& data) {
     return Out(PageReport(page, static_cast<std::uint16_t>(data.size()), data));
@@ -44,7 +44,7 @@ class FlashEndpointTest : public StateDirectoryTest {
   // The status byte of input report 6; -1 when the card refuses the request.
   int Status() {
     Bytes buffer{0x06, 0x00};
-    if (!bus_->HidInput(1, 0, buffer, &error_)) return -1;
+    if (!Took(bus_->wire().HidInput(1, 0, buffer), error_)) return -1;
     EXPECT_EQ(buffer[1], 0);
     return buffer[0];
   }
@@ -98,10 +98,10 @@ TEST_F(FlashEndpointTest, EraseClearsOneSectorAndIsBusyForTheConfiguredPolls) {
 
 TEST_F(FlashEndpointTest, BusyPollsAreASettingOfTheBus) {
   for (int polls : {0, 1, 5}) {
-    std::string error;
+    torvel::Status error;
     InitOptions options{kF01, 1, 1};
     options.eraseBusyPolls = polls;
-    ASSERT_TRUE(SimBus::Init(directory_, options, &error)) << error;
+    ASSERT_TRUE((error = SimBench::Init(directory_, options)).ok()) << error.reason();
     EXPECT_EQ(BusJson()["erase_busy_polls"], polls);
     ASSERT_TRUE(Mode(1));
     ASSERT_TRUE(Erase(0x00));
@@ -109,9 +109,9 @@ TEST_F(FlashEndpointTest, BusyPollsAreASettingOfTheBus) {
   }
   InitOptions negative{kF01, 1, 1};
   negative.eraseBusyPolls = -1;
-  std::string error;
-  EXPECT_FALSE(SimBus::Init(directory_, negative, &error));
-  EXPECT_FALSE(error.empty());
+  torvel::Status error;
+  EXPECT_FALSE((error = SimBench::Init(directory_, negative)).ok());
+  EXPECT_FALSE(error.reason().empty());
 }
 
 TEST_F(FlashEndpointTest, PageWritesOnlyClearBitsUntilTheSectorIsErased) {
@@ -188,9 +188,9 @@ TEST_P(RefusedFlashRequests, ChangeNothing) {
   error_.clear();
   bool accepted = false;
   switch (c.kind) {
-    case Kind::Output: accepted = bus_->HidOutput(1, 0, report, &error_); break;
-    case Kind::Input: accepted = bus_->HidInput(1, 0, report, &error_); break;
-    case Kind::Feature: accepted = bus_->HidFeature(1, 0, report, &error_); break;
+    case Kind::Output: accepted = Took(bus_->wire().HidOutput(1, 0, report), error_); break;
+    case Kind::Input: accepted = Took(bus_->wire().HidInput(1, 0, report), error_); break;
+    case Kind::Feature: accepted = Took(bus_->wire().HidFeature(1, 0, report), error_); break;
   }
   EXPECT_FALSE(accepted);
   EXPECT_FALSE(error_.empty());
@@ -249,7 +249,7 @@ TEST_F(FlashEndpointTest, RefuseFlashModeFault) {
     EXPECT_TRUE(Mode(0, card)) << "leaving is still taken";
   }
   EXPECT_EQ(WireLines(), (std::vector<std::string>{"FEAT 01 01", "FEAT 01 00"}));
-  EXPECT_FALSE(OpenBus()->HidFeature(1, 0, Bytes{0x01, 0x01}, nullptr)) << "the fault is kept in the directory";
+  EXPECT_FALSE(OpenBus()->wire().HidFeature(1, 0, Bytes{0x01, 0x01}).ok()) << "the fault is kept in the directory";
 
   ASSERT_TRUE(bus_->ClearFaults(1));
   EXPECT_TRUE(Mode(1, 1)) << error_;
@@ -281,19 +281,19 @@ TEST_F(FlashEndpointTest, EraseNeverFinishesFault) {
 // bus.json and goes with "clear".
 TEST_F(FlashEndpointTest, SizeRecordLeaveAndResetFaults) {
   struct Case {
-    bool (SimBus::*apply)(int);
+    bool (SimBench::*apply)(int);
     const char* key;
     Kind kind;
     Bytes refused;
     Bytes stillTaken;  // the nearest request that is not refused
   } cases[] = {
-      {&SimBus::RefuseSizeRecord, "refuse_size_record", Kind::Output, PageReport(0x0400, 8, Filled(0xF0)),
+      {&SimBench::RefuseSizeRecord, "refuse_size_record", Kind::Output, PageReport(0x0400, 8, Filled(0xF0)),
        PageReport(0x0400, 256, Filled(0xF0))},
-      {&SimBus::RefuseLeaveFlashMode, "refuse_leave_flash_mode", Kind::Feature, {0x01, 0x00}, {0x01, 0x01}},
-      {&SimBus::RefuseReset, "refuse_reset", Kind::Output, {0x12, 0x00}, {0x05, 0x20}},
+      {&SimBench::RefuseLeaveFlashMode, "refuse_leave_flash_mode", Kind::Feature, {0x01, 0x00}, {0x01, 0x01}},
+      {&SimBench::RefuseReset, "refuse_reset", Kind::Output, {0x12, 0x00}, {0x05, 0x20}},
   };
   auto send = [&](Kind kind, const Bytes& report) {
-    return kind == Kind::Feature ? bus_->HidFeature(1, 0, report, &error_) : bus_->HidOutput(1, 0, report, &error_);
+    return kind == Kind::Feature ? Took(bus_->wire().HidFeature(1, 0, report), error_) : Took(bus_->wire().HidOutput(1, 0, report), error_);
   };
   auto fault = [&](const char* key) { return BusJson()["cards"][0]["faults"][key]; };
   for (const Case& c : cases) {
@@ -307,7 +307,7 @@ TEST_F(FlashEndpointTest, SizeRecordLeaveAndResetFaults) {
     EXPECT_EQ(WireLines().back(), (c.kind == Kind::Feature ? "FEAT " : "OUT ") + HexBytes(c.refused));
     EXPECT_EQ(Page(0x0400), page) << c.key;
     EXPECT_TRUE(bus_->InFlashMode(1)) << c.key;
-    EXPECT_EQ(bus_->Cards().size(), 2u) << c.key;
+    EXPECT_EQ(bus_->wire().Cards().size(), 2u) << c.key;
     EXPECT_TRUE(send(c.kind, c.stillTaken)) << c.key << ": " << error_;
 
     ASSERT_TRUE(bus_->ClearFaults(1));
@@ -374,7 +374,7 @@ TEST_F(FlashEndpointTest, RefusePageFault) {
 }
 
 // Waits (up to a generous limit) until the bus says a write waits at the held page.
-bool WaitsAtHold(SimBus& bus, bool expected) {
+bool WaitsAtHold(SimBench& bus, bool expected) {
   auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (bus.WaitsAtHeldPage(1) != expected) {
     if (std::chrono::steady_clock::now() > limit) return false;
@@ -388,14 +388,14 @@ bool WaitsAtHold(SimBus& bus, bool expected) {
 TEST_F(FlashEndpointTest, HeldPageWriteWaitsUntilReleased) {
   EXPECT_FALSE(bus_->HoldPage(1, 0x10000));
   ASSERT_TRUE(Mode(1));
-  std::unique_ptr<SimBus> writer = OpenBus();
+  std::unique_ptr<SimBench> writer = OpenBus();
   for (bool unplug : {false, true}) {
     std::uint16_t held = unplug ? 6 : 3;
     ASSERT_TRUE(bus_->HoldPage(1, held));
     std::string writeError;
     std::future<bool> taken = std::async(std::launch::async, [&] {
-      return writer->HidOutput(1, 0, PageReport(held - 1, kPage, Filled(0x33)), &writeError) &&
-             writer->HidOutput(1, 0, PageReport(held, kPage, Filled(0x33)), &writeError);
+      return Took(writer->wire().HidOutput(1, 0, PageReport(held - 1, kPage, Filled(0x33))), writeError) &&
+             Took(writer->wire().HidOutput(1, 0, PageReport(held, kPage, Filled(0x33))), writeError);
     });
     ASSERT_TRUE(WaitsAtHold(*bus_, true));
     EXPECT_EQ(Page(held - 1), Filled(0x33));
@@ -421,7 +421,7 @@ TEST_F(FlashEndpointTest, UnplugAfterCountsFlashRequestsAndKeepsTheOtherFaults) 
   ASSERT_TRUE(Erase(0x00));
   EXPECT_EQ(Status(), 1);
   EXPECT_EQ(Status(), 1) << "the fifth request is answered, then the card leaves";
-  std::vector<CardView> present = bus_->Cards();
+  std::vector<CardView> present = bus_->wire().Cards();
   ASSERT_EQ(present.size(), 1u);
   EXPECT_EQ(present[0].number, 2);
   EXPECT_EQ(WireLines().back(), "EVENT unplug");
@@ -434,7 +434,7 @@ TEST_F(FlashEndpointTest, ResetRestartsTheCardOutsideFlashMode) {
   ASSERT_TRUE(Out({0x12, 0x00}));
   EXPECT_FALSE(bus_->InFlashMode(1));
   clock_.Advance(std::chrono::milliseconds(500));
-  ASSERT_EQ(bus_->Cards().size(), 2u);
+  ASSERT_EQ(bus_->wire().Cards().size(), 2u);
   EXPECT_EQ(Status(), -1) << "not in flash writing mode after the restart";
   ASSERT_TRUE(Mode(1));
   EXPECT_EQ(Status(), 0) << "the restart ended the busy period";

@@ -31,10 +31,10 @@ class Fx3DeviceTest : public StateDirectoryTest {
   }
 
   int Out(std::uint8_t request, std::uint16_t value, std::uint16_t index, Bytes data, int card = 1) {
-    return bus_->ControlTransfer(card, ControlSetup{0x40, request, value, index}, data, &error_);
+    return Transferred(bus_->wire().ControlTransfer(card, ControlSetup{0x40, request, value, index}, data), error_);
   }
   int In(std::uint8_t request, std::uint16_t value, std::uint16_t index, Bytes& buffer, int card = 1) {
-    return bus_->ControlTransfer(card, ControlSetup{0xC0, request, value, index}, buffer, &error_);
+    return Transferred(bus_->wire().ControlTransfer(card, ControlSetup{0xC0, request, value, index}, buffer), error_);
   }
 
   // Boot loader requests: the address rides in value (bits 0-15) and index (bits 16-31).
@@ -58,13 +58,13 @@ class Fx3DeviceTest : public StateDirectoryTest {
 
   // The card's HID flash reports: leave the card's flash holding `sector0` from address 0.
   void WriteSector0ThroughHid(const Bytes& sector0) {
-    ASSERT_TRUE(bus_->HidFeature(1, 0, Bytes{0x01, 0x01}, &error_)) << error_;
-    ASSERT_TRUE(bus_->HidOutput(1, 0, Bytes{0x05, 0x00}, &error_)) << error_;
+    ASSERT_TRUE(Took(bus_->wire().HidFeature(1, 0, Bytes{0x01, 0x01}), error_)) << error_;
+    ASSERT_TRUE(Took(bus_->wire().HidOutput(1, 0, Bytes{0x05, 0x00}), error_)) << error_;
     Bytes status{0x06, 0x00};
-    for (int i = 0; i < 10 && bus_->HidInput(1, 0, status, &error_) && status[0] == 1; ++i) status = {0x06, 0x00};
-    ASSERT_TRUE(bus_->HidOutput(1, 0, PageReport(0, static_cast<std::uint16_t>(sector0.size()), sector0), &error_))
+    for (int i = 0; i < 10 && Took(bus_->wire().HidInput(1, 0, status), error_) && status[0] == 1; ++i) status = {0x06, 0x00};
+    ASSERT_TRUE(Took(bus_->wire().HidOutput(1, 0, PageReport(0, static_cast<std::uint16_t>(sector0.size()), sector0)), error_))
         << error_;
-    ASSERT_TRUE(bus_->HidFeature(1, 0, Bytes{0x01, 0x00}, &error_));
+    ASSERT_TRUE(Took(bus_->wire().HidFeature(1, 0, Bytes{0x01, 0x00}), error_));
   }
 
   // Loads a few bytes of code and jumps to them; the card is back, running it, after the reset delay.
@@ -83,7 +83,7 @@ class Fx3DeviceTest : public StateDirectoryTest {
   }
 
   CardView View(int card = 1) {
-    for (const CardView& view : bus_->Cards(true)) {
+    for (const CardView& view : bus_->wire().Cards(true)) {
       if (view.number == card) return view;
     }
     ADD_FAILURE() << "no card " << card;
@@ -92,10 +92,10 @@ class Fx3DeviceTest : public StateDirectoryTest {
 };
 
 TEST_F(Fx3DeviceTest, BrickedCardIsACypressDeviceWithoutFlashSector0) {
-  ASSERT_TRUE(bus_->HidFeature(1, 0, Bytes{0x01, 0x01}, &error_));
-  ASSERT_TRUE(bus_->HidOutput(1, 0, PageReport(0x0100, 256, Pattern(256, 7)), &error_)) << "sector 1";
-  ASSERT_TRUE(bus_->HidOutput(1, 0, PageReport(0x0000, 256, Pattern(256, 9)), &error_)) << "sector 0";
-  std::uint64_t lastEvent = bus_->EventsAfter(0).empty() ? 0 : bus_->EventsAfter(0).back().sequence;
+  ASSERT_TRUE(Took(bus_->wire().HidFeature(1, 0, Bytes{0x01, 0x01}), error_));
+  ASSERT_TRUE(Took(bus_->wire().HidOutput(1, 0, PageReport(0x0100, 256, Pattern(256, 7))), error_)) << "sector 1";
+  ASSERT_TRUE(Took(bus_->wire().HidOutput(1, 0, PageReport(0x0000, 256, Pattern(256, 9))), error_)) << "sector 0";
+  std::uint64_t lastEvent = bus_->wire().EventsAfter(0).empty() ? 0 : bus_->wire().EventsAfter(0).back().sequence;
 
   ASSERT_TRUE(bus_->Brick(1, BrickMode::BootLoader));
   EXPECT_EQ(bus_->ReadFlash(1, 0, 0x10000), Bytes(0x10000, 0xFF)) << "sector 0 erased";
@@ -110,9 +110,9 @@ TEST_F(Fx3DeviceTest, BrickedCardIsACypressDeviceWithoutFlashSector0) {
   EXPECT_EQ(card.instanceId, "USB\\VID_04B4&PID_00F3\\1-1");
   EXPECT_EQ(card.manufacturerString, L"Cypress");
   EXPECT_EQ(View(2).mode, "normal");
-  EXPECT_FALSE(bus_->HidOutput(1, 0, ReadRequest(0x55, 0x02, 4), &error_)) << "no HID interface any more";
+  EXPECT_FALSE(Took(bus_->wire().HidOutput(1, 0, ReadRequest(0x55, 0x02, 4)), error_)) << "no HID interface any more";
 
-  std::vector<BusEvent> events = bus_->EventsAfter(lastEvent);
+  std::vector<BusEvent> events = bus_->wire().EventsAfter(lastEvent);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_FALSE(events[0].arrival);
   EXPECT_EQ(events[0].ids, kF01);
@@ -198,7 +198,7 @@ TEST_F(Fx3DeviceTest, BootLoaderRefusesTransfersOutsideItsRamOrTooLong) {
 
 TEST_F(Fx3DeviceTest, ExecuteAtLoadedCodeBootsTheCardAsItsModelAfterTheResetDelay) {
   ASSERT_TRUE(bus_->Brick(1, BrickMode::BootLoader));
-  std::uint64_t lastEvent = bus_->EventsAfter(0).back().sequence;
+  std::uint64_t lastEvent = bus_->wire().EventsAfter(0).back().sequence;
   ASSERT_EQ(RamWrite(0x40000000, Pattern(256, 1)), 256);
   std::size_t before = WireLines().size();
 
@@ -218,8 +218,8 @@ TEST_F(Fx3DeviceTest, ExecuteAtLoadedCodeBootsTheCardAsItsModelAfterTheResetDela
   EXPECT_EQ(card.busIds, kF01);
   EXPECT_EQ(card.hidInterfaces, 1);
   EXPECT_EQ(card.serial, "TV000001");
-  EXPECT_TRUE(bus_->HidOutput(1, 0, ReadRequest(0x55, 0x02, 4), &error_)) << "HID is back: " << error_;
-  std::vector<BusEvent> events = bus_->EventsAfter(lastEvent);
+  EXPECT_TRUE(Took(bus_->wire().HidOutput(1, 0, ReadRequest(0x55, 0x02, 4)), error_)) << "HID is back: " << error_;
+  std::vector<BusEvent> events = bus_->wire().EventsAfter(lastEvent);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].ids, kBootLoaderIds);
   EXPECT_FALSE(events[0].arrival);
@@ -268,7 +268,7 @@ TEST_F(Fx3DeviceTest, ResetStartsFromFlashOnlyWhenSector0HoldsAnImage) {
       BootFromRam();
     }
     if (c.sector0) WriteSector0ThroughHid(*c.sector0);
-    ASSERT_TRUE(bus_->HidOutput(1, 0, Bytes{0x12, 0x00}, &error_)) << error_;
+    ASSERT_TRUE(Took(bus_->wire().HidOutput(1, 0, Bytes{0x12, 0x00}), error_)) << error_;
     clock_.Advance(std::chrono::milliseconds(500));
     EXPECT_EQ(bus_->CardMode(1), c.after);
     EXPECT_EQ(WireLines().back(), "EVENT plug");
@@ -325,7 +325,7 @@ TEST_F(Fx3DeviceTest, FlashProgrammerRefusesMalformedRequests) {
     SCOPED_TRACE(c.name);
     std::size_t before = WireLines().size();
     error_.clear();
-    EXPECT_EQ(bus_->ControlTransfer(1, c.setup, c.data, &error_), -1);
+    EXPECT_EQ(Transferred(bus_->wire().ControlTransfer(1, c.setup, c.data), error_), -1);
     EXPECT_FALSE(error_.empty());
     EXPECT_EQ(WireLines().size(), before + 1) << "logged as received";
   }

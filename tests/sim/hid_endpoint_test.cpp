@@ -18,7 +18,7 @@ class HidEndpointTest : public StateDirectoryTest {
     StartBus(kF01, 1, 2);
   }
 
-  bool Out(const Bytes& report, int hidInterface = 0) { return bus_->HidOutput(1, hidInterface, report, &error_); }
+  bool Out(const Bytes& report, int hidInterface = 0) { return Took(bus_->wire().HidOutput(1, hidInterface, report), error_); }
 
   // A read of the controller's register `reg`; the reply buffer, or empty when refused.
   Bytes Read(std::uint8_t reg, std::uint8_t count, int hidInterface = 0) {
@@ -50,17 +50,17 @@ TEST_F(HidEndpointTest, RepliesAreCutOrPaddedToTheRequestedCount) {
 TEST_F(HidEndpointTest, EachReadRequestAnswersOnce) {
   ASSERT_TRUE(Out(ReadRequest(0x55, 0x07, 1)));
   Bytes reply = ReplyBuffer();
-  ASSERT_TRUE(bus_->HidInput(1, 0, reply, &error_)) << error_;
+  ASSERT_TRUE(Took(bus_->wire().HidInput(1, 0, reply), error_)) << error_;
   reply = ReplyBuffer();
-  EXPECT_FALSE(bus_->HidInput(1, 0, reply, &error_));
+  EXPECT_FALSE(Took(bus_->wire().HidInput(1, 0, reply), error_));
   EXPECT_EQ(WireLines().back(), "IN 0a 37 ->");
 }
 
 TEST_F(HidEndpointTest, PendingReadsBelongToTheirInterface) {
   ASSERT_TRUE(Out(ReadRequest(0x55, 0x0D, 1), 0));
   Bytes reply = ReplyBuffer();
-  EXPECT_FALSE(bus_->HidInput(1, 1, reply, &error_)) << "interface 1 made no request";
-  EXPECT_TRUE(bus_->HidInput(1, 0, reply, &error_)) << error_;
+  EXPECT_FALSE(Took(bus_->wire().HidInput(1, 1, reply), error_)) << "interface 1 made no request";
+  EXPECT_TRUE(Took(bus_->wire().HidInput(1, 0, reply), error_)) << error_;
   EXPECT_EQ(reply[0], 0x12);
 
   std::size_t logged = WireLines().size();
@@ -95,9 +95,9 @@ TEST_P(RefusedRequests, AreLoggedAndRefused) {
   Bytes report = c.report;
   bool accepted = false;
   switch (c.kind) {
-    case Kind::Output: accepted = bus_->HidOutput(1, 0, report, &error_); break;
-    case Kind::Input: accepted = bus_->HidInput(1, 0, report, &error_); break;
-    case Kind::Feature: accepted = bus_->HidFeature(1, 0, report, &error_); break;
+    case Kind::Output: accepted = Took(bus_->wire().HidOutput(1, 0, report), error_); break;
+    case Kind::Input: accepted = Took(bus_->wire().HidInput(1, 0, report), error_); break;
+    case Kind::Feature: accepted = Took(bus_->wire().HidFeature(1, 0, report), error_); break;
   }
   EXPECT_FALSE(accepted);
   EXPECT_FALSE(error_.empty());
@@ -107,11 +107,11 @@ TEST_P(RefusedRequests, AreLoggedAndRefused) {
     if (!report.empty()) expected += " " + HexBytes(report);
   }
   EXPECT_EQ(WireLines(), std::vector<std::string>{expected});
-  EXPECT_EQ(bus_->Cards().size(), 1u) << "a refusal does not take the card off the bus";
+  EXPECT_EQ(bus_->wire().Cards().size(), 1u) << "a refusal does not take the card off the bus";
 
   // A refused request leaves no read pending.
   Bytes reply = ReplyBuffer();
-  EXPECT_FALSE(bus_->HidInput(1, 0, reply, &error_));
+  EXPECT_FALSE(Took(bus_->wire().HidInput(1, 0, reply), error_));
 }
 
 Bytes WithCount(Bytes report, std::uint8_t count) {
@@ -149,10 +149,10 @@ TEST_F(HidEndpointTest, ReplyBufferOfTheWrongSizeIsRefusedAndKeepsTheRequest) {
   ASSERT_TRUE(Out(ReadRequest(0x55, 0x07, 1)));
   Bytes shortBuffer(20, 0);
   shortBuffer[0] = 0x0A;
-  EXPECT_FALSE(bus_->HidInput(1, 0, shortBuffer, &error_));
+  EXPECT_FALSE(Took(bus_->wire().HidInput(1, 0, shortBuffer), error_));
   EXPECT_EQ(WireLines().back(), "IN 0a 20 ->");
   Bytes reply = ReplyBuffer();
-  EXPECT_TRUE(bus_->HidInput(1, 0, reply, &error_)) << error_;
+  EXPECT_TRUE(Took(bus_->wire().HidInput(1, 0, reply), error_)) << error_;
 }
 
 class ResetTest : public HidEndpointTest {};
@@ -160,27 +160,27 @@ class ResetTest : public HidEndpointTest {};
 TEST_F(ResetTest, CardLeavesAndReturnsAfterTheDelay) {
   ASSERT_TRUE(Out({0x12, 0x00})) << error_;
   EXPECT_EQ(WireLines(), (std::vector<std::string>{"OUT 12 00", "EVENT reset"}));
-  EXPECT_TRUE(bus_->Cards().empty());
-  ASSERT_EQ(bus_->Cards(true).size(), 1u);
-  EXPECT_FALSE(bus_->Cards(true)[0].present);
+  EXPECT_TRUE(bus_->wire().Cards().empty());
+  ASSERT_EQ(bus_->wire().Cards(true).size(), 1u);
+  EXPECT_FALSE(bus_->wire().Cards(true)[0].present);
 
   EXPECT_FALSE(Out(ReadRequest(0x55, 0x02, 4)));
   EXPECT_EQ(error_, "device not present");
   clock_.Advance(std::chrono::milliseconds(499));
-  EXPECT_TRUE(bus_->Cards().empty());
+  EXPECT_TRUE(bus_->wire().Cards().empty());
   EXPECT_EQ(WireLines().size(), 2u) << "an absent card receives nothing";
 
   clock_.Advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(bus_->Cards().size(), 1u);
+  EXPECT_EQ(bus_->wire().Cards().size(), 1u);
   EXPECT_EQ(WireLines().back(), "EVENT plug");
-  std::vector<BusEvent> events = bus_->EventsAfter(0);
+  std::vector<BusEvent> events = bus_->wire().EventsAfter(0);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_FALSE(events[0].arrival);
   EXPECT_TRUE(events[1].arrival);
   EXPECT_EQ(events[1].card, 1);
   EXPECT_EQ(events[1].ids, kF01);
   EXPECT_GT(events[1].sequence, events[0].sequence);
-  EXPECT_TRUE(bus_->EventsAfter(events[1].sequence).empty());
+  EXPECT_TRUE(bus_->wire().EventsAfter(events[1].sequence).empty());
 }
 
 TEST_F(ResetTest, ReadPendingBeforeTheResetIsGone) {
@@ -188,25 +188,25 @@ TEST_F(ResetTest, ReadPendingBeforeTheResetIsGone) {
   ASSERT_TRUE(Out({0x12, 0x00}));
   clock_.Advance(std::chrono::milliseconds(500));
   Bytes reply = ReplyBuffer();
-  EXPECT_FALSE(bus_->HidInput(1, 0, reply, &error_));
+  EXPECT_FALSE(Took(bus_->wire().HidInput(1, 0, reply), error_));
 }
 
 TEST_F(ResetTest, WrittenSerialBecomesTheUsbSerialAfterTheReset) {
   const std::string serial = "NEWSER01";
   ASSERT_TRUE(Out(WriteReport(0x55, 0x05, Bytes(serial.begin(), serial.end())))) << error_;
-  EXPECT_EQ(bus_->Cards()[0].serial, "TV000001");
+  EXPECT_EQ(bus_->wire().Cards()[0].serial, "TV000001");
   ASSERT_TRUE(Out({0x12, 0x00}));
   clock_.Advance(std::chrono::milliseconds(500));
-  ASSERT_EQ(bus_->Cards().size(), 1u);
-  EXPECT_EQ(bus_->Cards()[0].serial, serial);
-  EXPECT_EQ(bus_->Cards()[0].instanceId, "USB\\VID_2E7F&PID_0F01\\NEWSER01");
+  ASSERT_EQ(bus_->wire().Cards().size(), 1u);
+  EXPECT_EQ(bus_->wire().Cards()[0].serial, serial);
+  EXPECT_EQ(bus_->wire().Cards()[0].instanceId, "USB\\VID_2E7F&PID_0F01\\NEWSER01");
 
   ASSERT_TRUE(Out(WriteReport(0x55, 0x05, {})));
   ASSERT_TRUE(Out({0x12, 0x00}));
   clock_.Advance(std::chrono::milliseconds(500));
-  ASSERT_EQ(bus_->Cards().size(), 1u);
-  EXPECT_EQ(bus_->Cards()[0].serial, "");
-  EXPECT_EQ(bus_->Cards()[0].instanceId, "USB\\VID_2E7F&PID_0F01\\1-1") << "no serial: the port path";
+  ASSERT_EQ(bus_->wire().Cards().size(), 1u);
+  EXPECT_EQ(bus_->wire().Cards()[0].serial, "");
+  EXPECT_EQ(bus_->wire().Cards()[0].instanceId, "USB\\VID_2E7F&PID_0F01\\1-1") << "no serial: the port path";
 }
 
 TEST_F(HidEndpointTest, UnplugAfterTheNthRequest) {
@@ -214,21 +214,21 @@ TEST_F(HidEndpointTest, UnplugAfterTheNthRequest) {
   EXPECT_TRUE(Out(ReadRequest(0x55, 0x02, 4)));
   EXPECT_FALSE(Out(ReadRequest(0x52, 0x02, 4))) << "refused, yet counted";
   Bytes reply = ReplyBuffer();
-  EXPECT_TRUE(bus_->HidInput(1, 0, reply, &error_)) << "the third request is answered normally";
+  EXPECT_TRUE(Took(bus_->wire().HidInput(1, 0, reply), error_)) << "the third request is answered normally";
   EXPECT_EQ(reply[0], 0x1a);
-  EXPECT_TRUE(bus_->Cards().empty());
+  EXPECT_TRUE(bus_->wire().Cards().empty());
   EXPECT_EQ(WireLines().back(), "EVENT unplug");
   EXPECT_EQ(WireLines().size(), 4u);
 
   EXPECT_FALSE(Out(ReadRequest(0x55, 0x02, 4)));
   EXPECT_EQ(error_, "device not present");
   clock_.Advance(std::chrono::seconds(60));
-  EXPECT_TRUE(bus_->Cards().empty()) << "an unplugged card stays away";
+  EXPECT_TRUE(bus_->wire().Cards().empty()) << "an unplugged card stays away";
 
   ASSERT_TRUE(bus_->ClearFaults(1));
   EXPECT_EQ(WireLines().back(), "EVENT plug");
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(Out(ReadRequest(0x55, 0x02, 4))) << "the fault is spent";
-  std::vector<BusEvent> events = bus_->EventsAfter(0);
+  std::vector<BusEvent> events = bus_->wire().EventsAfter(0);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_FALSE(events[0].arrival);
   EXPECT_TRUE(events[1].arrival);
@@ -237,7 +237,7 @@ TEST_F(HidEndpointTest, UnplugAfterTheNthRequest) {
 TEST_F(HidEndpointTest, UnplugAfterZeroRequestsUnplugsAtOnce) {
   EXPECT_FALSE(bus_->UnplugAfterTransfers(1, -1));
   ASSERT_TRUE(bus_->UnplugAfterTransfers(1, 0));
-  EXPECT_TRUE(bus_->Cards().empty());
+  EXPECT_TRUE(bus_->wire().Cards().empty());
   EXPECT_EQ(WireLines(), std::vector<std::string>{"EVENT unplug"});
 }
 

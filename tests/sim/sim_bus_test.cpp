@@ -18,12 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SimBusTest : public StateDirectoryTest {};
+class SimBenchTest : public StateDirectoryTest {};
 
-TEST_F(SimBusTest, InitCreatesCardsWithTheirFiles) {
+TEST_F(SimBenchTest, InitCreatesCardsWithTheirFiles) {
   InitBus(kF01, 3, 2);
-  std::unique_ptr<SimBus> bus = OpenBus();
-  std::vector<CardView> cards = bus->Cards();
+  std::unique_ptr<SimBench> bus = OpenBus();
+  std::vector<CardView> cards = bus->wire().Cards();
   ASSERT_EQ(cards.size(), 3u);
   for (int n = 1; n <= 3; ++n) {
     const CardView& card = cards[static_cast<std::size_t>(n - 1)];
@@ -50,50 +50,50 @@ TEST_F(SimBusTest, InitCreatesCardsWithTheirFiles) {
   EXPECT_EQ(document["cards"][2]["serial"], "TV000003");
 }
 
-TEST_F(SimBusTest, InitReplacesThePreviousBus) {
+TEST_F(SimBenchTest, InitReplacesThePreviousBus) {
   InitBus(kF01, 3);
-  std::unique_ptr<SimBus> bus = OpenBus();
-  ASSERT_TRUE(bus->HidOutput(1, 0, WriteReport(0x55, 0x07, {1}), nullptr));
+  std::unique_ptr<SimBench> bus = OpenBus();
+  ASSERT_TRUE(bus->wire().HidOutput(1, 0, WriteReport(0x55, 0x07, {1})).ok());
   ASSERT_TRUE(bus->Unplug(3));
-  std::uint64_t lastSequence = bus->EventsAfter(0).back().sequence;
+  std::uint64_t lastSequence = bus->wire().EventsAfter(0).back().sequence;
 
   InitBus(kG01, 1);
   EXPECT_FALSE(fs::exists(directory_ + "/card2"));
   EXPECT_FALSE(fs::exists(directory_ + "/card3"));
   EXPECT_EQ(WireLines(), std::vector<std::string>{});
-  ASSERT_EQ(bus->Cards().size(), 1u) << "an open bus object sees the new bus";
-  EXPECT_EQ(bus->Cards()[0].ids, kG01);
+  ASSERT_EQ(bus->wire().Cards().size(), 1u) << "an open bus object sees the new bus";
+  EXPECT_EQ(bus->wire().Cards()[0].ids, kG01);
   EXPECT_EQ(bus->ReadRegister(1, 0x07, 1), Bytes{0});
-  EXPECT_TRUE(bus->EventsAfter(0).empty());
+  EXPECT_TRUE(bus->wire().EventsAfter(0).empty());
 
   ASSERT_TRUE(bus->Unplug(1));
-  ASSERT_EQ(bus->EventsAfter(0).size(), 1u);
-  EXPECT_GT(bus->EventsAfter(0)[0].sequence, lastSequence) << "a hotplug watcher of the old bus misses nothing";
+  ASSERT_EQ(bus->wire().EventsAfter(0).size(), 1u);
+  EXPECT_GT(bus->wire().EventsAfter(0)[0].sequence, lastSequence) << "a hotplug watcher of the old bus misses nothing";
 }
 
-TEST_F(SimBusTest, RefusesBadOptionsAndMissingBuses) {
-  std::string error;
-  EXPECT_FALSE(SimBus::Init(directory_, InitOptions{kF01, -1, 1}, &error));
-  EXPECT_FALSE(SimBus::Init(directory_, InitOptions{kF01, 1, 0}, &error));
-  EXPECT_FALSE(error.empty());
+TEST_F(SimBenchTest, RefusesBadOptionsAndMissingBuses) {
+  Status error;
+  EXPECT_FALSE((error = SimBench::Init(directory_, InitOptions{kF01, -1, 1})).ok());
+  EXPECT_FALSE((error = SimBench::Init(directory_, InitOptions{kF01, 1, 0})).ok());
+  EXPECT_FALSE(error.reason().empty());
 
-  error.clear();
-  EXPECT_EQ(SimBus::Open(directory_, clock_, &error), nullptr);
-  EXPECT_NE(error.find(directory_), std::string::npos) << error;
-  EXPECT_EQ(SimBus::Open(directory_ + "/missing", clock_, &error), nullptr);
+  error = Status();
+  EXPECT_EQ(SimBench::Open(directory_, clock_, &error), nullptr);
+  EXPECT_NE(error.reason().find(directory_), std::string::npos) << error.reason();
+  EXPECT_EQ(SimBench::Open(directory_ + "/missing", clock_, &error), nullptr);
 
   WriteBusJson(nlohmann::json{{"cards", "not a list"}});
-  EXPECT_EQ(SimBus::Open(directory_, clock_, &error), nullptr);
+  EXPECT_EQ(SimBench::Open(directory_, clock_, &error), nullptr);
 }
 
-TEST_F(SimBusTest, StatePersistsAcrossBusObjects) {
+TEST_F(SimBenchTest, StatePersistsAcrossBusObjects) {
   InitBus(kF01);
-  std::unique_ptr<SimBus> first = OpenBus();
-  std::unique_ptr<SimBus> second = OpenBus();
+  std::unique_ptr<SimBench> first = OpenBus();
+  std::unique_ptr<SimBench> second = OpenBus();
 
-  ASSERT_TRUE(first->HidOutput(1, 0, WriteReport(0x55, 0x07, {1}), nullptr));
+  ASSERT_TRUE(first->wire().HidOutput(1, 0, WriteReport(0x55, 0x07, {1})).ok());
   EXPECT_EQ(second->ReadRegister(1, 0x07, 1), Bytes{1});
-  ASSERT_TRUE(second->HidOutput(1, 0, WriteReport(0x55, 0x0C, {1, 2, 3, 4, 5}), nullptr));
+  ASSERT_TRUE(second->wire().HidOutput(1, 0, WriteReport(0x55, 0x0C, {1, 2, 3, 4, 5})).ok());
   ASSERT_TRUE(second->SetSignal(1, Signal{3840, 2160, 30}));
   EXPECT_EQ(first->ReadRegister(1, 0x0C, 5), (Bytes{1, 2, 3, 4, 5}));
   EXPECT_EQ(first->ReadRegister(1, 0x00, 5), (Bytes{1, 0x00, 0x0F, 0x70, 0x08}));
@@ -104,47 +104,47 @@ TEST_F(SimBusTest, StatePersistsAcrossBusObjects) {
   EXPECT_TRUE(lines[1].starts_with("OUT 0b 55 0c 05 01 02 03 04 05"));
 }
 
-TEST_F(SimBusTest, ReadsLeaveBusJsonAlone) {
+TEST_F(SimBenchTest, ReadsLeaveBusJsonAlone) {
   InitBus(kF01);
-  std::unique_ptr<SimBus> bus = OpenBus();
+  std::unique_ptr<SimBench> bus = OpenBus();
   struct stat before = FileStat("bus.json");
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(bus->HidOutput(1, 0, ReadRequest(0x55, 0x00, 7), nullptr));
+    ASSERT_TRUE(bus->wire().HidOutput(1, 0, ReadRequest(0x55, 0x00, 7)).ok());
     Bytes reply = ReplyBuffer();
-    ASSERT_TRUE(bus->HidInput(1, 0, reply, nullptr));
+    ASSERT_TRUE(bus->wire().HidInput(1, 0, reply).ok());
   }
-  bus->Cards();
-  bus->EventsAfter(0);
+  bus->wire().Cards();
+  bus->wire().EventsAfter(0);
   struct stat after = FileStat("bus.json");
   EXPECT_EQ(after.st_ino, before.st_ino) << "bus.json was rewritten";
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
-TEST_F(SimBusTest, EditsOfBusJsonByOthersAreSeen) {
+TEST_F(SimBenchTest, EditsOfBusJsonByOthersAreSeen) {
   InitBus(kF01);
-  std::unique_ptr<SimBus> bus = OpenBus();
-  ASSERT_EQ(bus->Cards().size(), 1u);  // the bus now holds the file's contents in its cache
+  std::unique_ptr<SimBench> bus = OpenBus();
+  ASSERT_EQ(bus->wire().Cards().size(), 1u);  // the bus now holds the file's contents in its cache
   nlohmann::json document = BusJson();
   document["reset_delay_ms"] = 50;
   WriteBusJson(document);
 
-  ASSERT_TRUE(bus->HidOutput(1, 0, Bytes{0x12, 0x00}, nullptr));
+  ASSERT_TRUE(bus->wire().HidOutput(1, 0, Bytes{0x12, 0x00}).ok());
   clock_.Advance(std::chrono::milliseconds(49));
-  EXPECT_TRUE(bus->Cards().empty());
+  EXPECT_TRUE(bus->wire().Cards().empty());
   clock_.Advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(bus->Cards().size(), 1u);
+  EXPECT_EQ(bus->wire().Cards().size(), 1u);
 }
 
-TEST_F(SimBusTest, TwoBusObjectsInTwoThreadsLoseNoUpdate) {
+TEST_F(SimBenchTest, TwoBusObjectsInTwoThreadsLoseNoUpdate) {
   InitBus(kF01);
   constexpr int kEach = 150;
   // Every request counts toward the fault in bus.json; a lost update leaves the card on the bus.
   ASSERT_TRUE(OpenBus()->UnplugAfterTransfers(1, 2 * kEach));
   auto writer = [this](std::uint8_t reg, std::uint8_t value, int* accepted) {
-    std::unique_ptr<SimBus> bus = OpenBus();
+    std::unique_ptr<SimBench> bus = OpenBus();
     for (int i = 0; i < kEach; ++i) {
-      if (bus->HidOutput(1, 0, WriteReport(0x55, reg, {value}), nullptr)) ++*accepted;
+      if (bus->wire().HidOutput(1, 0, WriteReport(0x55, reg, {value})).ok()) ++*accepted;
     }
   };
   int acceptedA = 0;
@@ -155,8 +155,8 @@ TEST_F(SimBusTest, TwoBusObjectsInTwoThreadsLoseNoUpdate) {
   b.join();
 
   EXPECT_EQ(acceptedA + acceptedB, 2 * kEach);
-  std::unique_ptr<SimBus> bus = OpenBus();
-  EXPECT_TRUE(bus->Cards().empty()) << "the last request unplugged the card";
+  std::unique_ptr<SimBench> bus = OpenBus();
+  EXPECT_TRUE(bus->wire().Cards().empty()) << "the last request unplugged the card";
   EXPECT_EQ(bus->ReadRegister(1, 0x07, 1), Bytes{1});
   EXPECT_EQ(bus->ReadRegister(1, 0x08, 1), Bytes{3});
   std::vector<std::string> lines = WireLines();
@@ -170,51 +170,51 @@ TEST_F(SimBusTest, TwoBusObjectsInTwoThreadsLoseNoUpdate) {
   EXPECT_NO_THROW(BusJson());
 }
 
-TEST_F(SimBusTest, UnplugAndClearFaultsOfEveryCard) {
+TEST_F(SimBenchTest, UnplugAndClearFaultsOfEveryCard) {
   InitBus(kF01, 2);
-  std::unique_ptr<SimBus> bus = OpenBus();
+  std::unique_ptr<SimBench> bus = OpenBus();
   EXPECT_FALSE(bus->Unplug(3));
   ASSERT_TRUE(bus->Unplug(0));
-  EXPECT_TRUE(bus->Cards().empty());
-  EXPECT_EQ(bus->Cards(true).size(), 2u);
+  EXPECT_TRUE(bus->wire().Cards().empty());
+  EXPECT_EQ(bus->wire().Cards(true).size(), 2u);
   ASSERT_TRUE(bus->Unplug(1)) << "unplugging an unplugged card changes nothing";
   ASSERT_TRUE(bus->ClearFaults(0));
-  EXPECT_EQ(bus->Cards().size(), 2u);
+  EXPECT_EQ(bus->wire().Cards().size(), 2u);
   for (int card : {1, 2}) {
     EXPECT_EQ(WireLines(card), (std::vector<std::string>{"EVENT unplug", "EVENT plug"}));
   }
-  std::vector<BusEvent> events = bus->EventsAfter(0);
+  std::vector<BusEvent> events = bus->wire().EventsAfter(0);
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ((std::vector<bool>{events[0].arrival, events[1].arrival, events[2].arrival, events[3].arrival}),
             (std::vector<bool>{false, false, true, true}));
   EXPECT_EQ(events[1].card, 2);
 }
 
-TEST_F(SimBusTest, JournalKeepsTheNewestEvents) {
+TEST_F(SimBenchTest, JournalKeepsTheNewestEvents) {
   InitBus(kF01);
-  std::unique_ptr<SimBus> bus = OpenBus();
+  std::unique_ptr<SimBench> bus = OpenBus();
   for (int i = 0; i < 40; ++i) {
     ASSERT_TRUE(bus->Unplug(1));
     ASSERT_TRUE(bus->ClearFaults(1));
   }
-  std::vector<BusEvent> events = bus->EventsAfter(0);
+  std::vector<BusEvent> events = bus->wire().EventsAfter(0);
   ASSERT_EQ(events.size(), 64u);
   EXPECT_EQ(events.front().sequence, 17u);
   EXPECT_EQ(events.back().sequence, 80u);
-  EXPECT_EQ(bus->EventsAfter(78).size(), 2u);
+  EXPECT_EQ(bus->wire().EventsAfter(78).size(), 2u);
 }
 
-TEST_F(SimBusTest, InstanceIdSetByATestOutlivesSerialChanges) {
+TEST_F(SimBenchTest, InstanceIdSetByATestOutlivesSerialChanges) {
   InitBus(kF01);
-  std::unique_ptr<SimBus> bus = OpenBus();
+  std::unique_ptr<SimBench> bus = OpenBus();
   const std::string odd = "USB\\VID_2E7F&PID_0F01\\6&1A2B3C&0&2";
   ASSERT_TRUE(bus->SetInstanceId(1, odd));
-  ASSERT_TRUE(bus->HidOutput(1, 0, WriteReport(0x55, 0x05, {'A', 'B', 'C', 'D', '1', '2', '3', '4'}), nullptr));
-  ASSERT_TRUE(bus->HidOutput(1, 0, Bytes{0x12, 0x00}, nullptr));
+  ASSERT_TRUE(bus->wire().HidOutput(1, 0, WriteReport(0x55, 0x05, {'A', 'B', 'C', 'D', '1', '2', '3', '4'})).ok());
+  ASSERT_TRUE(bus->wire().HidOutput(1, 0, Bytes{0x12, 0x00}).ok());
   clock_.Advance(std::chrono::milliseconds(500));
-  ASSERT_EQ(bus->Cards().size(), 1u);
-  EXPECT_EQ(bus->Cards()[0].serial, "ABCD1234");
-  EXPECT_EQ(bus->Cards()[0].instanceId, odd);
+  ASSERT_EQ(bus->wire().Cards().size(), 1u);
+  EXPECT_EQ(bus->wire().Cards()[0].serial, "ABCD1234");
+  EXPECT_EQ(bus->wire().Cards()[0].instanceId, odd);
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ constexpr UsbId kReplug{0x04B4, ids::PID_CY80};
 
 TEST_F(SimPlatformTest, UsbControlCountsAndOpensCardsByTheirCurrentIds) {
   InitBus(kF01, 4);
-  std::unique_ptr<SimBus> bus = OpenBus();
+  std::unique_ptr<SimBench> bus = OpenBus();
   ASSERT_TRUE(bus->Brick(1, BrickMode::BootLoader));
   ASSERT_TRUE(bus->Brick(2, BrickMode::FlashProgrammer));
   ASSERT_TRUE(bus->Brick(3, BrickMode::BootLoader));

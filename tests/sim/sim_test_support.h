@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/virtual_clock.h"
 
 namespace torvel::sim::testing {
@@ -61,6 +61,16 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+// The outcome of a request a test sent, as a bool; a refusal's reason lands in `reason`.
+inline bool Took(const Status& status, std::string& reason) {
+  if (!status.ok()) reason = status.reason();
+  return status.ok();
+}
+inline int Transferred(const ControlResult& result, std::string& reason) {
+  if (result.transferred < 0) reason = result.status.reason();
+  return result.transferred;
+}
+
 // A fresh state directory, removed after the test.
 class StateDirectoryTest : public ::testing::Test {
  protected:
@@ -72,14 +82,14 @@ class StateDirectoryTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
   void InitBus(UsbIds model, int cards = 1, int hidInterfaces = 1) {
-    std::string error;
-    ASSERT_TRUE(SimBus::Init(directory_, InitOptions{model, cards, hidInterfaces}, &error)) << error;
+    Status error;
+    ASSERT_TRUE((error = SimBench::Init(directory_, InitOptions{model, cards, hidInterfaces})).ok()) << error.reason();
   }
 
-  std::unique_ptr<SimBus> OpenBus() {
-    std::string error;
-    std::unique_ptr<SimBus> bus = SimBus::Open(directory_, clock_, &error);
-    EXPECT_NE(bus, nullptr) << error;
+  std::unique_ptr<SimBench> OpenBus() {
+    Status error;
+    std::unique_ptr<SimBench> bus = SimBench::Open(directory_, clock_, &error);
+    EXPECT_NE(bus, nullptr) << error.reason();
     return bus;
   }
 
@@ -93,9 +103,9 @@ class StateDirectoryTest : public ::testing::Test {
   // A read through the bridge of card 1: request, then reply. The reply buffer, or empty when the
   // card refused either.
   Bytes BridgeRead(std::uint8_t address, std::uint8_t reg, std::uint8_t count, int hidInterface = 0) {
-    if (!bus_->HidOutput(1, hidInterface, ReadRequest(address, reg, count), &error_)) return {};
+    if (!Took(bus_->wire().HidOutput(1, hidInterface, ReadRequest(address, reg, count)), error_)) return {};
     Bytes reply = ReplyBuffer();
-    if (!bus_->HidInput(1, hidInterface, reply, &error_)) return {};
+    if (!Took(bus_->wire().HidInput(1, hidInterface, reply), error_)) return {};
     return reply;
   }
 
@@ -119,7 +129,7 @@ class StateDirectoryTest : public ::testing::Test {
 
   std::string directory_;
   VirtualClock clock_;
-  std::unique_ptr<SimBus> bus_;  // after StartBus
+  std::unique_ptr<SimBench> bus_;  // after StartBus
   std::string error_;            // the reason of the last refused request
 };
 

@@ -25,8 +25,8 @@ class StateDirectoryProblemsTest : public StateDirectoryTest {
   // A bus in `path` whose setup `spoil` then damages.
   std::string SpoiledBus(const std::string& name, const std::function<void(const std::string&)>& spoil) {
     std::string path = directory_ + "/" + name;
-    std::string error;
-    EXPECT_TRUE(SimBus::Init(path, InitOptions{kF01, 1, 1}, &error)) << error;
+    Status error;
+    EXPECT_TRUE((error = SimBench::Init(path, InitOptions{kF01, 1, 1})).ok()) << error.reason();
     spoil(path);
     return path;
   }
@@ -64,12 +64,12 @@ TEST_F(StateDirectoryProblemsTest, UnusableDirectoriesFailWithTheirReason) {
        "bus.lock: Is a directory"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(SimBus::Check(c.path, &error)) << c.path;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
-    error.clear();
-    EXPECT_EQ(SimBus::Open(c.path, clock_, &error), nullptr) << c.path;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    Status error;
+    EXPECT_FALSE((error = SimBench::Check(c.path)).ok()) << c.path;
+    EXPECT_NE(error.reason().find(c.reason), std::string::npos) << c.path << ": " << error.reason();
+    error = Status();
+    EXPECT_EQ(SimBench::Open(c.path, clock_, &error), nullptr) << c.path;
+    EXPECT_NE(error.reason().find(c.reason), std::string::npos) << c.path << ": " << error.reason();
   }
   EXPECT_FALSE(fs::exists(directory_ + "/empty/bus.lock")) << "a directory without a bus is left as it was";
 }
@@ -100,9 +100,9 @@ TEST_F(StateDirectoryProblemsTest, InitRefusesWhatCannotBeAStateDirectory) {
       {directory_ + "/" + std::string(300, 'x'), "File name too long"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(SimBus::Init(c.path, InitOptions{kF01, 1, 1}, &error)) << c.path;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    Status error;
+    EXPECT_FALSE((error = SimBench::Init(c.path, InitOptions{kF01, 1, 1})).ok()) << c.path;
+    EXPECT_NE(error.reason().find(c.reason), std::string::npos) << c.path << ": " << error.reason();
   }
 }
 
@@ -128,15 +128,15 @@ TEST_F(StateDirectoryProblemsTest, ADirectoryOthersCanWriteIntoIsRefused) {
       ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     }
     std::string expected = "simulator directory " + path + " " + c.reason;
-    std::string error;
-    EXPECT_FALSE(SimBus::Init(path, InitOptions{kF01, 1, 1}, &error)) << c.name;
-    EXPECT_EQ(error, expected);
+    Status error;
+    EXPECT_FALSE((error = SimBench::Init(path, InitOptions{kF01, 1, 1})).ok()) << c.name;
+    EXPECT_EQ(error.reason(), expected);
     EXPECT_TRUE(fs::is_empty(path)) << c.name;
     Write(path + "/bus.json", "{}");  // as if a bus were there
-    EXPECT_FALSE(SimBus::Check(path, &error)) << c.name;
-    EXPECT_EQ(error, expected);
-    EXPECT_EQ(SimBus::Open(path, clock_, &error), nullptr) << c.name;
-    EXPECT_EQ(error, expected);
+    EXPECT_FALSE((error = SimBench::Check(path)).ok()) << c.name;
+    EXPECT_EQ(error.reason(), expected);
+    EXPECT_EQ(SimBench::Open(path, clock_, &error), nullptr) << c.name;
+    EXPECT_EQ(error.reason(), expected);
     EXPECT_EQ(MissingBusReason(path), expected);
   }
 }

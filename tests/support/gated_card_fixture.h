@@ -40,14 +40,14 @@ class GatedCardFixture : public ::testing::Test {
     sim::InitOptions options;
     options.model = kModel;
     options.cards = cards;
-    std::string error;
-    ASSERT_TRUE(sim::SimBus::Init(dir_.path(), options, &error)) << error;
+    Status error;
+    ASSERT_TRUE((error = sim::SimBench::Init(dir_.path(), options)).ok()) << error.reason();
     auto clock = std::make_unique<GatedClock>();
     clock_ = clock.get();
     platform_ = sim::CreateSimulatedPlatform(dir_.path(), std::move(clock));
     platform_->mediaDevices.reset();
-    bus_ = sim::SimBus::Open(dir_.path(), *clock_, &error);
-    ASSERT_TRUE(bus_) << error;
+    bus_ = sim::SimBench::Open(dir_.path(), *clock_, &error);
+    ASSERT_TRUE(bus_) << error.reason();
     qzuvc::UsePlatform(platform_.get());
   }
   // The position-th card (1-based) of the bus, opened.
@@ -76,7 +76,7 @@ class GatedCardFixture : public ::testing::Test {
   TempDirectory dir_;
   GatedClock* clock_ = nullptr;
   std::unique_ptr<Platform> platform_;
-  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<sim::SimBench> bus_;
 };
 
 }  // namespace torvel::testing

@@ -51,16 +51,16 @@ TempDirectory::~TempDirectory() {
 }
 
 void SimFixture::StartBus(const sim::InitOptions& options) {
-  std::string error;
-  ASSERT_TRUE(sim::SimBus::Init(dir_.path(), options, &error)) << error;
+  Status error;
+  ASSERT_TRUE((error = sim::SimBench::Init(dir_.path(), options)).ok()) << error.reason();
   bus_.reset();
   platform_.reset();
   auto clock = std::make_unique<sim::VirtualClock>();
   clock_ = clock.get();
   platform_ = sim::CreateSimulatedPlatform(dir_.path(), std::move(clock));
   if (!withMediaDevices_) platform_->mediaDevices.reset();
-  bus_ = sim::SimBus::Open(dir_.path(), *clock_, &error);
-  ASSERT_TRUE(bus_) << error;
+  bus_ = sim::SimBench::Open(dir_.path(), *clock_, &error);
+  ASSERT_TRUE(bus_) << error.reason();
   std::fill(marks_.begin(), marks_.end(), 0);
 }
 
@@ -87,7 +87,7 @@ std::vector<std::string> SimFixture::WireSinceMark(int card) const {
   return {lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end()};
 }
 
-sim::SimBus& SimFixture::bus() { return *bus_; }
+sim::SimBench& SimFixture::bus() { return *bus_; }
 
 sim::CapturedDebugOutput& SimFixture::debugOutput() {
   return dynamic_cast<sim::CapturedDebugOutput&>(*platform_->debugOutput);

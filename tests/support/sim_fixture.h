@@ -13,7 +13,7 @@
 #include "base/trace.h"
 #include "platform/platform.h"
 #include "sim/backends/captured_output.h"
-#include "sim/faces/sim_bus.h"
+#include "sim/faces/sim_bench.h"
 #include "sim/backends/virtual_clock.h"
 
 namespace torvel::testing {
@@ -63,7 +63,7 @@ class SimFixture : public ::testing::Test {
   void MarkWire(int card = 1);
   std::vector<std::string> WireSinceMark(int card = 1) const;
 
-  sim::SimBus& bus();
+  sim::SimBench& bus();
   Platform& platform() { return *platform_; }
   sim::VirtualClock& clock() { return *clock_; }
   sim::CapturedDebugOutput& debugOutput();
@@ -73,7 +73,7 @@ class SimFixture : public ::testing::Test {
   TempDirectory dir_;
   std::unique_ptr<Platform> platform_;
   sim::VirtualClock* clock_ = nullptr;  // owned by platform_
-  std::unique_ptr<sim::SimBus> bus_;
+  std::unique_ptr<sim::SimBench> bus_;
   std::vector<std::size_t> marks_ = std::vector<std::size_t>(17, 0);
   bool withMediaDevices_ = false;
 };

@@ -1,56 +1,48 @@
-// The simulated bus of a state directory: the cards on it, their HID endpoints and their faults.
+// The simulated bus as a test bench: what tests, benchmarks and `torvelctl sim` use. It makes a bus
+// (Init), tells whether a directory holds one (Check), sets the cards' faults and signal, bricks and
+// replugs them, and reads back what they hold (flash, registers, EDID memories, tone map) past the
+// host's view. A bench that plays the host itself takes the bus's wire(): the same implementation,
+// so a held read or a running erase is shared between both faces of one bench.
 //
-// State lives in the directory (bus.json, card<N>/wire.log, card<N>/flash.bin) so that it persists
-// across processes; every call takes the directory's file lock for its whole duration, so two
-// processes on one directory are serialised. Cards are numbered from 1 in bus order.
+// The state directory, its lock and the no-throw rule are those of sim_wire.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/clock.h"
-#include "sim/bus/bus_directory.h"
 #include "sim/bus/bus_types.h"
+#include "sim/faces/sim_wire.h"
 
 namespace torvel::sim {
 
 struct CardFaults;
 
-// No call of SimBus throws: a state directory that cannot be read or written (missing, no permission,
-// a name too long, a full disk, a corrupt bus.json) makes the call fail with the reason. So does one
-// that another user owns or may write into, and a link, FIFO or device where a state file belongs:
-// the simulator never follows or waits on what someone else put there.
-class SimBus {
+class SimBench {
  public:
-  // Creates (or replaces) a state directory holding fresh cards. False with a reason on failure;
-  // then the directory holds the previous bus as it was (or none), never a half-made one.
-  static bool Init(const std::string& directory, const InitOptions& options, std::string* error);
-
-  // Opens an existing state directory; the clock times resets and returns.
-  static std::unique_ptr<SimBus> Open(const std::string& directory, Clock& clock, std::string* error);
+  // Creates (or replaces) a state directory holding fresh cards. A failure with the reason; then the
+  // directory holds the previous bus as it was (or none), never a half-made one.
+  static Status Init(const std::string& directory, const InitOptions& options);
 
   // Whether Open would find a usable bus in `directory`: a directory with a readable, valid bus.json
-  // whose lock can be taken. Changes nothing in it. False with the reason.
-  static bool Check(const std::string& directory, std::string* error);
+  // whose lock can be taken. Changes nothing in it. A failure with the reason.
+  static Status Check(const std::string& directory);
 
-  ~SimBus();
+  // Opens an existing state directory; the clock times resets and returns. Null with the reason in
+  // `why` (when given) when the directory holds no usable bus.
+  static std::unique_ptr<SimBench> Open(const std::string& directory, Clock& clock, Status* why);
 
-  // Host view: the cards currently on the bus (absent cards are left out unless asked for).
-  std::vector<CardView> Cards(bool includeAbsent = false);
+  ~SimBench();
+  SimBench(const SimBench&) = delete;
+  SimBench& operator=(const SimBench&) = delete;
 
-  // HID endpoint of card `card`, interface `hidInterface` (0-based). Each request appends its
-  // wire.log line. False when the card is absent or refuses the report; `error` says why.
-  bool HidOutput(int card, int hidInterface, std::span<const std::uint8_t> report, std::string* error);
-  bool HidInput(int card, int hidInterface, std::span<std::uint8_t> buffer, std::string* error);
-  bool HidFeature(int card, int hidInterface, std::span<const std::uint8_t> report, std::string* error);
-
-  // Hotplug journal: events with a sequence number above `after`.
-  std::vector<BusEvent> EventsAfter(std::uint64_t after);
+  // The host's side of this bus, for benches that send requests themselves.
+  SimWire& wire() { return *wire_; }
 
   // Faults and the bench: card 0 means every card.
   bool Unplug(int card);
@@ -125,14 +117,6 @@ class SimBus {
   // Fault, kept until ClearFaults: the boot loader takes every request and answers none.
   bool BootLoaderSilent(int card);
 
-  // A vendor request on the card's control endpoint (fx3_device.h): for a 0xC0 request the card's
-  // answer fills `data`. Returns the bytes transferred, kControlRefused or kControlNoAnswer with the
-  // reason in `error`. Every request the card receives is logged as a CTRL line and counts toward
-  // unplug-after; a card off the bus, or not on `connection` any more (CardView::connection, when
-  // given), receives nothing.
-  int ControlTransfer(int card, const ControlSetup& setup, std::span<std::uint8_t> data, std::string* error,
-                      std::optional<std::uint64_t> connection = std::nullopt);
-
   // The EDID memory at `address` of the card: 256 bytes; empty when the card has none there.
   std::vector<std::uint8_t> ReadEdidMemory(int card, std::uint8_t address);
   // EDID faults, kept until ClearFaults: reads and writes of register byte `offset` at `address`
@@ -143,11 +127,10 @@ class SimBus {
   const std::string& directory() const;
 
  private:
-  struct Impl;
+  explicit SimBench(std::shared_ptr<BusCore> core);
   bool SetFault(int card, bool CardFaults::*fault);
-  void WaitWhileHeld(int card, const std::function<bool(const CardFaults&)>& holds);
-  explicit SimBus(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<BusCore> core_;
+  std::unique_ptr<SimWire> wire_;
 };
 
 }  // namespace torvel::sim

@@ -1,0 +1,110 @@
+#include "sim/faces/sim_wire.h"
+
+#include "base/text.h"
+#include "sim/card/card_mode.h"
+#include "sim/faces/bus_core.h"
+
+namespace torvel::sim {
+namespace {
+
+CardView ViewOf(const CardState& card, int number) {
+  CardView view{number, card.ids, card.serial, card.instanceId, WideText(card.product), WideText(card.manufacturer),
+                HidInterfacesOnBus(card), card.presence == Presence::Present, std::string(ModeName(card.mode)),
+                BusIds(card), card.boots, card.signal, card.flashVideoName, card.flashAudioName,
+                card.videoFunction, card.audioFunction};
+  if (card.mode != RunMode::Normal) {
+    view.serial.clear();
+    view.instanceId = MakeInstanceId(view.busIds, "", number);
+    view.productString = WideText(std::string(CypressProductString(card.mode)));
+    view.manufacturerString = WideText(std::string(kCypressManufacturer));
+  }
+  return view;
+}
+
+// The page index of a page write report; nullopt for any other report.
+std::optional<int> PageOfWrite(std::span<const std::uint8_t> report) {
+  if (report.size() < 3 || report[0] != kPageWriteReport) return std::nullopt;
+  return (report[1] << 8) | report[2];
+}
+
+}  // namespace
+
+SimWire::SimWire(std::shared_ptr<BusCore> core) : core_(std::move(core)) {}
+SimWire::~SimWire() = default;
+
+std::unique_ptr<SimWire> SimWire::Open(const std::string& directory, Clock& clock, Status* why) {
+  std::shared_ptr<BusCore> core = BusCore::Open(directory, clock, why);
+  return core ? std::unique_ptr<SimWire>(new SimWire(std::move(core))) : nullptr;
+}
+
+std::vector<CardView> SimWire::Cards(bool includeAbsent) {
+  std::vector<CardView> cards;
+  core_->Ask([&](Session& session) {
+    for (int number = 1; session.HasCard(number); ++number) {
+      CardView view = ViewOf(session.Card(number), number);
+      if (view.present || includeAbsent) cards.push_back(std::move(view));
+    }
+    return true;
+  });
+  return cards;
+}
+
+Status SimWire::HidOutput(int card, int hidInterface, std::span<const std::uint8_t> report) {
+  if (std::optional<int> page = PageOfWrite(report)) {
+    core_->WaitWhileHeld(card, [&](const CardFaults& faults) { return faults.heldPage == *page; });
+  }
+  return core_->Run([&](Session& session) {
+    std::string error;
+    return StatusOf(core_->endpoints.Output(session, card, hidInterface, report, &error), error);
+  });
+}
+
+Status SimWire::HidInput(int card, int hidInterface, std::span<std::uint8_t> buffer) {
+  return core_->Run([&](Session& session) {
+    std::string error;
+    return StatusOf(core_->endpoints.Input(session, card, hidInterface, buffer, &error), error);
+  });
+}
+
+Status SimWire::HidFeature(int card, int hidInterface, std::span<const std::uint8_t> report) {
+  if (report.size() == 2 && report[0] == kFlashModeReport && report[1] == 1) {
+    core_->WaitWhileHeld(card, [](const CardFaults& faults) { return faults.holdFlashMode; });
+  }
+  return core_->Run([&](Session& session) {
+    std::string error;
+    return StatusOf(core_->endpoints.Feature(session, card, hidInterface, report, &error), error);
+  });
+}
+
+ControlResult SimWire::ControlTransfer(int card, const ControlSetup& setup, std::span<std::uint8_t> data,
+                                       std::optional<std::uint64_t> connection) {
+  ControlResult result;
+  Status received = core_->Run([&](Session& session) {
+    if (!session.HasCard(card)) return Status::Failure("no card " + std::to_string(card) + " on the bus");
+    const CardState& state = session.Card(card);
+    if (state.presence != Presence::Present || (connection && *connection != state.boots)) {
+      return Status::Failure("device not present");
+    }
+    std::string error;
+    result.transferred = core_->fx3.ControlTransfer(session, card, setup, data, &error);
+    if (result.transferred < 0) result.status = Status::Failure(error);
+    return Status();
+  });
+  if (!received.ok()) return ControlResult{kControlRefused, received};
+  return result;
+}
+
+std::vector<BusEvent> SimWire::EventsAfter(std::uint64_t after) {
+  std::vector<BusEvent> events;
+  core_->Ask([&](Session& session) {
+    for (const BusEvent& event : session.state.journal.events) {
+      if (event.sequence > after) events.push_back(event);
+    }
+    return true;
+  });
+  return events;
+}
+
+const std::string& SimWire::directory() const { return core_->directory(); }
+
+}  // namespace torvel::sim
