@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/product_ids.h"
-#include "control/model_rules.h"
+#include "control/cards/model_rules.h"
 #include "control/register_map.h"
 
 namespace torvel {

@@ -4,7 +4,7 @@
 
 #include "base/product_ids.h"
 #include "base/trace.h"
-#include "control/model_rules.h"
+#include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"
 #include "control/register_map.h"
 
