@@ -7,6 +7,7 @@
 #include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"
 #include "control/register_map.h"
+#include "control/settings_catalogue.h"
 
 namespace torvel {
 namespace {
@@ -48,7 +49,7 @@ int MyUVCControl::SetVideoInput(int index) {
   if (vendorId == VID_A && Contains(kConnectorCodedProducts, productId) &&
       (index == kHdmiIndex || index == kVgaIndex)) {
     index = index == kHdmiIndex ? kHdmi1Index : kRgb1Index;
-  } else if (index < 0 || index >= kVideoInputCount) {
+  } else if (!kVideoInputValues.Contains(index)) {
     return 1;  // outside the table: nothing to do
   }
   const VideoInputRow& row = kVideoInputs[index];
