@@ -68,8 +68,6 @@ std::string DisplayPortVersionText(std::span<const std::uint8_t, kVersionBlockLe
   return text;
 }
 
-bool CarriesXo3(int vendorId, int productId) { return vendorId == VID_F && productId == PID_F01; }
-
 bool UsesExtendedStatus(int vendorId, int productId) {
   return IsFourKFamily(vendorId, productId);
 }

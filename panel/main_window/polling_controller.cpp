@@ -11,6 +11,7 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/preview_view.h"
+#include "control/cards/model_rules.h"
 #include "panel/session/scan_table.h"
 
 namespace torvel::panel {

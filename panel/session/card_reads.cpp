@@ -18,11 +18,6 @@ using namespace ids;
 
 static_assert(kVersionBlockBytes == kVersionBlockLength);
 
-constexpr ModelMenuRule kModelMenuRules[] = {
-    {VID_A, PID_A25, ModelItems::PixelFormat},
-    {VID_A, PID_A24, ModelItems::EdidMode},
-};
-
 // Keeps a read's reason when it failed; the read's outputs keep their starting values.
 void Note(int result, MyUVCControl& control, const char* read, FailedReads& failed) {
   if (result == 1) return;
@@ -31,13 +26,6 @@ void Note(int result, MyUVCControl& control, const char* read, FailedReads& fail
 }
 
 }  // namespace
-
-const ModelMenuRule* ModelMenuRuleOf(int vendorId, int productId) {
-  auto found = std::find_if(std::begin(kModelMenuRules), std::end(kModelMenuRules), [&](const ModelMenuRule& rule) {
-    return rule.vendorId == vendorId && rule.productId == productId;
-  });
-  return found != std::end(kModelMenuRules) ? found : nullptr;
-}
 
 FoundCards ScanForCards(MyUVCControl& control) {
   std::vector<QZUVC_DEVICE_INFO> usbDevices;
