@@ -89,7 +89,8 @@ PollingController::~PollingController() { Shutdown(); }
 void PollingController::Start() {
   WatchHotplug();
   ShowCardState(kNoCard);
-  // The engineering dialog is made here, hidden, once it exists; the colour dialog is made with the window.
+  // The engineering dialog is made hidden by the shell (AttachEngineeringDialog); the colour dialog is
+  // made with the window.
   scanTimer_.start(kScanPeriod);
   onceTimer_.start(kOnceDelay);
   levelTimer_.start(kLevelPeriod);
@@ -111,7 +112,7 @@ void PollingController::Shutdown() {
   inputGroups_.reset();
   commands_.reset();
   RestoreWaitCursors();
-  // The engineering dialog goes here, once it exists; the hotplug watch ends last.
+  // The engineering dialog belongs to the window and goes with it; the hotplug watch ends last.
   hotplugPoll_.stop();
   delete hotplugNotifier_;
   hotplugNotifier_ = nullptr;
