@@ -7,6 +7,8 @@
 
 namespace torvel {
 
+inline constexpr std::size_t kNarrowTextSize = 260;  // narrow texts hold at most 259 bytes + zero
+
 // UTF-8 form of a wide string, cut at a character boundary so that it fits in `maxBytes` bytes
 // (callers with a C buffer pass its size minus one for the terminating zero).
 std::string NarrowText(std::wstring_view text, std::size_t maxBytes);

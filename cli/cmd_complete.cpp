@@ -7,7 +7,7 @@
 #include "base/product_ids.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "cli/models.h"
 #include "control/settings_catalogue.h"
 
@@ -95,7 +95,7 @@ struct Completer {
         break;
       case Completion::Command: for (const CommandSpec& command : Commands()) Offer(command.name); break;
       case Completion::DevicePosition:
-        for (const ListedDevice& device : ListDevices(context.platform())) Offer(std::to_string(device.position));
+        for (const ListedCard& device : ListCards(context.platform())) Offer(std::to_string(device.position));
         break;
     }
   }

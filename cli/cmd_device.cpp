@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "platform/media_devices.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "control/filter_name.h"
 #include "control/register_map.h"
 
@@ -50,7 +50,7 @@ bool IsSerialNumber(const std::string& text) {
 // (#01)") is not part of the name.
 int ReadFilterName(Context& context, MediaCategory category, const std::string& which) {
   int exitCode = kExitOk;
-  std::optional<ListedDevice> device = SelectedDevice(context, exitCode);
+  std::optional<ListedCard> device = SelectedDevice(context, exitCode);
   if (!device) return exitCode;
   MediaDevices* media = context.platform().mediaDevices.get();
   std::string usbDevice = media == nullptr || device->hidPath.empty() ? "" : media->UsbDeviceOf(device->hidPath);

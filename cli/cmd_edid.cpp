@@ -6,7 +6,7 @@
 
 #include "base/file_output.h"
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "control/card_jobs.h"
 #include "firmware/edid.h"
 #include "firmware/edid_check.h"

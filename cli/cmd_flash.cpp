@@ -9,7 +9,7 @@
 
 #include "base/hex.h"
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "cli/flash_progress.h"
 #include "cli/interrupt_watch.h"
 #include "control/card_jobs.h"

@@ -5,7 +5,7 @@
 
 #include "base/hex.h"
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 
 namespace torvel::cli {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "base/product_ids.h"
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "firmware/fx3_device.h"
 #include "platform/registry.h"
 
@@ -19,8 +19,6 @@ struct RecoveryIdentity {
 // Cards without working firmware show up as Cypress devices; each needs `recover` with the ids its
 // firmware gives it (the card's own vendor and product id, on its label or in its documentation).
 std::string WaitingForRecovery(Context& context, nlohmann::json& waiting) {
-  UsbControl* usb = context.platform().usbControl.get();
-  if (usb == nullptr) return {};
   const RecoveryIdentity identities[] = {
       {firmware::kCypressRecoveryIds[0], "in its FX3 boot loader"},
       {firmware::kCypressRecoveryIds[1], "running the FX3 flash programmer"},
@@ -29,7 +27,7 @@ std::string WaitingForRecovery(Context& context, nlohmann::json& waiting) {
   std::string sim = context.simDirectory.empty() ? "" : " --sim " + context.simDirectory;
   std::string text;
   for (const RecoveryIdentity& identity : identities) {
-    int count = usb->CountDevices(std::span(&identity.ids, 1));
+    int count = CountCardsWaitingForRecovery(context.platform(), std::span(&identity.ids, 1));
     for (int i = 0; i < count; ++i) {
       char line[512];
       std::snprintf(line, sizeof(line),
@@ -54,7 +52,7 @@ int RunList(Context& context, Args args) {
   }
   std::string text;
   nlohmann::json document = nlohmann::json::array();
-  for (const ListedDevice& device : ListDevices(context.platform())) {
+  for (const ListedCard& device : ListCards(context.platform())) {
     UsbIds ids{static_cast<std::uint16_t>(device.info.VendorID), static_cast<std::uint16_t>(device.info.ProductID)};
     char line[1024];
     std::snprintf(line, sizeof(line), "%d  %s  %04x:%04x  %s  %s\n", device.position, device.info.DeviceID,

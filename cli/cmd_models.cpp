@@ -4,7 +4,7 @@
 #include "base/product_ids.h"
 #include "cli/commands.h"
 #include "cli/models.h"
-#include "control/supported_ids.h"
+#include "control/cards/supported_ids.h"
 
 namespace torvel::cli {
 

@@ -10,7 +10,7 @@
 #include "base/hex.h"
 #include "base/product_ids.h"
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "cli/flash_progress.h"
 #include "cli/interrupt_watch.h"
 #include "control/recovery_job.h"
@@ -39,9 +39,11 @@ std::uint32_t ParseId(const std::string& text) {
 // `image` then holds the bytes the recovery sends.
 std::string ReadImage(const std::string& path, fw::FirmwareFile& image) {
   if (std::string problem = fw::FileProblem(path); !problem.empty()) return problem;
-  if (!fw::HasExtension(path, ".IMG")) return "the recovery image must be a .img device image starting with CY: " + path;
-  ImageCheck check = ReadRecoveryImage(path, image);
-  return check.fault == ImageFault::None ? "" : "not a usable recovery image: " + check.reason;
+  fw::RecoveryImageFault fault = fw::RecoveryImageFault::None;
+  Status check = fw::ReadRecoveryImage(path, image, {}, &fault);
+  if (check.ok()) return "";
+  if (fault == fw::RecoveryImageFault::NotImg) return "the recovery image must be a .img device image starting with CY: " + path;
+  return "not a usable recovery image: " + check.reason();
 }
 
 // What the recovery is doing, as one label: its flash step shows as a whole.

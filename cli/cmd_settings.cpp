@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "control/settings_catalogue.h"
 
 namespace torvel::cli {

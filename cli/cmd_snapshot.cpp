@@ -5,7 +5,7 @@
 
 #include "base/file_output.h"
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "graph/frame_picture.h"
 
 namespace torvel::cli {

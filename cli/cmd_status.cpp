@@ -5,7 +5,7 @@
 
 #include "base/product_ids.h"
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "control/device_status.h"
 
 namespace torvel::cli {

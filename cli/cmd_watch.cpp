@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "cli/commands.h"
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 #include "control/device_status.h"
 #include "graph/sample_meters.h"
 

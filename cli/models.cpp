@@ -6,8 +6,8 @@
 
 #include "base/capture_names.h"
 #include "base/product_ids.h"
-#include "control/model_rules.h"
-#include "control/supported_ids.h"
+#include "control/cards/model_rules.h"
+#include "control/cards/supported_ids.h"
 #include "firmware/fx3_device.h"
 
 namespace torvel::cli {

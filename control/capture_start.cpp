@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "base/capture_names.h"
+#include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"
 #include "control/register_map.h"
 
@@ -51,7 +52,7 @@ int MyUVCControl::StartCapture(int instanceIndex) {
   procAmpDefaultsModel = flags.procAmpDefaults ? 1 : 0;
 
   std::string videoName = VideoCaptureName(vendorId, productId, deviceName, flags);
-  if (vendorId == ids::VID_A && productId == ids::PID_A16) {
+  if (IsHdVideoCard(vendorId, productId)) {
     Trace("USB3.0 HD VIDEO CARD => nVID : %08X, nPID : %08X", vendorId, productId);
   }
   Trace("nVID : %08X, nPID : %08X", vendorId, productId);
@@ -86,7 +87,7 @@ int MyUVCControl::StartCapture(int instanceIndex) {
 
   std::wstring audioName = WideText(AudioCaptureName(vendorId, productId, NarrowText(name, kNarrowTextSize - 1)));
   bool audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
-  if (!audio && vendorId == ids::VID_C && productId == ids::PID_C08) {
+  if (!audio && RetriesAudioUnderSecondName(vendorId, productId)) {
     audioName = WideText(kAudioRetryName);
     audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
   }

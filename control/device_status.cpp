@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/product_ids.h"
-#include "control/model_rules.h"
+#include "control/cards/model_rules.h"
 #include "control/register_map.h"
 
 namespace torvel {
@@ -67,8 +67,6 @@ std::string DisplayPortVersionText(std::span<const std::uint8_t, kVersionBlockLe
   std::snprintf(text, sizeof(text), "%03d.%03d.%03d", block[6], block[5], block[7]);
   return text;
 }
-
-bool CarriesXo3(int vendorId, int productId) { return vendorId == VID_F && productId == PID_F01; }
 
 bool UsesExtendedStatus(int vendorId, int productId) {
   return IsFourKFamily(vendorId, productId);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"
 #include "control/signal_status.h"
 
@@ -52,8 +53,6 @@ struct DeviceStatus {
   std::vector<FailedRead> failedReads;  // in reading order
 };
 
-// True for the one model that carries a MachXO3 with a version of its own (register 0x0D).
-bool CarriesXo3(int vendorId, int productId);
 
 // True for the models whose signal is polled from the extended status block.
 bool UsesExtendedStatus(int vendorId, int productId);

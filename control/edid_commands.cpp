@@ -8,7 +8,7 @@
 
 #include "base/product_ids.h"
 #include "control/edid_write.h"
-#include "control/model_rules.h"
+#include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"
 
 namespace torvel {
@@ -34,9 +34,9 @@ enum class ModelGroup {
 
 bool InGroup(ModelGroup group, int vendorId, int productId) {
   switch (group) {
-    case ModelGroup::VendorASharingA01: return vendorId == VID_A && (productId & 0x0FFF) == (PID_A01 & 0x0FFF);
+    case ModelGroup::VendorASharingA01: return SharesEdidOfA01(vendorId, productId);
     case ModelGroup::FourKFamily: return IsFourKFamily(vendorId, productId);
-    case ModelGroup::VendorBPair: return vendorId == VID_B && (productId == PID_B01 || productId == PID_B02);
+    case ModelGroup::VendorBPair: return IsVendorBPair(vendorId, productId);
   }
   return false;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "base/text.h"
 #include "control/card_claim.h"
 #include "control/qzuvc.h"
 #include "control/register_map.h"
@@ -43,7 +44,6 @@ inline constexpr int kHidReadReplySize = 37;  // read reply buffer; the card's d
 inline constexpr int kHidWriteReportSize = 37;
 inline constexpr int kMaxWriteCount = 33;     // data area of a write report (bytes 4 … 36)
 inline constexpr int kMaxReadCount = 37;      // a reply buffer cannot carry more
-inline constexpr std::size_t kNarrowTextSize = 260;  // narrow texts hold at most 259 bytes + zero
 
 // Report ids of the bridge.
 inline constexpr std::uint8_t kReportReadRequest = 9;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/trace.h"
-#include "control/discovery.h"
-#include "control/instance_id.h"
+#include "control/cards/discovery.h"
+#include "control/cards/instance_id.h"
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
 #include "control/register_map.h"

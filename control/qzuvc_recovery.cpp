@@ -11,6 +11,7 @@
 #include "control/recovery_job.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"
+#include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
 
 using namespace torvel;
@@ -55,10 +56,12 @@ QZUVC_RS QZUVC_RECOVER_GOOD_FIRMWARE(uint32_t VendorID, uint32_t ProductID) try 
   std::string path = update.Path(fw::UpdateFile::RecoveryImage);
   // Nothing reaches the card before the image passes; the recovery then sends the bytes checked here.
   RecoveryRequest request;
-  ImageCheck image = ReadRecoveryImage(path, request.image);
-  if (image.fault != ImageFault::None) {
-    if (fw::HasExtension(path, ".IMG") && !request.image.bytes.empty()) Trace("%s : %s \n", path.c_str(), image.reason.c_str());
-    return image.fault == ImageFault::Length ? QZUVC_RS_INCORRECT_IMAGE_LENGTH : QZUVC_RS_INVALID_FILE;
+  fw::RecoveryImageFault fault = fw::RecoveryImageFault::None;
+  if (Status image = fw::ReadRecoveryImage(path, request.image, {}, &fault); !image.ok()) {
+    if (fault != fw::RecoveryImageFault::NotImg && !request.image.bytes.empty()) {
+      Trace("%s : %s \n", path.c_str(), image.reason().c_str());
+    }
+    return fault == fw::RecoveryImageFault::Length ? QZUVC_RS_INCORRECT_IMAGE_LENGTH : QZUVC_RS_INVALID_FILE;
   }
   update.recoveryStep = fw::RecoveryStep::FindingDevice;
   fw::StoreProgress(&update.updateProgress, 0.0);

@@ -7,6 +7,7 @@
 #include "control/qzuvc.h"
 #include "control/qzuvc_handles.h"
 #include "control/register_map.h"
+#include "control/settings_catalogue.h"
 
 using namespace torvel;
 using namespace torvel::qzuvc;
@@ -28,8 +29,8 @@ QZUVC_RS Run(const char* name, QZUVC_HANDLE handle, Operation operation) {
   return ResultOf(operation(*control));
 }
 
-// Settings with a set of values: anything outside it is refused before the card hears of it (a
-// transfer mode other than 0 or 1, for one, would still reset the card).
+// Settings with a set of values, the catalogue's range: anything outside it is refused before the
+// card hears of it.
 template <class Operation>
 QZUVC_RS RunWithValue(const char* name, QZUVC_HANDLE handle, std::uint32_t value, ValueRange range,
                       Operation operation) {
@@ -71,7 +72,7 @@ QZUVC_RS GetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t* out, Col
 
 QZUVC_RS SetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t value, ColorAttribute attribute) {
   Trace("%s [%08X], Value : %d", name, TraceId(handle), static_cast<int>(value));
-  if (!AcceptValue(name, value, kByteValues)) return RefuseOn(handle, OutsideText(name, value, kByteValues));
+  if (!AcceptValue(name, value, kColorAttributeValues)) return RefuseOn(handle, OutsideText(name, value, kColorAttributeValues));
   std::shared_ptr<MyUVCControl> control = LookupIdle(handle, name);
   if (!control) return QZUVC_RS_FAILED;
   return ResultOf(control->SetColorAttribute(attribute, static_cast<std::uint8_t>(value)));

@@ -33,32 +33,7 @@ class FlashStepFeed : public JobObserver {
   std::function<void(const JobProgress&)> forward_;
 };
 
-// The judgement of bytes already read: too large for the area, or not loadable.
-ImageCheck JudgeRecoveryImage(const fw::FirmwareFile& image) {
-  if (image.bytes.empty()) return {ImageFault::Length, "the file is empty: " + image.path};
-  bool doesNotFit = false;
-  if (Status checked = fw::CheckRecoveryImage(image, &doesNotFit); !checked.ok()) {
-    return {doesNotFit ? ImageFault::Length : ImageFault::Invalid, checked.reason()};
-  }
-  return {};
-}
-
 }  // namespace
-
-ImageCheck ReadRecoveryImage(const std::string& path, fw::FirmwareFile& image) {
-  image = {path, {}};
-  if (!fw::HasExtension(path, ".IMG")) return {ImageFault::Invalid, "not a present .img file: " + path};
-  std::uint64_t sizeOnDisk = 0;
-  const std::uint64_t area = fw::AreaEnd(fw::kImageAreaStart) - fw::kImageAreaStart;
-  if (Status read = fw::ReadFileOnce(path, area, image.bytes, &sizeOnDisk); !read.ok()) {
-    return {ImageFault::Invalid, read.reason()};
-  }
-  if (image.bytes.empty()) return {ImageFault::Length, "the file is empty: " + path};
-  if (image.bytes.size() > area) {
-    return {ImageFault::Length, fw::CheckRecoveryImageSize(path, std::max<std::uint64_t>(sizeOnDisk, image.bytes.size())).reason()};
-  }
-  return JudgeRecoveryImage(image);
-}
 
 // One run of the flow: the control object that holds the card, its FX3 device and the progress.
 class RecoveryJob::Flow {
@@ -290,8 +265,9 @@ Status RecoveryJob::Prepare() {
   if (request_.vendorId == 0 || request_.productId == 0) {
     return Status::Failure(StatusKind::InvalidInput, "the card's vendor and product id are needed");
   }
-  ImageCheck image = JudgeRecoveryImage(request_.image);
-  if (image.fault != ImageFault::None) return Status::Failure(StatusKind::InvalidInput, image.reason);
+  if (Status image = fw::JudgeRecoveryImage(request_.image); !image.ok()) {
+    return Status::Failure(StatusKind::InvalidInput, image.reason());
+  }
   return Status::Ok();
 }
 

@@ -17,20 +17,8 @@
 
 namespace torvel {
 
-// What is wrong with a recovery image, if anything: not a readable .img (Invalid), empty or, with the
-// sectors its flash write erases, too large for the card's image area (Length), or not a boot image
-// the boot loader loads and starts (Invalid: checksum, data file, type, sections outside RAM).
-enum class ImageFault { None, Invalid, Length };
-struct ImageCheck {
-  ImageFault fault = ImageFault::None;
-  std::string reason;
-};
-// Reads the recovery image once, no further than the card's image area lets it be, and judges those
-// bytes; `image` then holds them, for the recovery to load into RAM and write into the flash.
-ImageCheck ReadRecoveryImage(const std::string& path, firmware::FirmwareFile& image);
-
 struct RecoveryRequest {
-  // The image as ReadRecoveryImage read and checked it: the RAM load and the flash write both send
+  // The image as firmware::ReadRecoveryImage read and checked it: the RAM load and the flash write both send
   // these bytes, whatever happens to the file meanwhile. Judged again at the start.
   firmware::FirmwareFile image;
   std::uint32_t vendorId = 0;  // the ids the card has once it runs the image

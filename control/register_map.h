@@ -73,14 +73,8 @@ struct ValueRange {
   constexpr bool Contains(std::int64_t value) const { return value >= low && value <= high; }
 };
 
-inline constexpr ValueRange kTransferModes{0, 1};  // 0 bulk, 1 isochronous
-inline constexpr ValueRange kAudioInputValues{0, kAudioInputCount - 1};
-inline constexpr ValueRange kDeinterlaceModes{0, 3};
-inline constexpr ValueRange kColorRanges{0, 2};  // 0 even, 1 expand, 2 shrink
-inline constexpr ValueRange kEdidModes{0, 2};    // 0 default, 1 pass through monitor, 2 merged both
-inline constexpr ValueRange kNativePixelFormats{0, 1};
+// The ranges of the card's settings are in control/settings_catalogue.h, with the settings.
 inline constexpr ValueRange kEdidPortTypes{0, 3};  // 0 HDMI, 1 VGA, 2 DVI, 3 DisplayPort
-inline constexpr ValueRange kByteValues{0, 0xFF};
 
 // True when `value` lies in `range`; otherwise traces "<who> : <value> is outside <low>-<high>".
 bool AcceptValue(const char* who, std::int64_t value, ValueRange range);

@@ -2,14 +2,14 @@
 
 #include <charconv>
 
-#include "control/register_map.h"
+#include "control/my_uvc_control.h"
 
 namespace torvel {
 namespace {
 
 template <ColorAttribute attribute>
 Setting ColorSetting(std::string_view name) {
-  return {name, {}, 0, 255,
+  return {name, {}, kColorAttributeValues.low, kColorAttributeValues.high,
           [](MyUVCControl& c, int v) { return c.SetColorAttribute(attribute, static_cast<std::uint8_t>(v)); },
           [](MyUVCControl& c, int& v) {
             std::uint8_t byte = 0;
@@ -48,30 +48,30 @@ std::vector<SettingWord> AudioInputWords() {
 
 const std::vector<Setting>& Catalogue() {
   static const std::vector<Setting> settings = {
-      {"audio-input", AudioInputWords(), 0, kAudioInputCount - 1,
+      {"audio-input", AudioInputWords(), kAudioInputValues.low, kAudioInputValues.high,
        [](MyUVCControl& c, int v) { return c.SetAudioInput(v); },
        [](MyUVCControl& c, int& v) { return c.GetAudioInput(v); }},
-      {"video-input", VideoInputWords(), 0, kVideoInputCount - 1,
+      {"video-input", VideoInputWords(), kVideoInputValues.low, kVideoInputValues.high,
        [](MyUVCControl& c, int v) { return c.SetVideoInput(v); }, nullptr},
-      {"transfer-mode", {{"bulk", 0}, {"iso", 1}}, 0, 1, [](MyUVCControl& c, int v) { return c.SetTransferMode(v); },
+      {"transfer-mode", {{"bulk", 0}, {"iso", 1}}, kTransferModes.low, kTransferModes.high, [](MyUVCControl& c, int v) { return c.SetTransferMode(v); },
        ReadTransferMode, true},
-      {"osd", {{"off", 0}, {"on", 1}}, 0, 1, [](MyUVCControl& c, int v) { return v ? c.EnableOsd() : c.DisableOsd(); },
+      {"osd", {{"off", 0}, {"on", 1}}, kOnOffValues.low, kOnOffValues.high, [](MyUVCControl& c, int v) { return v ? c.EnableOsd() : c.DisableOsd(); },
        [](MyUVCControl& c, int& v) { return c.GetOsdState(v); }},
-      {"tone-mapping", {{"off", 0}, {"on", 1}}, 0, 1,
+      {"tone-mapping", {{"off", 0}, {"on", 1}}, kOnOffValues.low, kOnOffValues.high,
        [](MyUVCControl& c, int v) { return c.SetHdrToSdrToneMapping(v != 0); },
        ReadByte<&MyUVCControl::GetHdrToSdrToneMapping>},
-      {"color-range", {{"even", 0}, {"expand", 1}, {"shrink", 2}}, 0, 2,
+      {"color-range", {{"even", 0}, {"expand", 1}, {"shrink", 2}}, kColorRanges.low, kColorRanges.high,
        [](MyUVCControl& c, int v) { return c.SetColorRange(v); }, ReadByte<&MyUVCControl::GetColorRange>},
       ColorSetting<ColorAttribute::Brightness>("brightness"),
       ColorSetting<ColorAttribute::Contrast>("contrast"),
       ColorSetting<ColorAttribute::Hue>("hue"),
       ColorSetting<ColorAttribute::Saturation>("saturation"),
       ColorSetting<ColorAttribute::Sharpness>("sharpness"),
-      {"edid-mode", {{"default", 0}, {"passthrough", 1}, {"merged", 2}}, 0, 2,
+      {"edid-mode", {{"default", 0}, {"passthrough", 1}, {"merged", 2}}, kEdidModes.low, kEdidModes.high,
        [](MyUVCControl& c, int v) { return c.SetEdidMode(v); }, ReadByte<&MyUVCControl::GetEdidMode>},
-      {"pixel-format", {{"qsd", 0}, {"2si", 1}}, 0, 1, [](MyUVCControl& c, int v) { return c.SetNativePixelFormat(v); },
+      {"pixel-format", {{"qsd", 0}, {"2si", 1}}, kNativePixelFormats.low, kNativePixelFormats.high, [](MyUVCControl& c, int v) { return c.SetNativePixelFormat(v); },
        nullptr},
-      {"deinterlace", {}, 0, 3, [](MyUVCControl& c, int v) { return c.SetDeinterlaceMode(v); }, nullptr},
+      {"deinterlace", {}, kDeinterlaceModes.low, kDeinterlaceModes.high, [](MyUVCControl& c, int v) { return c.SetDeinterlaceMode(v); }, nullptr},
   };
   return settings;
 }

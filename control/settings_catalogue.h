@@ -1,6 +1,8 @@
-// The card's settings by name, one table for every front end (torvelctl, the panel, the tests): the
-// values each takes (words and a numeric range), whether the card can report it, whether writing it
-// resets the card, and how it is read and written through the control object.
+// The card's settings by name, one table for every front end: the values each takes (words and a
+// numeric range), whether the card can report it, whether writing it resets the card, and how it is
+// read and written through the control object. The ranges are written here once: the control
+// object's setters, the flat API's setters, torvelctl and the panel's colour dialog all take them
+// from here.
 #pragma once
 
 #include <optional>
@@ -9,9 +11,23 @@
 #include <string_view>
 #include <vector>
 
-#include "control/my_uvc_control.h"
+#include "control/register_map.h"
 
 namespace torvel {
+
+class MyUVCControl;
+
+// The values each setting takes; anything else is refused before it reaches the card (a transfer
+// mode other than 0 or 1, for one, would still reset the card).
+inline constexpr ValueRange kAudioInputValues{0, kAudioInputCount - 1};
+inline constexpr ValueRange kVideoInputValues{0, kVideoInputCount - 1};
+inline constexpr ValueRange kTransferModes{0, 1};  // 0 bulk, 1 isochronous
+inline constexpr ValueRange kOnOffValues{0, 1};    // the OSD, tone mapping
+inline constexpr ValueRange kColorRanges{0, 2};    // 0 even, 1 expand, 2 shrink
+inline constexpr ValueRange kColorAttributeValues{0, 0xFF};  // brightness, contrast, hue, saturation, sharpness
+inline constexpr ValueRange kEdidModes{0, 2};      // 0 default, 1 pass through monitor, 2 merged both
+inline constexpr ValueRange kNativePixelFormats{0, 1};
+inline constexpr ValueRange kDeinterlaceModes{0, 3};
 
 struct SettingWord {
   std::string_view word;  // "iso", "hdmi+mic", …
@@ -28,6 +44,7 @@ struct Setting {
   bool resetsCard = false;                // the card leaves the bus and returns after a write
 
   bool readable() const { return get != nullptr; }
+  constexpr ValueRange range() const { return {minimum, maximum}; }
 };
 
 // Every setting, in the order front ends list them.

@@ -1,7 +1,7 @@
-// The update jobs as a front end's update dialog runs them: a worker thread per job that starts it
-// through the flat API (the FPGA or MachXO3 job, the DisplayPort job, the recovery), and the
-// completion step its 100 ms timer calls. The dialog only wires buttons and its timer to this;
-// nothing here draws.
+// The flat API's update jobs run the way the design's update dialog ran them: a worker thread per job
+// that starts it through the flat API (the FPGA or MachXO3 job, the DisplayPort job, the recovery),
+// and the completion step a 100 ms timer calls. No front end uses it: the panel runs its jobs through
+// JobRelay, torvelctl through the job objects; only the tests drive it. Nothing here draws.
 //
 // Thread rules: every member is called from the front end's own (UI) thread. The workers and the
 // completion's pause run on threads of their own, so OnTimer never blocks that thread.

@@ -1,56 +1,26 @@
 // Video and audio input selection, with the per-model index rules.
-#include <algorithm>
 #include <chrono>
 
 #include "base/product_ids.h"
 #include "base/trace.h"
-#include "control/model_rules.h"
+#include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"
 #include "control/register_map.h"
+#include "control/settings_catalogue.h"
 
 namespace torvel {
 namespace {
 
 using namespace ids;
 
-// Products of VID_A whose HDMI and VGA inputs are the first HDMI and first RGB connector.
-constexpr std::uint16_t kConnectorCodedProducts[] = {PID_A22, PID_A21, PID_A01};
-
-// The 4K family numbers its connectors: HDMI is HDMI 1, DisplayPort is HDMI 2, VGA is RGB 1.
-struct IndexRemap {
-  int from;
-  int to;
-};
-constexpr IndexRemap kFourKFamilyRemap[] = {{2, 4}, {3, 5}, {1, 6}};
-constexpr int kHdmiIndex = 2;
-constexpr int kVgaIndex = 1;
-constexpr int kHdmi1Index = 4;
-constexpr int kRgb1Index = 6;
-
-template <std::size_t N>
-bool Contains(const std::uint16_t (&list)[N], int value) {
-  return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
-
 constexpr auto kAudioInputSettle = std::chrono::milliseconds(500);
 
 }  // namespace
 
 int MyUVCControl::SetVideoInput(int index) {
-  if (NumbersVideoConnectors(vendorId, productId)) {
-    for (const IndexRemap& remap : kFourKFamilyRemap) {
-      if (index == remap.from) {
-        index = remap.to;
-        break;
-      }
-    }
-  }
-  if (vendorId == VID_A && Contains(kConnectorCodedProducts, productId) &&
-      (index == kHdmiIndex || index == kVgaIndex)) {
-    index = index == kHdmiIndex ? kHdmi1Index : kRgb1Index;
-  } else if (index < 0 || index >= kVideoInputCount) {
-    return 1;  // outside the table: nothing to do
-  }
+  index = NumberedConnectorInput(vendorId, productId, index);
+  index = ConnectorCodedInput(vendorId, productId, index);
+  if (!kVideoInputValues.Contains(index)) return 1;  // outside the table: nothing to do
   const VideoInputRow& row = kVideoInputs[index];
   if (!WriteRegisterByte(reg::kVideoInput, row.code)) {
     Trace("%s", row.failureTrace.data());

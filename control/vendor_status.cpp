@@ -3,6 +3,7 @@
 #include "base/trace.h"
 #include "control/my_uvc_control.h"
 #include "control/register_map.h"
+#include "control/settings_catalogue.h"
 
 namespace torvel {
 namespace {

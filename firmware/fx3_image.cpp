@@ -317,4 +317,41 @@ Status CheckRecoveryImage(const FirmwareFile& image, bool* doesNotFit) {
   return CheckDeviceImageBytes(image.bytes).InStep(image.path);
 }
 
+namespace {
+
+Status Faulted(RecoveryImageFault* fault, RecoveryImageFault kind, Status status) {
+  if (fault) *fault = status.ok() ? RecoveryImageFault::None : kind;
+  return status;
+}
+
+}  // namespace
+
+Status JudgeRecoveryImage(const FirmwareFile& image, RecoveryImageRule rule, RecoveryImageFault* fault) {
+  using enum RecoveryImageFault;
+  if (image.bytes.empty()) return Faulted(fault, Length, Refusal("the file is empty: " + image.path));
+  if (image.bytes.size() < rule.smallest) {
+    return Faulted(fault, Length, Refusal(image.path + " is " + std::to_string(image.bytes.size()) +
+                                          " bytes: a recovery image has at least " + std::to_string(rule.smallest)));
+  }
+  bool doesNotFit = false;
+  Status checked = CheckRecoveryImage(image, &doesNotFit);
+  return Faulted(fault, doesNotFit ? Length : Invalid, checked);
+}
+
+Status ReadRecoveryImage(const std::string& path, FirmwareFile& image, RecoveryImageRule rule,
+                         RecoveryImageFault* fault) {
+  using enum RecoveryImageFault;
+  image = {path, {}};
+  if (!HasExtension(path, ".IMG")) return Faulted(fault, NotImg, Refusal("not a .img file: " + path));
+  std::uint64_t sizeOnDisk = 0;
+  const std::uint64_t area = AreaEnd(kImageAreaStart) - kImageAreaStart;
+  if (Status read = ReadFileOnce(path, area, image.bytes, &sizeOnDisk); !read.ok()) {
+    return Faulted(fault, Unreadable, read);
+  }
+  if (image.bytes.size() > area) {
+    return Faulted(fault, Length, CheckRecoveryImageSize(path, std::max<std::uint64_t>(sizeOnDisk, image.bytes.size())));
+  }
+  return JudgeRecoveryImage(image, rule, fault);
+}
+
 }  // namespace torvel::firmware

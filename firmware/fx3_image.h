@@ -113,4 +113,31 @@ Status CheckRecoveryImage(const FirmwareFile& image, bool* doesNotFit = nullptr)
 // The first half of that alone, for a file of `size` bytes: ok when it fits, else the reason.
 Status CheckRecoveryImageSize(const std::string& path, std::uint64_t size);
 
+// Which part of the recovery-image rule an image fails, for the front ends that answer in codes.
+enum class RecoveryImageFault {
+  None,
+  NotImg,      // the path does not end in .img
+  Unreadable,  // no readable regular file
+  Length,      // empty, smaller than the rule asks, or too large for the card's image area
+  Invalid,     // not a boot image the boot loader loads and starts
+};
+
+// What a front end asks of a recovery image beyond the rule every front end applies. The engineering
+// dialog refuses an image of fewer than 102400 bytes as well; torvelctl and the flat API take any
+// loadable image that fits.
+struct RecoveryImageRule {
+  std::uint64_t smallest = 1;
+};
+inline constexpr RecoveryImageRule kEngineeringDialogRecoveryImage{102400};
+
+// The recovery-image rule on bytes already read: not empty, at least `rule.smallest` bytes, then
+// CheckRecoveryImage. The failure names the file and the problem; `fault` says which part failed.
+Status JudgeRecoveryImage(const FirmwareFile& image, RecoveryImageRule rule = {}, RecoveryImageFault* fault = nullptr);
+
+// The whole rule on a file: a .img path, read once and no further than the card's image area lets it
+// be (`image` then holds the bytes, for the recovery to load into RAM and write into the flash), and
+// judged as above. An image too large for the area is named with its size on disk.
+Status ReadRecoveryImage(const std::string& path, FirmwareFile& image, RecoveryImageRule rule = {},
+                         RecoveryImageFault* fault = nullptr);
+
 }  // namespace torvel::firmware

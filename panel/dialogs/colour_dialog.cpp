@@ -7,6 +7,7 @@
 #include <array>
 #include <iterator>
 
+#include "control/settings_catalogue.h"
 #include "panel/dialogs/colour_ids.h"
 #include "panel/kit/dialog_template.h"
 #include "panel/kit/window_placement.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kDesignDpi = 96;
 constexpr int kMiddle = 128;
-constexpr int kHighest = 255;
+constexpr int kHighest = kColorAttributeValues.high;
 
 using namespace colour;
 using K = ItemKind;

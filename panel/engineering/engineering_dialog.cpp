@@ -211,7 +211,7 @@ QString EngineeringDialog::cardBandText() const { return band_->text(); }
 
 // --- the card handed over ---
 
-void EngineeringDialog::PrepareForDevice(const EngineeringTarget& target) {
+void EngineeringDialog::PrepareForDevice(const HandOverTarget& target) {
   target_ = target;
   hasDevice_ = false;
   cardPresent_ = true;

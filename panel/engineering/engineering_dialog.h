@@ -42,8 +42,6 @@ class RecoveryPane;
 class RegisterPane;
 class TextProgressBar;
 
-using EngineeringTarget = HandOverTarget;
-
 class EngineeringDialog : public SkinnedWindow {
   Q_OBJECT
 
@@ -53,7 +51,7 @@ class EngineeringDialog : public SkinnedWindow {
   ~EngineeringDialog() override;
 
   // Opens the card of `target` (by its device id) and fills the fields; call it just before showing.
-  void PrepareForDevice(const EngineeringTarget& target);
+  void PrepareForDevice(const HandOverTarget& target);
 
   // The control with the template id; null when there is none.
   QWidget* Control(int id) const;
@@ -122,7 +120,7 @@ class EngineeringDialog : public SkinnedWindow {
   RecoveryPane* recovery_ = nullptr;
   PresenceWatch* presence_ = nullptr;
 
-  EngineeringTarget target_;
+  HandOverTarget target_;
   bool hasDevice_ = false;
   bool cardPresent_ = true;
   QString cardName_;

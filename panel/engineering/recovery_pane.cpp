@@ -19,21 +19,12 @@ namespace {
 
 using namespace engineering;
 
-constexpr std::uint64_t kSmallestRecoveryImage = 102400;
-constexpr std::uint64_t kImageArea = firmware::AreaEnd(firmware::kImageAreaStart) - firmware::kImageAreaStart;
 constexpr auto kSecond = std::chrono::seconds(1);
 
-// The dialog's own rule (a .img of at least 102400 bytes), then the one every front end applies, on
-// the bytes read once: they fit the card's image area and are a boot image the boot loader loads and
-// starts. Empty when the image may be used; `image` then holds the bytes the recovery sends.
+// The recovery-image rule with the dialog's own smallest size (102400 bytes), on the bytes read once.
+// Empty when the image may be used; `image` then holds the bytes the recovery sends.
 std::string RecoveryImageProblem(const std::string& path, firmware::FirmwareFile& image) {
-  image = {path, {}};
-  if (!firmware::HasExtension(path, ".IMG")) return "not a .img file: " + path;
-  if (Status read = firmware::ReadFileOnce(path, kImageArea, image.bytes); !read.ok()) return read.reason();
-  if (image.bytes.size() < kSmallestRecoveryImage) {
-    return path + " is " + std::to_string(image.bytes.size()) + " bytes: a recovery image has at least 102400";
-  }
-  return firmware::CheckRecoveryImage(image).reason();
+  return firmware::ReadRecoveryImage(path, image, firmware::kEngineeringDialogRecoveryImage).reason();
 }
 
 }  // namespace

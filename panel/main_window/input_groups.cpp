@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/product_ids.h"
+#include "control/cards/model_rules.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
 #include "panel/session/card_commands.h"
@@ -54,18 +55,6 @@ constexpr VideoButton kVideoButtons[] = {
     {kVideoAuto, 0, nullptr},
 };
 
-// Models whose HDMI and VGA buttons send the numbered connectors instead.
-struct ModelIndex {
-  int vendorId;
-  int productId;
-  int buttonId;
-  int index;
-};
-constexpr ModelIndex kModelIndices[] = {
-    {VID_A, PID_A22, kVideoHdmi, 4}, {VID_A, PID_A21, kVideoHdmi, 4}, {VID_A, PID_A01, kVideoHdmi, 4},
-    {VID_A, PID_A21, kVideoVga, 6},  {VID_A, PID_A01, kVideoVga, 6},
-};
-
 struct TransferButton {
   int id;
   int mode;  // 1 isochronous, 0 bulk
@@ -95,13 +84,8 @@ QStringList AudioLabelsOf(int buttonId) {
 }
 
 int VideoInputIndex(int buttonId, int vendorId, int productId) {
-  if (const ModelIndex* special = Find(kModelIndices, [&](const ModelIndex& row) {
-        return row.vendorId == vendorId && row.productId == productId && row.buttonId == buttonId;
-      })) {
-    return special->index;
-  }
   const VideoButton* button = Find(kVideoButtons, [&](const VideoButton& row) { return row.id == buttonId; });
-  return button != nullptr ? button->index : -1;
+  return button != nullptr ? ConnectorCodedInput(vendorId, productId, button->index) : -1;
 }
 
 InputGroups::InputGroups(MainWindow& window, CardCommands& commands) : window_(window), commands_(commands) {

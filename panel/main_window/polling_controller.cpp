@@ -11,6 +11,7 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/preview_view.h"
+#include "control/cards/model_rules.h"
 #include "panel/session/scan_table.h"
 
 namespace torvel::panel {
@@ -88,7 +89,8 @@ PollingController::~PollingController() { Shutdown(); }
 void PollingController::Start() {
   WatchHotplug();
   ShowCardState(kNoCard);
-  // The engineering dialog is made here, hidden, once it exists; the colour dialog is made with the window.
+  // The engineering dialog is made hidden by the shell (AttachEngineeringDialog); the colour dialog is
+  // made with the window.
   scanTimer_.start(kScanPeriod);
   onceTimer_.start(kOnceDelay);
   levelTimer_.start(kLevelPeriod);
@@ -110,7 +112,7 @@ void PollingController::Shutdown() {
   inputGroups_.reset();
   commands_.reset();
   RestoreWaitCursors();
-  // The engineering dialog goes here, once it exists; the hotplug watch ends last.
+  // The engineering dialog belongs to the window and goes with it; the hotplug watch ends last.
   hotplugPoll_.stop();
   delete hotplugNotifier_;
   hotplugNotifier_ = nullptr;

@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "base/product_ids.h"
+#include "control/cards/card_catalogue.h"
 #include "control/device_status.h"
 #include "control/my_uvc_control.h"
 #include "control/register_map.h"
-#include "firmware/fx3_device.h"
 #include "panel/session/card_reads_session.h"
 #include "panel/session/scan_table.h"
 
@@ -18,11 +18,6 @@ using namespace ids;
 
 static_assert(kVersionBlockBytes == kVersionBlockLength);
 
-constexpr ModelMenuRule kModelMenuRules[] = {
-    {VID_A, PID_A25, ModelItems::PixelFormat},
-    {VID_A, PID_A24, ModelItems::EdidMode},
-};
-
 // Keeps a read's reason when it failed; the read's outputs keep their starting values.
 void Note(int result, MyUVCControl& control, const char* read, FailedReads& failed) {
   if (result == 1) return;
@@ -30,28 +25,14 @@ void Note(int result, MyUVCControl& control, const char* read, FailedReads& fail
   failed.push_back(last.ok() ? Status::Failure(std::string(read) + ": the card did not answer") : last.InStep(read));
 }
 
-int CountWaitingForRecovery(MyUVCControl& control) {
-  UsbControl* usb = control.platform().usbControl.get();
-  return usb != nullptr ? usb->CountDevices(firmware::kCypressRecoveryIds) : 0;
-}
-
 }  // namespace
-
-const ModelMenuRule* ModelMenuRuleOf(int vendorId, int productId) {
-  auto found = std::find_if(std::begin(kModelMenuRules), std::end(kModelMenuRules), [&](const ModelMenuRule& rule) {
-    return rule.vendorId == vendorId && rule.productId == productId;
-  });
-  return found != std::end(kModelMenuRules) ? found : nullptr;
-}
 
 FoundCards ScanForCards(MyUVCControl& control) {
   std::vector<QZUVC_DEVICE_INFO> usbDevices;
   control.EnumerateUsbDevices(usbDevices, kScanTable);  // the USB-level count is not used
-  std::vector<QZUVC_DEVICE_INFO> devices;
-  control.EnumerateCaptureDevices(devices);
   FoundCards found;
-  for (const QZUVC_DEVICE_INFO& device : devices) found.deviceIds.emplace_back(device.DeviceID);
-  found.waitingForRecovery = CountWaitingForRecovery(control);
+  for (const CaptureCard& card : CaptureCards(control.platform())) found.deviceIds.emplace_back(card.info.DeviceID);
+  found.waitingForRecovery = CountCardsWaitingForRecovery(control.platform());
   return found;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "control/cards/model_rules.h"
 #include "control/signal_status.h"
 
 namespace torvel {
@@ -65,17 +66,6 @@ struct MenuStates {
   int toneMapping = 0;
   int colourRange = 0;
 };
-
-// Models with context-menu items of their own; the model with the EDID-mode items also has its mode
-// read at open. The items a rule enables stay enabled for the menu's whole life.
-enum class ModelItems { PixelFormat, EdidMode };
-struct ModelMenuRule {
-  int vendorId;
-  int productId;
-  ModelItems items;
-};
-// The rule of a model; null for a model without items of its own.
-const ModelMenuRule* ModelMenuRuleOf(int vendorId, int productId);
 
 // Everything the read after an open gives, and the reasons of the reads that failed, in reading order
 // (the fields of a failed read keep their starting values: the window shows them as it always did and

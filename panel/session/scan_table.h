@@ -1,4 +1,5 @@
-// The models the main window scans for, and the models whose delivered frame rate it measures.
+// The models the main window scans for (the models whose frame rate it measures are a model rule:
+// control/cards/model_rules.h).
 #pragma once
 
 #include <algorithm>
@@ -28,18 +29,5 @@ inline constexpr std::array<QZUVC_DEVICE_ID_PAIR, QZUVC_DEVICE_TABLE_SIZE> kScan
 }};
 static_assert(std::none_of(kScanTable.begin(), kScanTable.end(), [](const auto& pair) { return pair.VendorID == 0; }),
               "every slot of the scan table holds a model");
-
-// The models whose frames the window counts (the measured frame rate).
-inline constexpr QZUVC_DEVICE_ID_PAIR kMeasuredModels[] = {
-    {ids::VID_C, ids::PID_C01}, {ids::VID_C, ids::PID_C02}, {ids::VID_C, ids::PID_C03}, {ids::VID_C, ids::PID_C04},
-    {ids::VID_C, ids::PID_C05}, {ids::VID_C, ids::PID_C06}, {ids::VID_C, ids::PID_C07}, {ids::VID_C, ids::PID_C08},
-    {ids::VID_A, ids::PID_A06}, {ids::VID_G, ids::PID_G01},
-};
-
-constexpr bool IsMeasuredModel(int vendorId, int productId) {
-  return std::any_of(std::begin(kMeasuredModels), std::end(kMeasuredModels), [&](const QZUVC_DEVICE_ID_PAIR& pair) {
-    return static_cast<int>(pair.VendorID) == vendorId && static_cast<int>(pair.ProductID) == productId;
-  });
-}
 
 }  // namespace torvel::panel

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/supported_ids.h"
+#include "control/cards/supported_ids.h"
 
 namespace torvel {
 namespace {

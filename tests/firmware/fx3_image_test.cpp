@@ -293,5 +293,61 @@ TEST(Fx3Image, RecoveryImageMustFitItsFlashAreaWithTheEraseItNeeds) {
   EXPECT_EQ(content.reason().rfind(corrupt.path + ": the checksum does not match", 0), 0u) << content.reason();
 }
 
+// The one recovery-image rule every front end reads its file with: each part names the file and says
+// which part failed (the flat API answers by it), and the dialog's smallest size is the only
+// difference between the front ends.
+TEST(Fx3Image, RecoveryImageRuleReadsTheFileOnceAndNamesThePartThatFails) {
+  ScratchDirectory dir;
+  auto write = [&](const std::string& name, const Bytes& bytes) {
+    std::string path = dir.path() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  };
+  auto imageOfWords = [](std::size_t words) {
+    Fx3Image image;
+    image.controlByte = 0x1C;
+    image.imageType = 0xB0;
+    image.sections = {testing::Fx3FilledSection(0x40000000, words, 0)};
+    image.entryAddress = 0x40000000;
+    image.storedChecksum = image.ComputedChecksum();
+    return image.Write();
+  };
+  const Bytes good = imageOfWords(1000);  // 4024 bytes
+  Bytes corrupt = good;
+  corrupt[500] ^= 1;
+  using enum RecoveryImageFault;
+  struct Case {
+    std::string path;
+    RecoveryImageRule rule;
+    RecoveryImageFault fault;
+    std::string reasonStart;
+  } cases[] = {
+      {write("good.IMG", good), {}, None, ""},
+      {write("good.bin", good), {}, NotImg, "not a .img file: "},
+      {dir.path() + "/missing.img", {}, Unreadable, ""},
+      {write("empty.img", {}), {}, Length, "the file is empty: "},
+      {write("small.img", good), kEngineeringDialogRecoveryImage, Length, ""},
+      {write("large.img", imageOfWords(65530)), {}, Length, ""},
+      {write("corrupt.img", corrupt), {}, Invalid, ""},
+  };
+  for (const Case& c : cases) {
+    FirmwareFile image;
+    RecoveryImageFault fault = Invalid;
+    const Status status = ReadRecoveryImage(c.path, image, c.rule, &fault);
+    EXPECT_EQ(fault, c.fault) << c.path;
+    EXPECT_EQ(status.ok(), c.fault == None) << c.path;
+    if (c.fault != None) {
+      EXPECT_NE(status.reason().find(c.reasonStart + c.path), std::string::npos) << status.reason();
+    }
+    if (c.fault == None || c.fault == Invalid) {
+      EXPECT_EQ(image.bytes.size(), good.size()) << c.path;
+    }
+  }
+  FirmwareFile image;
+  EXPECT_EQ(ReadRecoveryImage(dir.path() + "/small.img", image, kEngineeringDialogRecoveryImage).reason(),
+            dir.path() + "/small.img is 4024 bytes: a recovery image has at least 102400");
+  EXPECT_TRUE(JudgeRecoveryImage(image).ok()) << "only the dialog asks for 102400 bytes";
+}
+
 }  // namespace
 }  // namespace torvel::firmware

@@ -105,7 +105,7 @@ class InputGroupsTest : public QObject {
     } cases[] = {
         {{ids::VID_A, ids::PID_A21}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A21}, kVideoVga, 6},
         {{ids::VID_A, ids::PID_A01}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A01}, kVideoVga, 6},
-        {{ids::VID_A, ids::PID_A22}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A22}, kVideoVga, 1},
+        {{ids::VID_A, ids::PID_A22}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A22}, kVideoVga, 6},
         {kPlainCard, kVideoHdmi, 2},                 {kPlainCard, kVideoVga, 1},
         {{ids::VID_A, ids::PID_A21}, kVideoDvi, 5}, {kPlainCard, kAudioHdmi, -1},
     };

@@ -1,4 +1,4 @@
-#include "control/instance_id.h"
+#include "control/cards/instance_id.h"
 
 
 namespace torvel {

@@ -1,4 +1,4 @@
-#include "control/supported_ids.h"
+#include "control/cards/supported_ids.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,5 @@
-// Finding the card a command names (-d N or -d DEVICE-ID) and opening it.
+// Selecting the card a command names (-d N or -d DEVICE-ID, a position or an instance id in the card
+// catalogue) and opening it.
 #pragma once
 
 #include <memory>
@@ -8,23 +9,14 @@
 
 #include "cli/cli.h"
 #include "base/product_ids.h"
+#include "control/cards/card_catalogue.h"
 #include "control/my_uvc_control.h"
 
 namespace torvel::cli {
 
-struct ListedDevice {
-  int position = 0;  // 1-based, as the panel's "UVC 1" … "UVC 4"
-  QZUVC_DEVICE_INFO info{};
-  std::string name;  // product string of the card's HID interface; empty when it has none
-  std::string hidPath;  // the card's HID interface; empty when it has none
-};
-
-// The supported capture devices in enumeration order.
-std::vector<ListedDevice> ListDevices(Platform& platform);
-
 // The card named by the context's -d selector, without opening it. On failure returns nullopt after
 // reporting the reason through context.Fail; `exitCode` then holds the code to exit with.
-std::optional<ListedDevice> SelectedDevice(Context& context, int& exitCode);
+std::optional<ListedCard> SelectedDevice(Context& context, int& exitCode);
 
 // Opens the card named by the context's -d selector, with capture only when the command runs the
 // card's capture graphs (context.withMedia). On failure returns null after reporting the reason

@@ -1,44 +1,21 @@
-#include "cli/device_session.h"
+#include "cli/card_selection.h"
 
 #include <chrono>
-#include <map>
 
 #include "base/text.h"
-#include "control/discovery.h"
 #include "platform/registry.h"
 
 namespace torvel::cli {
-
-std::vector<ListedDevice> ListDevices(Platform& platform) {
-  std::vector<QZUVC_DEVICE_INFO> records;
-  EnumerateCaptureDevices(platform, records);
-
-  // Cards of one model pair with that model's HID interfaces by position.
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> seenOfModel;
-  std::vector<ListedDevice> devices;
-  for (const QZUVC_DEVICE_INFO& record : records) {
-    ListedDevice device{static_cast<int>(devices.size()) + 1, record, {}, {}};
-    std::size_t instance = seenOfModel[{record.VendorID, record.ProductID}]++;
-    std::vector<HidInterfaceInfo> interfaces = platform.hid->Enumerate(
-        static_cast<std::uint16_t>(record.VendorID), static_cast<std::uint16_t>(record.ProductID));
-    if (instance < interfaces.size()) {
-      device.name = NarrowText(interfaces[instance].productString, kNarrowTextSize - 1);
-      device.hidPath = interfaces[instance].path;
-    }
-    devices.push_back(device);
-  }
-  return devices;
-}
 
 namespace {
 
 // The card the selector names (a 1-based position in the list, or a DeviceID itself), or why there
 // is none.
-std::optional<ListedDevice> ResolveSelector(Context& context, std::string& missing) {
+std::optional<ListedCard> ResolveSelector(Context& context, std::string& missing) {
   const std::string& selector = context.deviceSelector;
   std::optional<int> position = ParseDecimal(selector);
-  std::vector<ListedDevice> devices = ListDevices(context.platform());
-  for (const ListedDevice& device : devices) {
+  std::vector<ListedCard> devices = ListCards(context.platform());
+  for (const ListedCard& device : devices) {
     if (position ? device.position == *position : selector == device.info.DeviceID) {
       return device;
     }
@@ -57,9 +34,9 @@ std::optional<ListedDevice> ResolveSelector(Context& context, std::string& missi
 
 }  // namespace
 
-std::optional<ListedDevice> SelectedDevice(Context& context, int& exitCode) {
+std::optional<ListedCard> SelectedDevice(Context& context, int& exitCode) {
   std::string missing;
-  std::optional<ListedDevice> device = ResolveSelector(context, missing);
+  std::optional<ListedCard> device = ResolveSelector(context, missing);
   if (!device) exitCode = context.Fail(kExitNoDevice, missing);
   return device;
 }
@@ -71,7 +48,7 @@ std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode
 }
 
 std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode, const OpenOptions& options) {
-  std::optional<ListedDevice> device = SelectedDevice(context, exitCode);
+  std::optional<ListedCard> device = SelectedDevice(context, exitCode);
   if (!device) return nullptr;
   const std::string deviceId = device->info.DeviceID;
   auto control = std::make_unique<MyUVCControl>(context.platform());

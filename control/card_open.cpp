@@ -1,42 +1,17 @@
-// Discovery and open of MyUVCControl: finding supported cards and binding one to this object.
-#include <algorithm>
+// The control object's open and close: binding a card of the catalogue to this object.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "base/text.h"
-#include "control/discovery.h"
-#include "control/instance_id.h"
+#include "control/cards/card_catalogue.h"
+#include "control/cards/discovery.h"
+#include "control/cards/instance_id.h"
+#include "control/cards/supported_ids.h"
 #include "control/my_uvc_control.h"
-#include "control/supported_ids.h"
 
 namespace torvel {
 namespace {
-
-// Class names and descriptions under which capture devices are listed.
-constexpr std::string_view kCameraClassNames[] = {"Image", "Camera"};
-constexpr std::string_view kCameraClassDescriptions[] = {"Imaging devices", "Cameras"};
-
-// The class name or description that makes a device a camera; empty when it is not one.
-std::string_view CameraClassMatch(const PresentDevice& device) {
-  for (std::string_view name : kCameraClassNames) {
-    if (*device.className == name) return name;
-  }
-  for (std::string_view description : kCameraClassDescriptions) {
-    if (*device.classDescription == description) return description;
-  }
-  return {};
-}
-
-QZUVC_DEVICE_INFO MakeRecord(UsbIds ids, std::string_view instanceId, std::string_view path) {
-  QZUVC_DEVICE_INFO record{};
-  record.VendorID = ids.vendorId;
-  record.ProductID = ids.productId;
-  CopyToBuffer(instanceId, record.DeviceID, sizeof(record.DeviceID));
-  CopyToBuffer(path, record.DevicePath, sizeof(record.DevicePath));
-  return record;
-}
 
 // Product names that a card reports but is sold under another name.
 struct DeviceRename {
@@ -54,7 +29,7 @@ std::string DeviceNameOf(const HidInterfaceInfo& info, bool applyRenames) {
       if (info.productString == rename.productString) return std::string(rename.deviceName);
     }
   }
-  return NarrowText(info.productString, kNarrowTextSize - 1);
+  return HidProductName(info);
 }
 
 // "2e7f:0f01", as torvelctl lists cards; only the product ("0x0f01") when the vendor is -1.
@@ -70,41 +45,6 @@ std::string IdsText(int vendor, int product) {
 }
 
 }  // namespace
-
-int EnumerateCaptureDevices(Platform& platform, std::vector<QZUVC_DEVICE_INFO>& devices) {
-  int appended = 0;
-  for (const PresentDevice& device : platform.devices->PresentDevices()) {
-    if (!device.className || !device.classDescription) continue;
-    std::string_view match = CameraClassMatch(device);
-    if (match.empty()) continue;
-    platform.debugOutput->Write(std::string(match) + "\n");
-    if (!device.instanceId) continue;
-    std::optional<UsbIds> ids = ParseInstanceIds(*device.instanceId);
-    if (!ids || !IsSupportedDevice(ids->vendorId, ids->productId)) continue;
-    devices.push_back(MakeRecord(*ids, *device.instanceId, device.interfacePath));
-    ++appended;
-  }
-  return appended;
-}
-
-int EnumerateUsbDevices(Platform& platform, std::vector<QZUVC_DEVICE_INFO>& devices,
-                        std::span<const QZUVC_DEVICE_ID_PAIR, QZUVC_DEVICE_TABLE_SIZE> table) {
-  auto vendorListed = [&](std::uint32_t vendor) {
-    return std::any_of(table.begin(), table.end(), [&](const auto& pair) { return pair.VendorID == vendor; });
-  };
-  auto productListed = [&](std::uint32_t product) {
-    return std::any_of(table.begin(), table.end(), [&](const auto& pair) { return pair.ProductID == product; });
-  };
-  int matches = 0;
-  for (const UsbDeviceInterface& usb : platform.devices->UsbDeviceInterfaces()) {
-    std::optional<UsbIds> ids = ParseInterfacePathIds(usb.path);
-    if (!ids || !vendorListed(ids->vendorId)) continue;
-    if (!productListed(ids->productId) && !IsFamilyProductId(ids->productId)) continue;
-    devices.push_back(MakeRecord(*ids, usb.instanceId, usb.path));
-    ++matches;
-  }
-  return matches;
-}
 
 int MyUVCControl::EnumerateCaptureDevices(std::vector<QZUVC_DEVICE_INFO>& devices) {
   return torvel::EnumerateCaptureDevices(platform_, devices);
@@ -170,24 +110,17 @@ int MyUVCControl::OpenByDeviceId(const char* deviceId, const OpenOptions& option
   }
   ResetHidState(ids->vendorId, ids->productId);
 
-  // The card's position among the capture devices of its model pairs it with the HID interface
-  // (and the capture filters) at the same position.
-  std::vector<QZUVC_DEVICE_INFO> devices;
-  EnumerateCaptureDevices(devices);
-  std::size_t instanceIndex = 0;
-  for (const QZUVC_DEVICE_INFO& device : devices) {
-    if (device.VendorID != ids->vendorId || device.ProductID != ids->productId) continue;
-    if (std::strcmp(device.DeviceID, deviceId) == 0) break;
-    ++instanceIndex;
-  }
-
+  // The card's instance among the capture devices of its model pairs it with the HID interface
+  // (and the capture filters) of the same instance.
+  std::size_t instanceIndex = InstanceOf(CaptureCards(platform_), *ids, deviceId);
   std::vector<HidInterfaceInfo> interfaces = platform_.hid->Enumerate(ids->vendorId, ids->productId);
-  if (instanceIndex >= interfaces.size()) {
+  const HidInterfaceInfo* paired = PairedInterface(interfaces, instanceIndex);
+  if (paired == nullptr) {
     return Fail(StatusKind::NotFound, "no HID interface for card " + std::to_string(instanceIndex + 1) + " of " +
                                           IdsText(ids->vendorId, ids->productId) + " (" +
                                           std::to_string(interfaces.size()) + " present)");
   }
-  AddHidInterface(interfaces[instanceIndex]);
+  AddHidInterface(*paired);
   deviceName = DeviceNameOf(interfaces.front(), false);
   SelectHidTag(ids->productId);
   ApplyOpenOptions(options);
