@@ -7,8 +7,8 @@
 #include "cli/commands.h"
 #include "platform/media_devices.h"
 #include "cli/device_session.h"
-#include "control/filter_name.h"
-#include "control/register_map.h"
+#include "control/capture/filter_name.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel::cli {
 namespace {

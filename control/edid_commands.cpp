@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/product_ids.h"
-#include "control/edid_write.h"
+#include "control/jobs/edid_write.h"
 #include "control/model_rules.h"
 #include "control/my_uvc_control.h"
 

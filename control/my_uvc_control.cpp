@@ -1,6 +1,6 @@
 #include "control/my_uvc_control.h"
 
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 

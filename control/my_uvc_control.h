@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "base/status.h"
-#include "control/card_claim.h"
-#include "control/qzuvc.h"
-#include "control/register_map.h"
+#include "control/bridge/card_claim.h"
+#include "control/capi/qzuvc.h"
+#include "control/bridge/register_map.h"
 #include "graph/audio_graph.h"
 #include "graph/preview_surface.h"
 #include "graph/video_graph.h"

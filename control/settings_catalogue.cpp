@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 namespace {

@@ -6,7 +6,7 @@
 #include "base/trace.h"
 #include "control/model_rules.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 namespace {

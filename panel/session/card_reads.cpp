@@ -6,7 +6,7 @@
 #include "base/product_ids.h"
 #include "control/device_status.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 #include "firmware/fx3_device.h"
 #include "panel/session/card_reads_session.h"
 #include "panel/session/scan_table.h"

@@ -12,7 +12,7 @@
 #include "base/trace.h"
 #include "base/capture_names.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 namespace {

@@ -8,9 +8,9 @@
 #include "base/trace.h"
 #include "control/discovery.h"
 #include "control/instance_id.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
-#include "control/register_map.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
+#include "control/bridge/register_map.h"
 
 using namespace torvel;
 using namespace torvel::qzuvc;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flash_download.h"
 
