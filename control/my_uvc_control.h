@@ -162,7 +162,7 @@ class MyUVCControl {
   // The I2C address of a port's EDID memory on this card's model.
   std::uint8_t EdidAddress(int portType) const;
 
-  // --- capture (the CardCapture this object holds, capture/card_capture.h): the card's video and audio graphs ---
+  // --- capture (the CardCapture it holds, capture/card_capture.h): the card's video and audio graphs ---
   // Builds and runs both graphs for the instanceIndex-th card of the model; 1 when the video side
   // runs. An open does not depend on it: register access works without graphs.
   int StartCapture(int instanceIndex);
@@ -171,7 +171,7 @@ class MyUVCControl {
   // Stops both graphs, then closes the video graph and the audio graph.
   void StopCapture() { capture_.Stop(); }
 
-  // --- jobs (control/device_job.h, card_jobs.h): at most one runs on this object at a time ---
+  // --- jobs (jobs/device_job.h, jobs/card_jobs.h): at most one runs on this object at a time ---
   bool JobRunning() const;
   // The job started last on this object, running or ended; null before the first.
   std::shared_ptr<DeviceJob> LastJob() const;

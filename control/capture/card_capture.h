@@ -33,7 +33,7 @@ struct CaptureCard {
   std::int32_t vendorId = -1;
   std::int32_t productId = -1;
   std::string deviceName;  // the name the open gave the card (its HID product string)
-  std::string hidPath;     // the card's first HID interface (empty when none): its USB device holds the capture functions
+  std::string hidPath;     // the first HID interface (empty: none); its USB device holds the capture functions
   // Reads the controller's version block into destination[0…count-1]; false when it could not.
   std::function<bool(std::uint8_t* destination, int count)> readVersion;
 };
