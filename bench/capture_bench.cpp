@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/bench_bus.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
 #include "graph/sample_meters.h"
 #include "sim/backends/sim_platform.h"
 

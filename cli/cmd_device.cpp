@@ -7,8 +7,8 @@
 #include "cli/commands.h"
 #include "platform/media_devices.h"
 #include "cli/card_selection.h"
-#include "control/filter_name.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
+#include "control/capture/filter_name.h"
 
 namespace torvel::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/file_output.h"
 #include "cli/commands.h"
 #include "cli/card_selection.h"
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 #include "firmware/edid.h"
 #include "firmware/edid_check.h"
 #include "firmware/edid_json.h"

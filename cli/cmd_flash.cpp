@@ -12,7 +12,7 @@
 #include "cli/card_selection.h"
 #include "cli/flash_progress.h"
 #include "cli/interrupt_watch.h"
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 #include "firmware/file_checks.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flash_download.h"

@@ -13,7 +13,7 @@
 #include "cli/card_selection.h"
 #include "cli/flash_progress.h"
 #include "cli/interrupt_watch.h"
-#include "control/recovery_job.h"
+#include "control/jobs/recovery_job.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"

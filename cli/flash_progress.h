@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 
 namespace torvel::cli {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 #include "platform/clock.h"
 
 namespace torvel::cli {

@@ -73,16 +73,8 @@ void MyUVCControl::AddHidInterface(const HidInterfaceInfo& info) {
 }
 
 void MyUVCControl::ApplyOpenOptions(const OpenOptions& options) {
-  if (options.preview != nullptr) previewWindow = options.preview;
-  if (options.videoCallback != nullptr) {
-    videoSampleCallback = options.videoCallback;
-    videoCallbackContext = options.videoContext;
-  }
-  if (options.audioCallback != nullptr) {
-    audioSampleCallback = options.audioCallback;
-    audioCallbackContext = options.audioContext;
-  }
-  if (options.silentAudio) audioGraph.SetSilentOutput(true);
+  capture_.AdoptOutputs({options.preview, options.videoCallback, options.videoContext, options.audioCallback,
+                         options.audioContext, options.silentAudio});
 }
 
 int MyUVCControl::OpenByIds(int vendor, int product, const OpenOptions& options) {

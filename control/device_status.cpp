@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "base/product_ids.h"
+#include "control/bridge/register_map.h"
 #include "control/cards/model_rules.h"
-#include "control/register_map.h"
 
 namespace torvel {
 namespace {

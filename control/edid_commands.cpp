@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/product_ids.h"
-#include "control/edid_write.h"
 #include "control/cards/model_rules.h"
+#include "control/jobs/edid_write.h"
 #include "control/my_uvc_control.h"
 
 namespace torvel {

@@ -1,12 +1,11 @@
 #include "control/my_uvc_control.h"
 
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 
 MyUVCControl::MyUVCControl(Platform& platform)
-    : videoGraph(platform.mediaDevices.get()),
-      audioGraph(platform.mediaDevices.get()),
+    : capture_(platform),
       platform_(platform),
       cardClaim_(platform.cardLocks.get()) {}
 
@@ -34,6 +33,17 @@ bool MyUVCControl::Accept(const char* who, std::int64_t value, ValueRange range)
   Fail(StatusKind::InvalidInput, std::string(who) + ": " + std::to_string(value) + " is outside " +
                                      std::to_string(range.low) + "-" + std::to_string(range.high));  // as traced
   return false;
+}
+
+int MyUVCControl::StartCapture(int instanceIndex) {
+  CapturedCard card{.vendorId = vendorId,  // one reading of each id
+                   .productId = productId,
+                   .deviceName = deviceName,
+                   .hidPath = hidPaths_.empty() ? std::string() : hidPaths_.front(),
+                   .readVersion = [this](std::uint8_t* destination, int count) {
+                     return ReadI2cData(destination, kControllerAddress, reg::kVersion, count) == 1;
+                   }};
+  return capture_.Start(card, instanceIndex);
 }
 
 bool MyUVCControl::Reachable() { return ReopenHid() == 1; }

@@ -25,12 +25,11 @@
 
 #include "base/status.h"
 #include "base/text.h"
-#include "control/card_claim.h"
-#include "control/qzuvc.h"
-#include "control/register_map.h"
-#include "graph/audio_graph.h"
+#include "control/bridge/card_claim.h"
+#include "control/bridge/register_map.h"
+#include "control/capi/qzuvc.h"
+#include "control/capture/card_capture.h"
 #include "graph/preview_surface.h"
-#include "graph/video_graph.h"
 #include "platform/platform.h"
 
 namespace torvel {
@@ -163,16 +162,16 @@ class MyUVCControl {
   // The I2C address of a port's EDID memory on this card's model.
   std::uint8_t EdidAddress(int portType) const;
 
-  // --- capture start (capture_start.cpp): the card's video and audio graphs ---
+  // --- capture (the CardCapture it holds, capture/card_capture.h): the card's video and audio graphs ---
   // Builds and runs both graphs for the instanceIndex-th card of the model; 1 when the video side
   // runs. An open does not depend on it: register access works without graphs.
   int StartCapture(int instanceIndex);
   // Interlace flags of the video capture's first capability (0 = progressive); 0 without capture.
-  int GetVideoInterlaceFlags(int& flags);
+  int GetVideoInterlaceFlags(int& flags) { return capture_.GetVideoInterlaceFlags(flags); }
   // Stops both graphs, then closes the video graph and the audio graph.
-  void StopCapture();
+  void StopCapture() { capture_.Stop(); }
 
-  // --- jobs (control/device_job.h, card_jobs.h): at most one runs on this object at a time ---
+  // --- jobs (jobs/device_job.h, jobs/card_jobs.h): at most one runs on this object at a time ---
   bool JobRunning() const;
   // The job started last on this object, running or ended; null before the first.
   std::shared_ptr<DeviceJob> LastJob() const;
@@ -218,9 +217,9 @@ class MyUVCControl {
   const std::string& DeviceName() const { return deviceName; }
   // The capture graphs the open started (empty when it started none; their thread rules are in
   // graph.h), and the frame rate the video graph runs at.
-  CAnalogDeviceVideoGraph& VideoGraph() { return videoGraph; }
-  CAnalogDeviceAudioGraph& AudioGraph() { return audioGraph; }
-  double VideoFrameRate() const { return videoFrameRate; }
+  CAnalogDeviceVideoGraph& VideoGraph() { return capture_.VideoGraph(); }
+  CAnalogDeviceAudioGraph& AudioGraph() { return capture_.AudioGraph(); }
+  double VideoFrameRate() const { return capture_.VideoFrameRate(); }
 
  private:
   friend class CardJob;  // registers itself as this object's job and ends it
@@ -254,21 +253,9 @@ class MyUVCControl {
   std::string deviceName;
   std::uint8_t colorAttributes[5] = {};
 
-  // Capture: what the open hands to the graphs, and the format the video graph runs in.
-  std::int32_t brandedFilterNameModel = 0;
-  std::int32_t procAmpDefaultsModel = 0;
-  PreviewSurface* previewWindow = nullptr;
-  SampleCallback videoSampleCallback = nullptr;
-  void* videoCallbackContext = nullptr;
-  SampleCallback audioSampleCallback = nullptr;
-  void* audioCallbackContext = nullptr;
-  std::uint32_t videoSubtype = 0x32595559;  // "YUY2"
-  std::int32_t videoWidth = 1920;
-  std::int32_t videoHeight = 1080;
-  std::uint32_t videoBitCount = 16;
-  double videoFrameRate = 29.97;
-  CAnalogDeviceVideoGraph videoGraph;
-  CAnalogDeviceAudioGraph audioGraph;
+  // The graphs, what the open hands to them, and the format the video graph runs in. Declared before
+  // the HID handle, so the graphs are destroyed after it is closed.
+  CardCapture capture_;
 
   Platform& platform_;
   std::vector<std::string> hidPaths_;

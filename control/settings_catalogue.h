@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 

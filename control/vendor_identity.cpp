@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "base/trace.h"
-#include "control/filter_name.h"
+#include "control/capture/filter_name.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/trace.h"
 #include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 #include "control/settings_catalogue.h"
 
 namespace torvel {

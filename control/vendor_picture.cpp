@@ -2,7 +2,7 @@
 // colour block and EDID mode.
 #include "base/trace.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 #include "control/settings_catalogue.h"
 
 namespace torvel {

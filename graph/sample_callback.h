@@ -1,5 +1,5 @@
 // The callback the capture graphs hand every video frame or audio buffer to. The flat C API declares
-// the same function type for its callers (control/qzuvc.h).
+// the same function type for its callers (control/capi/qzuvc.h).
 #pragma once
 
 #include <cstdint>

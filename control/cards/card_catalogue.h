@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/product_ids.h"
-#include "control/qzuvc.h"
+#include "control/capi/qzuvc.h"
 #include "platform/platform.h"
 
 namespace torvel {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "control/qzuvc.h"
+#include "control/capi/qzuvc.h"
 #include "platform/platform.h"
 
 namespace torvel {

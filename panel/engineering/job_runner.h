@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/status.h"
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 
 class QWidget;
 

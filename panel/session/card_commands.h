@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "base/status.h"
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 #include "firmware/firmware_file.h"
 #include "panel/session/card_reads.h"
 #include "panel/session/held_card.h"

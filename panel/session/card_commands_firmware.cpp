@@ -1,5 +1,5 @@
 // The engineering dialog's firmware jobs, as the flash targets name them.
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 #include "control/device_status.h"
 #include "firmware/file_checks.h"
 #include "panel/session/card_commands.h"

@@ -1,7 +1,7 @@
 // The jobs a window starts through its CardCommands: flash, XO3, EDID write and recovery. One runs at
 // a time; each ends through OnJobFinished, also a start that was refused.
-#include "control/card_jobs.h"
-#include "control/recovery_job.h"
+#include "control/jobs/card_jobs.h"
+#include "control/jobs/recovery_job.h"
 #include "panel/session/card_commands.h"
 #include "panel/session/device_session.h"
 #include "panel/session/job_relay.h"

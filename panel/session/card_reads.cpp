@@ -7,7 +7,7 @@
 #include "control/cards/card_catalogue.h"
 #include "control/device_status.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 #include "panel/session/card_reads_session.h"
 #include "panel/session/scan_table.h"
 

@@ -35,7 +35,7 @@
 #include <utility>
 
 #include "base/status.h"
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 #include "control/my_uvc_control.h"
 #include "platform/platform.h"
 

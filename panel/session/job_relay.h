@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "base/status.h"
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 
 namespace torvel::panel {
 

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "base/product_ids.h"
-#include "control/qzuvc.h"
+#include "control/capi/qzuvc.h"
 
 namespace torvel::panel {
 

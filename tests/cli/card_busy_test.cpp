@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 #include "control/my_uvc_control.h"
 #include "sim/backends/sim_platform.h"
 #include "tests/support/file_at.h"

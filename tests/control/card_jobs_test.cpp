@@ -8,12 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 #include "control/my_uvc_control.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
-#include "control/recovery_job.h"
-#include "control/update_workers.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
+#include "control/jobs/recovery_job.h"
+#include "control/jobs/update_workers.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 #include "firmware/fx3_image.h"

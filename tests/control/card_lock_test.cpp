@@ -8,10 +8,10 @@
 #include <functional>
 #include <thread>
 
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 #include "control/my_uvc_control.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
 #include "firmware/flash_layout.h"
 #include "firmware/fx3_image.h"
 #include "firmware/update_state.h"

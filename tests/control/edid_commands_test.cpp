@@ -5,8 +5,8 @@
 #include <array>
 
 #include "control/my_uvc_control.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
 #include "tests/control/open_card_fixture.h"
 
 namespace torvel {

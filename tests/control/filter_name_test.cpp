@@ -1,5 +1,5 @@
 // Which capture filter names the card can store and show: UTF-8 text of at most 30 bytes.
-#include "control/filter_name.h"
+#include "control/capture/filter_name.h"
 
 #include <gtest/gtest.h>
 

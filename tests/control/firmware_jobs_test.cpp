@@ -8,10 +8,10 @@
 #include <future>
 #include <thread>
 
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
-#include "control/device_job.h"
-#include "control/update_workers.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
+#include "control/jobs/device_job.h"
+#include "control/jobs/update_workers.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 #include "sim/backends/sim_platform.h"

@@ -1,6 +1,6 @@
 // The flat API's own rules: handles, enumeration passes, argument checks and result codes, checked on
 // what the simulated card received.
-#include "control/qzuvc.h"
+#include "control/capi/qzuvc.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/hex.h"
-#include "control/qzuvc_handles.h"
+#include "control/capi/qzuvc_handles.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {

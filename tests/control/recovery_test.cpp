@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
 #include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
 #include "sim/backends/sim_platform.h"

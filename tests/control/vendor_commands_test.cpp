@@ -7,7 +7,7 @@
 
 #include "base/hex.h"
 #include "control/my_uvc_control.h"
-#include "control/tone_map.h"
+#include "control/bridge/tone_map.h"
 #include "tests/control/open_card_fixture.h"
 
 namespace torvel {

@@ -1,7 +1,7 @@
 // Built, not run: code above the graph layer holds graphs without GStreamer's headers. Including the
 // control object, and with it every public graph header, must not bring them in.
 #include "control/my_uvc_control.h"
-#include "control/qzuvc.h"
+#include "control/capi/qzuvc.h"
 #include "graph/frame_picture.h"
 #include "graph/sample_meters.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/product_ids.h"
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 #include "panel/session/device_session.h"
 #include "panel/session/job_relay.h"
 #include "sim/faces/sim_bench.h"

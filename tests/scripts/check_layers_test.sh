@@ -7,17 +7,22 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 failures=0
 
-# A tree whose includes all point down, with the registry reaching up to sim/ and tests reaching anywhere.
+# A tree whose includes all point down, with the registry reaching up to sim/ and tests reaching anywhere;
+# inside control/, the rooms include down to the bridge and up to the facade's header.
 plant_clean_tree() {
-  rm -rf "$root"/* && mkdir -p "$root"/{base,platform,sim,firmware,graph,control,cli,tests/graph}
+  rm -rf "$root"/* && mkdir -p "$root"/{base,platform,sim,firmware,graph,control/{bridge,jobs,capi},cli,tests/graph}
   echo '#pragma once' >"$root/base/status.h"
   printf '#include "base/status.h"\n' >"$root/platform/clock.h"
   printf '#include "platform/clock.h"\n#include "sim/sim_bus.h"\n' >"$root/platform/registry.cpp"
   printf '#include "platform/clock.h"\n' >"$root/sim/sim_bus.h"
-  printf '#include "sim/sim_bus.h"\n' >"$root/firmware/flash.h"
+  printf '#include "platform/clock.h"\n' >"$root/firmware/flash.h"
   printf '#include <gst/gst.h>\n#include "platform/clock.h"\n' >"$root/graph/graph.h"
   printf '#include "firmware/flash.h"\n#include "graph/graph.h"\n' >"$root/control/control.h"
-  printf '#include "control/control.h"\n#include "sim/sim_bus.h"\n' >"$root/cli/main.cpp"
+  printf '#include "control/my_uvc_control.h"\n#include "control/bridge/register_map.h"\n' >"$root/control/bridge/hid_bridge.cpp"
+  printf '#include "control/bridge/register_map.h"\n#include "control/capi/qzuvc.h"\n' >"$root/control/jobs/card_jobs.h"
+  printf '#include "control/jobs/card_jobs.h"\n#include "control/control.h"\n' >"$root/control/capi/qzuvc_handles.h"
+  printf '#include "control/control.h"\n#include "control/capi/qzuvc.h"\n#include "sim/sim_bus.h"\n' >"$root/cli/cmd_sim.cpp"
+  printf '#include "control/control.h"\n' >"$root/cli/main.cpp"
   printf '#include "cli/commands.h"\n#include "control/control.h"\n' >"$root/tests/graph/graph_test.cpp"
 }
 
@@ -49,6 +54,9 @@ cases=(
   "control includes cli|control/control.h|#include \"cli/commands.h\""
   "a layer includes tests|control/control.h|#include \"tests/graph/graph_test.cpp\""
   "an OS call outside platform|control/control.h|int fd = ioctl(3, 0);"
+  "a front end beside the sim tools includes sim|cli/main.cpp|#include \"sim/sim_bus.h\""
+  "the bridge includes a job|control/bridge/hid_bridge.cpp|#include \"control/jobs/card_jobs.h\""
+  "a front end includes a private file of the flat API|cli/main.cpp|#include \"control/capi/qzuvc_handles.h\""
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name file text <<<"$entry"

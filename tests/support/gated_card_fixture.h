@@ -12,7 +12,7 @@
 
 #include "base/product_ids.h"
 #include "control/my_uvc_control.h"
-#include "control/qzuvc_handles.h"
+#include "control/capi/qzuvc_handles.h"
 #include "firmware/fx3_image.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "sim/backends/sim_platform.h"

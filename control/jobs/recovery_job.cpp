@@ -1,14 +1,14 @@
 // The recovery flow as a job: find the FX3 device (waiting for a replug where it must be replugged),
 // hold the card, then boot loader (RAM load, restart, flash job on the restarted card) or flash
 // programmer (SPI flash). Every failure names its step and what the device or the OS answered.
-#include "control/recovery_job.h"
+#include "control/jobs/recovery_job.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "base/product_ids.h"
 #include "base/trace.h"
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 #include "control/my_uvc_control.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"

@@ -1,9 +1,9 @@
-#include "control/filter_name.h"
+#include "control/capture/filter_name.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/trace.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
 #include "control/settings_catalogue.h"
 
 using namespace torvel;

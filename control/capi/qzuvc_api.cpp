@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/trace.h"
+#include "control/bridge/register_map.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
 #include "control/cards/discovery.h"
 #include "control/cards/instance_id.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
-#include "control/register_map.h"
 
 using namespace torvel;
 using namespace torvel::qzuvc;

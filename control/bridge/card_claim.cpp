@@ -1,4 +1,4 @@
-#include "control/card_claim.h"
+#include "control/bridge/card_claim.h"
 
 #include "base/text.h"
 #include "base/trace.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 
 namespace torvel::qzuvc {
 

@@ -1,12 +1,12 @@
 // The jobs that write an opened card, and the job slot of the control object they run on.
-#include "control/card_jobs.h"
+#include "control/jobs/card_jobs.h"
 
 #include <chrono>
 
 #include "base/trace.h"
-#include "control/edid_write.h"
+#include "control/jobs/edid_write.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 #include "firmware/flash_layout.h"
 
 namespace torvel {

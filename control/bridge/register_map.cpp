@@ -1,4 +1,4 @@
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 #include "base/trace.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "control/my_uvc_control.h"
-#include "control/qzuvc.h"
-#include "control/register_map.h"
+#include "control/capi/qzuvc.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel::qzuvc {
 

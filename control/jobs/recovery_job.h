@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 #include "firmware/firmware_file.h"
 #include "platform/platform.h"
 

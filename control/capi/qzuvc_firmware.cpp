@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/trace.h"
-#include "control/card_jobs.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
-#include "control/qzuvc_update_feed.h"
+#include "control/jobs/card_jobs.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
+#include "control/capi/qzuvc_update_feed.h"
 #include "firmware/file_checks.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flash_layout.h"

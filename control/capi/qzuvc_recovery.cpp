@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "base/trace.h"
-#include "control/qzuvc.h"
-#include "control/qzuvc_handles.h"
-#include "control/qzuvc_update_feed.h"
-#include "control/recovery_job.h"
+#include "control/capi/qzuvc.h"
+#include "control/capi/qzuvc_handles.h"
+#include "control/capi/qzuvc_update_feed.h"
+#include "control/jobs/recovery_job.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"
 #include "firmware/fx3_image.h"

@@ -1,4 +1,4 @@
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 
 #include <cstdio>
 

@@ -1,19 +1,18 @@
-// Capture start of MyUVCControl: the card's video and audio graphs under its model's names, the
-// picture defaults of flagged models, and the teardown at close.
+// Capture start: the card's video and audio graphs under its model's names, and the picture
+// defaults of flagged models.
 #include <chrono>
 #include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "base/product_ids.h"
 #include "base/text.h"
 #include "base/trace.h"
 #include "base/capture_names.h"
+#include "control/capture/card_capture.h"
 #include "control/cards/model_rules.h"
-#include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/my_uvc_control.h"  // kNarrowTextSize
 
 namespace torvel {
 namespace {
@@ -37,28 +36,28 @@ void ApplyPictureSettings(CAnalogDeviceVideoGraph& graph, Clock& clock, std::spa
 }
 
 // The USB device the card's HID interface belongs to: its capture functions hang below the same one.
-std::string OwnUsbDevice(Platform& platform, const std::vector<std::string>& hidPaths) {
-  if (platform.mediaDevices == nullptr || hidPaths.empty()) return {};
-  return platform.mediaDevices->UsbDeviceOf(hidPaths.front());
+std::string OwnUsbDevice(Platform& platform, const std::string& hidPath) {
+  if (platform.mediaDevices == nullptr || hidPath.empty()) return {};
+  return platform.mediaDevices->UsbDeviceOf(hidPath);
 }
 
 }  // namespace
 
-int MyUVCControl::StartCapture(int instanceIndex) {
-  const std::int32_t vendorId = this->vendorId, productId = this->productId;  // one reading of each
+int CardCapture::Start(const CapturedCard& card, int instanceIndex) {
+  const std::int32_t vendorId = card.vendorId, productId = card.productId;
   if (vendorId < 0 || productId < 0) return 0;
   CaptureModelFlags flags = CaptureFlagsOf(vendorId, productId);
   brandedFilterNameModel = flags.brandedFilterName ? 1 : 0;
   procAmpDefaultsModel = flags.procAmpDefaults ? 1 : 0;
 
-  std::string videoName = VideoCaptureName(vendorId, productId, deviceName, flags);
+  std::string videoName = VideoCaptureName(vendorId, productId, card.deviceName, flags);
   if (IsHdVideoCard(vendorId, productId)) {
     Trace("USB3.0 HD VIDEO CARD => nVID : %08X, nPID : %08X", vendorId, productId);
   }
   Trace("nVID : %08X, nPID : %08X", vendorId, productId);
   // Names first; a card whose devices carry names no rule knows (stored filter names) still has them
   // on its own USB device.
-  std::string usbDevice = OwnUsbDevice(platform_, hidPaths_);
+  std::string usbDevice = OwnUsbDevice(platform_, card.hidPath);
   std::wstring name = WideText(videoName);
   if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext)) {
     name = WideText(kVideoFallbackName);
@@ -70,7 +69,7 @@ int MyUVCControl::StartCapture(int instanceIndex) {
   }
 
   std::uint8_t version[kVersionReadLength] = {};
-  if (!ReadI2cData(version, kControllerAddress, reg::kVersion, kVersionReadLength)) std::fill(std::begin(version), std::end(version), 0);
+  if (!card.readVersion(version, kVersionReadLength)) std::fill(std::begin(version), std::end(version), 0);
   Trace("0x55, 0x02 read 6 bytes => %02x %02x %02x %02x %02x %02x ", version[0], version[1], version[2], version[3],
         version[4], version[5]);
   // Flagged models get their picture defaults: the factory values unless the version block carries
@@ -104,21 +103,6 @@ int MyUVCControl::StartCapture(int instanceIndex) {
   videoGraph.Run();
   videoGraph.RefreshDisplayWindow();
   return 1;
-}
-
-int MyUVCControl::GetVideoInterlaceFlags(int& flags) {
-  std::uint32_t interlace = 0;
-  if (!videoGraph.GetCapsFormat(nullptr, nullptr, nullptr, nullptr, nullptr, &interlace)) return 0;
-  flags = static_cast<int>(interlace);
-  return 1;
-}
-
-// Both graphs stop before either is closed, so no callback runs while the other is torn down.
-void MyUVCControl::StopCapture() {
-  videoGraph.Stop();
-  audioGraph.Stop();
-  videoGraph.Close(true);
-  audioGraph.Close(true);
 }
 
 }  // namespace torvel

@@ -1,4 +1,4 @@
-#include "control/qzuvc_handles.h"
+#include "control/capi/qzuvc_handles.h"
 
 #include <atomic>
 #include <cstdint>

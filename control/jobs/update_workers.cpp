@@ -1,4 +1,4 @@
-#include "control/update_workers.h"
+#include "control/jobs/update_workers.h"
 
 #include <chrono>
 #include <cstdio>

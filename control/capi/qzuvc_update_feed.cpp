@@ -1,4 +1,4 @@
-#include "control/qzuvc_update_feed.h"
+#include "control/capi/qzuvc_update_feed.h"
 
 #include "firmware/flash_download.h"
 #include "firmware/update_state.h"

@@ -1,5 +1,5 @@
 // The jobs that write an opened card: a firmware file into its flash, the MachXO3 update, an EDID.
-// Thread rules and the observer contract are those of DeviceJob (control/device_job.h).
+// Thread rules and the observer contract are those of DeviceJob (control/jobs/device_job.h).
 #pragma once
 
 #include <array>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "control/device_job.h"
+#include "control/jobs/device_job.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flash_download.h"
 

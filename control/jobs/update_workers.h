@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "control/qzuvc.h"
+#include "control/capi/qzuvc.h"
 #include "firmware/update_state.h"
 #include "platform/clock.h"
 

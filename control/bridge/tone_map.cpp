@@ -1,8 +1,8 @@
-#include "control/tone_map.h"
+#include "control/bridge/tone_map.h"
 
 #include "base/trace.h"
 #include "control/my_uvc_control.h"
-#include "control/register_map.h"
+#include "control/bridge/register_map.h"
 
 namespace torvel {
 
