@@ -42,7 +42,8 @@ class ProcessServices {
   virtual std::string SelfExecutable() = 0;
 
   // A descriptor that turns readable when SIGTERM or SIGINT arrives; from this call on those signals
-  // no longer end the process. Read and discard what it holds after each wake-up with
+  // no longer end the process, nor does a write to a pipe whose reader has gone (SIGPIPE: the write
+  // fails instead). Read and discard what it holds after each wake-up with
   // DrainTerminationSignals. -1 with the reason in `why` when it cannot be set up.
   virtual int TerminationSignalDescriptor(Status* why) = 0;
   virtual void DrainTerminationSignals() = 0;

@@ -129,6 +129,12 @@ class LinuxProcessServices final : public ProcessServices {
         return -1;
       }
     }
+    // A trace line written to a standard error nobody reads any more must not end the process on its
+    // way to a clean close: the write fails with EPIPE instead.
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+      *why = Status::Failure(OsErrorText("signal SIGPIPE", errno));
+      return -1;
+    }
     return signalPipe[0];
   }
 

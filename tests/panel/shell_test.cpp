@@ -12,8 +12,10 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "base/product_ids.h"
 #include "panel/shell/command_line.h"
@@ -104,8 +106,10 @@ class Runtime {
   // its traces on its standard error.
   std::unique_ptr<QProcess> Panel(const QStringList& arguments, const QString& systemBus = {},
                                   const QString& program = QStringLiteral(PANEL_BINARY),
-                                  const QProcessEnvironment& extra = {}) {
+                                  const QProcessEnvironment& extra = {},
+                                  const std::function<void()>& inTheChild = {}) {
     auto process = std::make_unique<QProcess>();
+    if (inTheChild) process->setChildProcessModifier(inTheChild);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TORVEL_TRACE"), QStringLiteral("stderr"));
     environment.insert(extra);
@@ -319,6 +323,25 @@ class ShellTest : public QObject {
     QFile memory(runtime.Home() + QStringLiteral("/Documents/UVC/UVC_TORVEL_ADVANCED.TXT"));
     QVERIFY(memory.open(QIODevice::ReadOnly));
     QCOMPARE(memory.readAll(), QByteArray("\r\n\r\n\r\n"));
+  }
+
+  // A panel whose standard error nobody reads any more (a successor started on resume keeps its
+  // predecessor's, whose reader has gone; a closed terminal): its trace lines are lost, not the panel,
+  // which closes on SIGTERM as it always does, its memory file written.
+  void aPanelWhoseStandardErrorIsGoneClosesCleanly() {
+    Runtime runtime;
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    ::close(ends[0]);
+    auto panel = runtime.Panel({}, {}, QStringLiteral(PANEL_BINARY), {},
+                               [writeEnd = ends[1]] { ::dup2(writeEnd, STDERR_FILENO); });
+    ::close(ends[1]);
+    QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kInstanceMarker) == panel->processId(), 20000);
+    panel->terminate();
+    QVERIFY(panel->waitForFinished(20000));
+    QCOMPARE(panel->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(panel->exitCode(), 0);
+    QVERIFY(QFile::exists(runtime.Home() + QStringLiteral("/Documents/UVC/UVC_TORVEL_ADVANCED.TXT")));
   }
 
   // SIGTERM while a flash is held mid-way, then SIGINT and SIGTERM again: the panel keeps the job to
