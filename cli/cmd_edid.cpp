@@ -70,7 +70,7 @@ int RunRead(Context& context, Args args) {
   if (!control) return exitCode;
   EdidBytes bytes{};
   bool complete = control->ReadEdid(bytes.data(), *ParsePort(args[0])) == 1;
-  // What arrived is shown either way, as the update dialog shows it.
+  // What arrived is shown either way, as the panel's engineering dialog shows it.
   context.Print(fw::EdidDumpText(bytes), {{"port", args[0]}, {"complete", complete},
                                          {"bytes", std::vector<int>(bytes.begin(), bytes.end())}});
   if (!complete) return context.Fail(kExitDeviceFailed, "the " + args[0] + " EDID memory did not answer in full");

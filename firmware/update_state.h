@@ -1,5 +1,5 @@
-// The process-wide record of firmware updates that the jobs, the flat entry points and the update
-// dialog share: whether a job runs, the one progress value shown, and the files chosen.
+// The process-wide record of firmware updates that the flat API's entry points and the jobs they
+// start share: the one progress value, where a recovery stands, and the files chosen.
 #pragma once
 
 #include <array>
@@ -36,18 +36,12 @@ enum class RecoveryStep : int {
   Done,
 };
 
-// How a job ended; the progress reaches 100 after failures too, so this is what says which.
-enum class JobOutcome : int { None, Running, Succeeded, Failed };
-
 class UpdateState {
  public:
-  std::atomic<int> updateBusy{0};
-  // Percent; written by a download thread, read by the progress display. Access it through
+  // Percent; written by a job's thread, read through QZUVC_GET_UPDATE_PROGRESS. Access it through
   // firmware::StoreProgress / LoadProgress (or pass &updateProgress where a progress target is due).
   alignas(8) double updateProgress = 0;
   std::atomic<double*> recoveryProgressTarget{nullptr};
-  std::atomic<JobOutcome> outcome{JobOutcome::None};  // of the job the progress belongs to
-  std::atomic<int> downloadActive{0};                 // a download thread is running
   std::atomic<RecoveryStep> recoveryStep{RecoveryStep::Idle};
 
   std::string Path(UpdateFile file) const;

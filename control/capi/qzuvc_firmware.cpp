@@ -25,16 +25,10 @@ QZUVC_RS RefuseFile(MyUVCControl& control, QZUVC_RS code, std::string reason) {
   return code;
 }
 
-// Starts `job` with its progress going to `target`; the update state learns that a download runs.
-// A refused start leaves its reason on the handle.
+// Starts `job` with its progress going to `target`. A refused start leaves its reason on the handle.
 bool StartFed(const std::shared_ptr<CardJob>& job, double* target) {
-  fw::UpdateState& update = fw::GlobalUpdateState();
-  fw::JobOutcome previous = update.outcome.exchange(fw::JobOutcome::Running);
-  update.downloadActive = 1;
-  job->AddObserver(std::make_shared<DownloadFeed>(*job, target));
+  job->AddObserver(std::make_shared<DownloadFeed>(target));
   if (job->Start()) return true;
-  update.outcome = previous;  // nothing started
-  update.downloadActive = 0;
   job->control().NoteFailure(job->Outcome());
   return false;
 }

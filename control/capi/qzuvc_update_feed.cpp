@@ -23,23 +23,7 @@ fw::RecoveryStep StepOf(JobPhase phase) {
 
 }  // namespace
 
-// Once per job, and before the progress that says it has ended: the completion step finds the
-// outcome already there.
-void DownloadFeed::Publish(bool succeeded) {
-  if (published_.exchange(true)) return;
-  fw::GlobalUpdateState().outcome = succeeded ? fw::JobOutcome::Succeeded : fw::JobOutcome::Failed;
-}
-
-void DownloadFeed::OnProgress(const JobProgress& progress) {
-  JobResult result = job_.KnownResult();
-  if (result == JobResult::Succeeded || result == JobResult::Failed) Publish(result == JobResult::Succeeded);
-  fw::StoreProgress(target_, progress.percent);
-}
-
-void DownloadFeed::OnFinished(const Status& outcome) {
-  Publish(outcome.ok());  // a job that ended before its last step
-  fw::GlobalUpdateState().downloadActive = 0;
-}
+void DownloadFeed::OnProgress(const JobProgress& progress) { fw::StoreProgress(target_, progress.percent); }
 
 void RecoveryFeed::OnProgress(const JobProgress& progress) {
   fw::UpdateState& update = fw::GlobalUpdateState();

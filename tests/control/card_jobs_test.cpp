@@ -1,9 +1,10 @@
 // Jobs as objects against simulated cards: what an observer hears (phases in order, one outcome with
 // the card's own reason), jobs on two cards at once, cancelling before the card was touched, the
-// recovery as a job, and the update dialog's completion step off the caller's thread. Also run under
-// ThreadSanitizer by scripts/test.
+// recovery as a job and through the flat API on a thread of its own. Also run under ThreadSanitizer
+// by scripts/test.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -13,7 +14,6 @@
 #include "control/capi/qzuvc.h"
 #include "control/capi/qzuvc_handles.h"
 #include "control/jobs/recovery_job.h"
-#include "control/jobs/update_workers.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 #include "firmware/fx3_image.h"
@@ -284,68 +284,43 @@ TEST_F(CardJobsTest, RecoveryAsAJobGoesThroughItsStepsAndAReplugPromptMayGiveUp)
   EXPECT_EQ(bus_->CardMode(1), "replug");
 }
 
-// The update dialog's timer: at the end of the progress the completion's 300 ms pause runs off the
-// caller's thread (it is held at the gate here while the timer goes on ticking), and only then is the
-// job reported complete, with the progress back at 0.
-TEST_F(CardJobsTest, TheCompletionPauseDoesNotBlockTheTimer) {
+// The flat recovery blocks its caller: on a thread of its own it feeds the process-wide progress and
+// step, read meanwhile as a C caller would, and ends Done only when the card's flash took the image.
+TEST_F(CardJobsTest, TheFlatRecoveryOnAThreadOfItsOwnFeedsTheUpdateState) {
   fw::UpdateState& update = fw::GlobalUpdateState();
-  QZUVC_HANDLE handle = nullptr;
-  int32_t hidReady = 0;
-  ASSERT_EQ(QZUVC_OPEN_DEVICE(kModel.vendorId, kModel.productId, &hidReady, &handle), QZUVC_RS_SUCCESS);
-  update.SetPath(fw::UpdateFile::FpgaImage, WriteFile("fw.img", RecoveryImage((2000 - 24) / 4)));
-  {
-    UpdateWorkers workers(update, *clock_);
-    ASSERT_TRUE(workers.LaunchFpgaJob(handle, false));
-    while (fw::LoadProgress(&update.updateProgress) < 100.0) std::this_thread::yield();
-    clock_->Hold(milliseconds(300));
-    testing::TraceCapture trace;
-    ProgressTick atTheEnd = workers.OnTimer();  // returns although the pause is held
-    EXPECT_EQ(atTheEnd.end, JobEnd::Running);
-    EXPECT_EQ(update.updateBusy, 0);
-    ASSERT_TRUE(clock_->WaitForSleeper());
-    EXPECT_EQ(workers.OnTimer().end, JobEnd::Running);  // still pausing: no second completion
-    EXPECT_FALSE(trace.Contains("Burning successfully"));
-    clock_->Release();
-    ProgressTick done;
-    for (int i = 0; i < 1000000 && done.end == JobEnd::Running; ++i) done = workers.OnTimer();
-    EXPECT_EQ(done.end, JobEnd::Completed);
-    EXPECT_TRUE(done.succeeded);
-    EXPECT_EQ(done.barText, "Complete Percentage : 100.0%");
-    EXPECT_TRUE(trace.Contains("Burning successfully"));
-    EXPECT_EQ(fw::LoadProgress(&update.updateProgress), 0.0);
-  }
-  qzuvc::Lookup(handle)->WaitForJob();
-  QZUVC_CLOSE_DEVICE(handle);
-}
-
-TEST_F(CardJobsTest, TheRecoveryWorkerRunsTheRecoveryAndSaysHowItEnded) {
-  fw::UpdateState& update = fw::GlobalUpdateState();
-  update.SetPath(fw::UpdateFile::RecoveryImage, WriteFile("good.img", RecoveryImage()));
+  Bytes image = RecoveryImage();
+  ASSERT_EQ(QZUVC_SET_RECOVERY_IMAGE_PATH(WriteFile("good.img", image).c_str()), QZUVC_RS_SUCCESS);
   struct Case {
+    const char* name;
     bool brick;
-    JobEnd end;
-    const char* trace;
-  } cases[] = {{true, JobEnd::Completed, "Success to recover FPGA firmware !"},
-               {false, JobEnd::Failed, "Fail to recover FPGA firmware !"}};  // no Cypress device
+    QZUVC_RS code;
+    fw::RecoveryStep step;
+  } cases[] = {{"boot loader", true, QZUVC_RS_SUCCESS, fw::RecoveryStep::Done},
+               {"no Cypress device", false, QZUVC_RS_FAILED, fw::RecoveryStep::FindingDevice}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.trace);
+    SCOPED_TRACE(c.name);
     clock_->Advance(std::chrono::seconds(5));
     ASSERT_TRUE(bus_->ClearFaults(1));
     if (c.brick) {
       ASSERT_TRUE(bus_->Brick(1, sim::BrickMode::BootLoader));
     }
-    testing::TraceCapture trace;
-    UpdateWorkers workers(update, *clock_);
-    ASSERT_TRUE(workers.LaunchRecoveryJob(kModel.vendorId, kModel.productId));
-    ProgressTick ended;
-    for (int i = 0; i < 10000000 && ended.end == JobEnd::Running; ++i) {
-      ended = workers.OnTimer();
+    std::atomic<bool> ended{false};
+    QZUVC_RS code = QZUVC_RS_FAILED;
+    std::thread recovery([&] {
+      code = QZUVC_RECOVER_GOOD_FIRMWARE(kModel.vendorId, kModel.productId);
+      ended = true;
+    });
+    while (!ended) {
+      EXPECT_LE(QZUVC_GET_UPDATE_PROGRESS(), 100.0);
       std::this_thread::yield();
     }
-    EXPECT_EQ(ended.end, c.end);
-    EXPECT_EQ(ended.succeeded, c.brick);
-    EXPECT_TRUE(trace.Contains(c.trace));
-    EXPECT_EQ(update.updateBusy, 0);
+    recovery.join();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(update.recoveryStep.load(), c.step);
+    if (c.brick) {
+      EXPECT_EQ(QZUVC_GET_UPDATE_PROGRESS(), 100.0);
+      EXPECT_EQ(bus_->ReadFlash(1, 0, image.size()), image);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// Firmware jobs end to end: the flat entry points, the download thread, the update workers and their
-// completion step, against a simulated card. Also run under ThreadSanitizer by scripts/test.
+// Firmware jobs end to end: the flat entry points, the download thread and the progress and result a
+// C caller polls, against a simulated card. Also run under ThreadSanitizer by scripts/test.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -11,9 +11,9 @@
 #include "control/capi/qzuvc.h"
 #include "control/capi/qzuvc_handles.h"
 #include "control/jobs/device_job.h"
-#include "control/jobs/update_workers.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
+#include "firmware/update_state.h"
 #include "sim/backends/sim_platform.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/fx3_samples.h"
@@ -22,10 +22,6 @@
 
 namespace torvel::firmware {
 namespace {
-
-using torvel::JobEnd;
-using torvel::ProgressTick;
-using torvel::UpdateWorkers;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,7 +42,6 @@ class FirmwareJobsTest : public ::testing::Test {
     qzuvc::UsePlatform(platform_.get());
     int32_t hidReady = 0;
     ASSERT_EQ(QZUVC_OPEN_DEVICE(ids::VID_F, ids::PID_F01, &hidReady, &handle_), QZUVC_RS_SUCCESS);
-    GlobalUpdateState().outcome = JobOutcome::None;
   }
   void TearDown() override {
     clock_->Release();
@@ -98,6 +93,16 @@ class FirmwareJobsTest : public ::testing::Test {
   int32_t JobResult() {
     int32_t result = -1;
     EXPECT_EQ(QZUVC_GET_FIRMWARE_JOB_RESULT(handle_, &result), QZUVC_RS_SUCCESS);
+    return result;
+  }
+  // Polls the job's result as a C caller does, reading the process-wide progress meanwhile (the job
+  // runs on its own thread), until the job has let go of the card; returns how it ended.
+  int32_t PollUntilEnded() {
+    int32_t result = QZUVC_JOB_RUNNING;
+    while ((result = JobResult()) == QZUVC_JOB_RUNNING) {
+      EXPECT_LE(QZUVC_GET_UPDATE_PROGRESS(), 100.0);
+      std::this_thread::yield();
+    }
     return result;
   }
   std::vector<std::string> Wire() {
@@ -269,64 +274,50 @@ TEST_F(FirmwareJobsTest, Xo3JobSendsTheCommandThenCountsTenSeconds) {
   EXPECT_EQ(JobResult(), QZUVC_JOB_SUCCEEDED);
 }
 
-// Runs the 100 ms progress step until the job has ended (the job thread runs on its own meanwhile).
-ProgressTick RunUntilEnded(UpdateWorkers& workers) {
-  for (int tick = 0; tick < 1000000; ++tick) {
-    ProgressTick result = workers.OnTimer();
-    if (result.end != JobEnd::Running) return result;
-    std::this_thread::yield();
-  }
-  ADD_FAILURE() << "the job never ended";
-  return {};
-}
-
-TEST_F(FirmwareJobsTest, WorkersCompleteAndSayWhetherTheCardTookTheUpdate) {
+// The progress a C caller passes may end at 100 after a transfer that failed as well: the job's
+// result says whether the card took the update. A card that is gone refuses the start, nothing sent.
+TEST_F(FirmwareJobsTest, TheResultSaysWhetherTheCardTookTheUpdate) {
   UpdateState& update = GlobalUpdateState();
-  update.SetPath(UpdateFile::FpgaImage, WriteImage("fw.img", 5000));
-  {
-    UpdateWorkers workers(update, *clock_);
-    ASSERT_TRUE(workers.LaunchFpgaJob(handle_, false));
-    ProgressTick done = RunUntilEnded(workers);
-    EXPECT_EQ(done.end, JobEnd::Completed);
-    EXPECT_TRUE(done.succeeded);
-    EXPECT_EQ(done.barText, "Complete Percentage : 100.0%");
-    EXPECT_EQ(update.updateBusy, 0);
-    EXPECT_EQ(LoadProgress(&update.updateProgress), 0.0);
-  }
-  WaitForJob();
+  const Bytes image = testing::RecoveryImage((5000 - 24) / 4);
+  std::string path = WriteBytes("fw.img", image);
+  ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &update.updateProgress), QZUVC_RS_SUCCESS);
+  EXPECT_EQ(PollUntilEnded(), QZUVC_JOB_SUCCEEDED);
+  EXPECT_EQ(QZUVC_GET_UPDATE_PROGRESS(), 100.0);
+  EXPECT_EQ(bus_->ReadFlash(1, 0, image.size()), image);
   clock_->Advance(std::chrono::seconds(5));  // the card is back from its reset
 
   struct Case {
+    const char* name;
     bool (sim::SimBench::*fault)(int);
-    JobEnd end;
+    double progress;  // where the progress ends
   } cases[] = {
-      {&sim::SimBench::EraseNeverFinishes, JobEnd::Completed},  // the progress reaches 100 all the same
-      {&sim::SimBench::RefuseFlashMode, JobEnd::Failed},        // the progress stays at 0
-      {&sim::SimBench::Unplug, JobEnd::NotStarted},
+      {"erase never finishes", &sim::SimBench::EraseNeverFinishes, 100.0},
+      {"flash mode refused", &sim::SimBench::RefuseFlashMode, 0.0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ASSERT_TRUE(((*bus_).*c.fault)(1));
-    UpdateWorkers workers(update, *clock_);
-    ASSERT_TRUE(workers.LaunchFpgaJob(handle_, false));
-    ProgressTick ended = RunUntilEnded(workers);
-    EXPECT_EQ(ended.end, c.end);
-    EXPECT_FALSE(ended.succeeded);
-    EXPECT_EQ(update.updateBusy, 0);
-    WaitForJob();
+    ASSERT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &update.updateProgress), QZUVC_RS_SUCCESS);
+    EXPECT_EQ(PollUntilEnded(), QZUVC_JOB_FAILED);
+    EXPECT_EQ(QZUVC_GET_UPDATE_PROGRESS(), c.progress);
     ASSERT_TRUE(bus_->ClearFaults(1));
   }
+
+  ASSERT_TRUE(bus_->Unplug(1));
+  std::size_t wireBefore = Wire().size();
+  EXPECT_EQ(QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, path.c_str(), &update.updateProgress), QZUVC_RS_FAILED);
+  EXPECT_NE(LastError(), "");
+  EXPECT_EQ(Wire().size(), wireBefore);
+  EXPECT_EQ(JobResult(), QZUVC_JOB_FAILED);  // still the last job that started
 }
 
 TEST_F(FirmwareJobsTest, DisplayPortJobsRunOneAfterAnother) {
   UpdateState& update = GlobalUpdateState();
-  UpdateWorkers workers(update, *clock_);
   for (std::uint8_t first : {0x11, 0x33}) {
     update.SetPath(UpdateFile::DisplayPortImage, WriteFile("dp.bin", 700, first, 0x22));
-    ASSERT_TRUE(workers.LaunchDisplayPortJob(handle_)) << "job " << int(first);
-    ProgressTick done = RunUntilEnded(workers);
-    EXPECT_EQ(done.end, JobEnd::Completed);
-    EXPECT_TRUE(done.succeeded);
-    WaitForJob();
+    ASSERT_EQ(QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(handle_), QZUVC_RS_SUCCESS) << "job " << int(first);
+    EXPECT_EQ(PollUntilEnded(), QZUVC_JOB_SUCCEEDED);
+    EXPECT_EQ(QZUVC_GET_UPDATE_PROGRESS(), 100.0);
     clock_->Advance(std::chrono::seconds(5));  // the card is back from its reset
   }
   EXPECT_EQ(bus_->DisplayPortEndMarkers(1), 2);
