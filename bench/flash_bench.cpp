@@ -42,7 +42,7 @@ void BM_HostDownloadsOneMiB(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
   for (auto _ : state) {
     auto device = platform->hid->Open(path);
-    DownloadRequest request{kDisplayPortAreaStart, bytes, false, &progress, nullptr, {}};
+    DownloadRequest request{kDisplayPortAreaStart, bytes, false, &progress, nullptr};
     if (!device || !downloadFileToHidDevice(request, *device, *platform->clock)) {
       state.SkipWithError("transfer failed");
       break;

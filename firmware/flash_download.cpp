@@ -235,7 +235,6 @@ bool Transfer::Finish(bool success) {
     request_.status->succeeded = success;
     request_.status->phase = DownloadPhase::Done;
   }
-  if (request_.onOutcome) request_.onOutcome(success);
   Progress(100.0);
   Trace("downloadFileToHidDevice : TASK_UPDATE_COMPLETE ");
   return success;

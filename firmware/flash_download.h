@@ -58,9 +58,6 @@ struct DownloadRequest {
   bool bitstream = false;
   double* progress = nullptr;   // percent: at most 99 until the end, then 100; may be null
   DownloadStatus* status = nullptr;  // may be null
-  // Told the outcome just before the progress is set to its final 100, so whoever watches the
-  // progress finds the outcome already there. May be empty.
-  std::function<void(bool succeeded)> onOutcome;
 };
 
 // What a job running the transfer wants besides: to follow it, to stop it while that is safe, and

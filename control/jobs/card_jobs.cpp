@@ -103,7 +103,6 @@ Status FlashJob::Run() {
   request.bytes = file_.bytes;
   request.progress = &percent_;
   request.status = &status_;
-  request.onOutcome = [this](bool succeeded) { Settle(succeeded); };
   Status failure;
   firmware::DownloadWatch watch;
   watch.failure = &failure;
@@ -146,7 +145,6 @@ Status Xo3Job::Run() {
   Report(progress);
   for (int step = 1; step <= kXo3Steps; ++step) {
     control().platform().clock->Sleep(kXo3StepTime);
-    if (step == kXo3Steps) Settle(outcome.ok());  // before the progress says "done"
     progress.percent += 10.0;
     Report(progress);
   }

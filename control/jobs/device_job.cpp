@@ -58,7 +58,6 @@ bool DeviceJob::Start() {
     return false;
   }
   result_ = JobResult::Running;
-  known_ = JobResult::Running;
   // The thread holds the job until its body has ended, whoever lets go of it meanwhile.
   thread_ = std::thread([self = shared_from_this()] { self->Body(); });
   return true;
@@ -75,7 +74,6 @@ void DeviceJob::Body() {
   } catch (const std::exception& failure) {
     outcome = Status::Failure(std::string("the job stopped: ") + failure.what());
   }
-  Settle(outcome.ok());
   JobProgress last = Progress();
   if (last.phase != JobPhase::Done) {
     last.phase = JobPhase::Done;
@@ -140,11 +138,6 @@ void DeviceJob::Report(const JobProgress& progress) {
     progress_ = progress;
   }
   for (const std::shared_ptr<JobObserver>& observer : observers_) observer->OnProgress(progress);
-}
-
-void DeviceJob::Settle(bool succeeded) {
-  JobResult running = JobResult::Running;
-  known_.compare_exchange_strong(running, succeeded ? JobResult::Succeeded : JobResult::Failed);
 }
 
 // The checks of a job start on a card: no other job on this object, the interface reachable, the

@@ -72,8 +72,7 @@ struct JobProgress {
 };
 
 // How a job stands as a whole. Result() leaves Running only once the job has freed its card, so a
-// caller that reads it may start the next job at once; observers hear a moment earlier
-// (KnownResult): a flash job knows its outcome before its progress takes its final step to 100.
+// caller that reads it may start the next job at once.
 enum class JobResult : int { NotStarted = 0, Running = 1, Succeeded = 2, Failed = 3 };
 
 class JobObserver {
@@ -113,8 +112,6 @@ class DeviceJob : public std::enable_shared_from_this<DeviceJob> {
 
   JobProgress Progress() const;
   JobResult Result() const { return result_; }
-  // The outcome as the job's own thread knows it, before it frees the card: for observers.
-  JobResult KnownResult() const { return known_; }
   // The outcome once Finished (or why Start refused); ok before.
   Status Outcome() const;
 
@@ -139,8 +136,6 @@ class DeviceJob : public std::enable_shared_from_this<DeviceJob> {
   bool Commit();
   // Whether Interrupt was asked: the job looks between its steps.
   bool StopRequested() const { return stopRequested_; }
-  // The outcome is known: KnownResult() says so from now on. Only the first call counts.
-  void Settle(bool succeeded);
 
  private:
   void Body();
@@ -154,7 +149,6 @@ class DeviceJob : public std::enable_shared_from_this<DeviceJob> {
   bool finished_ = false;
   enum class Gate { Open, Cancelled, Committed } gate_ = Gate::Open;
   std::atomic<JobResult> result_{JobResult::NotStarted};
-  std::atomic<JobResult> known_{JobResult::NotStarted};
   std::atomic<bool> stopRequested_{false};
   std::thread::id runner_;
   std::thread thread_;

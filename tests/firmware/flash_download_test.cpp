@@ -91,7 +91,7 @@ class FlashDownloadTest : public testing::SimFixture {
     MarkWire();
     std::ifstream file(path, std::ios::binary);
     bytes_.assign(std::istreambuf_iterator<char>(file), {});
-    DownloadRequest request{start, bytes_, bitstream, &progress_, &status_, {}};
+    DownloadRequest request{start, bytes_, bitstream, &progress_, &status_};
     watcher_ = std::make_unique<ProgressWatchingDevice>(*device_, progress_);
     return downloadFileToHidDevice(request, *watcher_, clock());
   }
