@@ -189,7 +189,7 @@ QStringList ClippedTexts(const QWidget& window) {
 
 class Shots {
  public:
-  Shots(QDir output, QString suffix) : output_(std::move(output)), suffix_(std::move(suffix)) {}
+  Shots(const QDir& output, QString suffix) : output_(output), suffix_(std::move(suffix)) {}
 
   // Saves the window as NAME[SUFFIX].png once `ready` holds; a state that never shows is reported,
   // and the window is saved as it is, so the picture shows what went wrong. So is a text that does
