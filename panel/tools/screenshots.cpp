@@ -357,8 +357,8 @@ QImage WithMessage(QWidget& window, const MessageRequest& request) {
   box.hide();
   QPainter painter(&picture);
   QSize room = picture.deviceIndependentSize().toSize();
-  QPoint at((room.width() - shown.deviceIndependentSize().width()) / 2,
-            (room.height() - shown.deviceIndependentSize().height()) / 2);
+  QPoint at(static_cast<int>((room.width() - shown.deviceIndependentSize().width()) / 2),
+            static_cast<int>((room.height() - shown.deviceIndependentSize().height()) / 2));
   painter.setPen(QColor(61, 90, 128));
   painter.drawPixmap(at, shown);
   painter.drawRect(QRect(at, shown.deviceIndependentSize().toSize()).adjusted(-1, -1, 0, 0));
