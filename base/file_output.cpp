@@ -11,12 +11,13 @@
 #include <optional>
 
 #include "base/regular_file.h"
+#include "base/status.h"
 
 namespace torvel {
 namespace {
 
 bool Fail(std::string* reason, const std::string& path, int error) {
-  if (reason) *reason = path + ": " + std::strerror(error);
+  if (reason) *reason = path + ": " + SystemErrorText(error);
   return false;
 }
 

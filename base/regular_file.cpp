@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/status.h"
+
 namespace torvel {
 namespace {
 
@@ -25,7 +27,7 @@ std::string KindReason(const std::string& path, mode_t mode) {
 
 std::string NotRegularFileReason(const std::string& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? std::string() : path + ": " + std::strerror(errno);
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? std::string() : path + ": " + SystemErrorText(errno);
   return KindReason(path, info.st_mode);
 }
 
@@ -35,12 +37,12 @@ int OpenRegularFile(const std::string& path, int flags, std::string* reason, mod
   if (fd < 0) {
     int error = errno;
     std::string kind = error == ELOOP || error == ENXIO ? NotRegularFileReason(path) : std::string();
-    return Fail(reason, kind.empty() ? path + ": " + std::strerror(error) : kind);
+    return Fail(reason, kind.empty() ? path + ": " + SystemErrorText(error) : kind);
   }
   struct stat info {};
-  std::string kind = ::fstat(fd, &info) == 0 ? KindReason(path, info.st_mode) : path + ": " + std::strerror(errno);
+  std::string kind = ::fstat(fd, &info) == 0 ? KindReason(path, info.st_mode) : path + ": " + SystemErrorText(errno);
   if (kind.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
-  if (kind.empty()) kind = path + ": " + std::strerror(errno);
+  if (kind.empty()) kind = path + ": " + SystemErrorText(errno);
   ::close(fd);
   return Fail(reason, kind);
 }

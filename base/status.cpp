@@ -11,10 +11,15 @@ Status Status::InStep(std::string_view step) const {
   return Status(kind_, std::string(step) + ": " + reason_);
 }
 
+std::string SystemErrorText(int error) {
+  char buffer[128];
+  return ::strerror_r(error, buffer, sizeof(buffer));  // the GNU form: the text, in buffer or a constant
+}
+
 std::string OsErrorText(std::string_view what, int error) {
   std::string text(what);
   text += ": ";
-  text += std::strerror(error);
+  text += SystemErrorText(error);
   if (error == EPIPE || error == ENODEV || error == ENOENT || error == ESHUTDOWN) text += " (device unplugged?)";
   return text;
 }

@@ -40,6 +40,9 @@ class Status {
   std::string reason_;
 };
 
+// strerror's text for error, taken the thread-safe way (strerror may share one buffer between threads).
+std::string SystemErrorText(int error);
+
 // The reason of a failed OS call in the form "<what>: <strerror>"; for EPIPE, ENODEV and ENOENT on a
 // device it adds " (device unplugged?)", the usual cause on a USB bus.
 std::string OsErrorText(std::string_view what, int error);

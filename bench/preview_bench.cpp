@@ -23,8 +23,6 @@
 #include "graph/video_graph.h"
 #include "sim/backends/sim_platform.h"
 
-extern char** environ;
-
 namespace torvel {
 namespace {
 

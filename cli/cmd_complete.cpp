@@ -131,8 +131,8 @@ struct Completer {
       bool matches = true;
       for (std::size_t i = 0; i < typed.size() && matches; ++i) {
         const std::string& token = form.positional[i];
-        std::vector<std::string> words = Split(token, '|');
-        matches = IsPlaceholder(token) || std::find(words.begin(), words.end(), typed[i]) != words.end();
+        std::vector<std::string> choices = Split(token, '|');
+        matches = IsPlaceholder(token) || std::find(choices.begin(), choices.end(), typed[i]) != choices.end();
       }
       if (!matches) continue;
       bool wantsOption = current.starts_with("-");

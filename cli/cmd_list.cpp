@@ -13,7 +13,7 @@ namespace {
 
 struct RecoveryIdentity {
   UsbId ids;
-  const char* meaning;
+  const char* meaning = nullptr;
 };
 
 // Cards without working firmware show up as Cypress devices; each needs `recover` with the ids its

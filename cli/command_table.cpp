@@ -55,6 +55,7 @@ const std::vector<CommandSpec> kCommands = {
     {"edid", "read, write, decode, compare or edit EDIDs",
      {"edid read PORT [-o FILE]", "edid write PORT FILE [--fix-checksums | --force]", "edid decode FILE|PORT [--check]",
       "edid diff A B",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one usage line, in two pieces
       "edid edit IN OUT [--name TEXT] [--serial TEXT] [--address A.B.C.D] [--max-tmds MHZ] [--drop-vic N,N...] "
       "[--keep-vic N,N...] [--max-mode WxH[@HZ]] [--stereo-pcm] [--preferred WxH@HZ]"},
      {{"PORT", "an input: hdmi, vga, dvi, dp or 0-3", C::Words, {"hdmi", "vga", "dvi", "dp"}},
@@ -93,6 +94,7 @@ const std::vector<CommandSpec> kCommands = {
     {"sim", "create and change a simulated bus of cards",
      {"sim init DIR [--model VID_X:PID_Y]... [--cards N] [--hid-interfaces N] [--erase-polls N] [--force]",
       "sim fault DIR [--card N] FAULT", "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp]",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one usage line, in two pieces
       "sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio] "
       "[--tone-amplitude A] [--own-names]",
       "sim brick DIR [--card N] [--programmer | --replug]", "sim replug DIR [--card N]"},

@@ -1,6 +1,7 @@
 #include "cli/flash_progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -35,7 +36,7 @@ std::string Rate(const ProgressSample& sample) {
     return {};
   }
   double rate = static_cast<double>(sample.job.bytesDone) * 1000.0 / static_cast<double>(sample.writingTime.count());
-  int left = static_cast<int>(static_cast<double>(sample.job.bytesTotal - sample.job.bytesDone) / rate + 0.5);
+  int left = static_cast<int>(std::lround(static_cast<double>(sample.job.bytesTotal - sample.job.bytesDone) / rate));
   char text[80];
   std::snprintf(text, sizeof(text), "  %.1f KiB/s  %d:%02d left", rate / 1024.0, left / 60, left % 60);
   return text;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/status.h"
 #include "firmware/firmware_file.h"
 
 namespace torvel::firmware {
@@ -119,12 +120,12 @@ std::string FileProblem(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return "no such file: " + path;
-    return path + ": " + std::strerror(errno);
+    return path + ": " + SystemErrorText(errno);
   }
   if (S_ISDIR(info.st_mode)) return "is a directory: " + path;
   if (!S_ISREG(info.st_mode)) return "not a regular file: " + path;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return path + ": " + std::strerror(errno);
+  if (fd < 0) return path + ": " + SystemErrorText(errno);
   ::close(fd);
   return {};
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/status.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
@@ -26,7 +27,7 @@ Status Refused(FileFault* fault, FileFault kind, std::string reason) {
 
 Status Unopenable(const std::string& path, int error) {
   if (error == ENOENT) return Status::Failure(StatusKind::NotFound, "no such file: " + path);
-  return Status::Failure(StatusKind::InvalidInput, path + ": " + std::strerror(error));
+  return Status::Failure(StatusKind::InvalidInput, path + ": " + SystemErrorText(error));
 }
 
 class FdCloser {
@@ -105,7 +106,7 @@ Status ReadFileOnce(const std::string& path, std::uint64_t limit, std::vector<st
     const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), wanted - bytes.size()));
     const ssize_t got = ::read(fd, chunk.data(), room);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Status::Failure(StatusKind::InvalidInput, path + ": " + std::strerror(errno));
+    if (got < 0) return Status::Failure(StatusKind::InvalidInput, path + ": " + SystemErrorText(errno));
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }

@@ -324,7 +324,7 @@ void DownloadStatus::Reset() {
   failedStep = nullptr;
 }
 
-void StoreProgress(double* progress, double value) {
+void StoreProgress(double* progress, double value) {  // NOLINT(readability-non-const-parameter): written through atomic_ref
   if (progress) std::atomic_ref<double>(*progress).store(value);
 }
 

@@ -14,15 +14,14 @@ _torvelctl() {
     local program=${words[0]}
     command -v "$program" >/dev/null 2>&1 || program=torvelctl
 
-    local IFS=$'\n'
     local -a offered
-    offered=($("$program" __complete "${words[@]:1:cword}" 2>/dev/null))
+    mapfile -t offered < <("$program" __complete "${words[@]:1:cword}" 2>/dev/null)
     COMPREPLY=()
     local word
     for word in "${offered[@]}"; do
         case $word in
-            @file) COMPREPLY+=($(compgen -f -- "$cur")); compopt -o filenames 2>/dev/null ;;
-            @dir) COMPREPLY+=($(compgen -d -- "$cur")); compopt -o filenames 2>/dev/null ;;
+            @file) mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur"); compopt -o filenames 2>/dev/null ;;
+            @dir) mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -d -- "$cur"); compopt -o filenames 2>/dev/null ;;
             *) COMPREPLY+=("$word") ;;
         esac
     done

@@ -77,7 +77,7 @@ Status MyUVCControl::OpenHidLocked() {
 }
 
 int MyUVCControl::ReadI2cData(std::uint8_t* destination, std::uint8_t address, std::uint8_t reg, int count) {
-  auto fail = [&](Status failure) { return Fail(failure.InStep(TransferStep("read", address, reg))); };
+  auto fail = [&](const Status& failure) { return Fail(failure.InStep(TransferStep("read", address, reg))); };
   if (destination == nullptr || count < 0 || count > kMaxReadCount) {
     return fail(Status::Failure(StatusKind::InvalidInput, "a read takes 0 to 37 bytes, not " + std::to_string(count)));
   }
@@ -103,7 +103,7 @@ int MyUVCControl::ReadI2cData(std::uint8_t* destination, std::uint8_t address, s
 }
 
 int MyUVCControl::WriteI2cData(const std::uint8_t* source, int count, std::uint8_t address, std::uint8_t reg) {
-  auto fail = [&](Status failure) { return Fail(failure.InStep(TransferStep("write", address, reg))); };
+  auto fail = [&](const Status& failure) { return Fail(failure.InStep(TransferStep("write", address, reg))); };
   if (count < 0 || count > kMaxWriteCount || (source == nullptr && count > 0)) {
     return fail(Status::Failure(StatusKind::InvalidInput, "a write takes 0 to 33 bytes, not " + std::to_string(count)));
   }
@@ -127,7 +127,7 @@ int MyUVCControl::WriteI2cData(const std::uint8_t* source, int count, std::uint8
 }
 
 void MyUVCControl::ResetDevice() {
-  auto fail = [&](Status failure) { Fail(failure.InStep("reset the card")); };
+  auto fail = [&](const Status& failure) { Fail(failure.InStep("reset the card")); };
   std::unique_ptr<CardLockHold> writeHold;
   if (!cardClaim_.PermitWrite(writeHold, "ResetDevice")) return fail(Status::Failure(StatusKind::Busy, cardClaim_.BusyReason()));
   std::lock_guard lock(bridgeLock_);

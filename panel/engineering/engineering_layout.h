@@ -13,10 +13,10 @@ namespace torvel::panel {
 
 // An icon button of the table (a Custom item whose text is its tool tip): its picture and its place.
 struct EngineeringIcon {
-  int id;
-  int icon;         // asset id
-  int besideField;  // 0: at `topLeft`; otherwise placed right of this field, in `slot` 0 or 1
-  int slot;
+  int id = 0;
+  int icon = 0;         // asset id
+  int besideField = 0;  // 0: at `topLeft`; otherwise placed right of this field, in `slot` 0 or 1
+  int slot = 0;
   QPoint topLeft;   // pixels, when not beside a field
   QSize size;
 };

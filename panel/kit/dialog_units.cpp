@@ -47,7 +47,7 @@ QWidget* FindDialogItem(QWidget* dialog, int id) {
 }
 
 int FontPixelHeight(int pointSize, int dpi) {
-  return static_cast<int>(std::abs(pointSize) * static_cast<double>(dpi) / 72.0 + 0.5);
+  return static_cast<int>(std::lround(std::abs(pointSize) * static_cast<double>(dpi) / 72.0));
 }
 
 QFont TemplateQFont(const std::optional<TemplateFont>& font, int dpi) {

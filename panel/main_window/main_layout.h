@@ -16,11 +16,11 @@
 namespace torvel::panel {
 
 struct IconButtonSpec {
-  int id;
-  int icon;        // asset id
+  int id = 0;
+  int icon = 0;    // asset id
   QPoint topLeft;  // pixels in the window
   QSize size;
-  const char* toolTip;  // nullptr: none
+  const char* toolTip = nullptr;  // none
 };
 
 struct FrameSpec {

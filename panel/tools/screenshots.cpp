@@ -194,7 +194,7 @@ QStringList ClippedTexts(const QWidget& window) {
 
 class Shots {
  public:
-  Shots(QDir output, QString suffix) : output_(std::move(output)), suffix_(std::move(suffix)) {}
+  Shots(const QDir& output, QString suffix) : output_(output), suffix_(std::move(suffix)) {}
 
   // Saves the window as NAME[SUFFIX].png once `ready` holds; a state that never shows is reported,
   // and the window is saved as it is, so the picture shows what went wrong. So is a text that does
@@ -362,8 +362,8 @@ QImage WithMessage(QWidget& window, const MessageRequest& request) {
   box.hide();
   QPainter painter(&picture);
   QSize room = picture.deviceIndependentSize().toSize();
-  QPoint at((room.width() - shown.deviceIndependentSize().width()) / 2,
-            (room.height() - shown.deviceIndependentSize().height()) / 2);
+  QPoint at(static_cast<int>((room.width() - shown.deviceIndependentSize().width()) / 2),
+            static_cast<int>((room.height() - shown.deviceIndependentSize().height()) / 2));
   painter.setPen(QColor(61, 90, 128));
   painter.drawPixmap(at, shown);
   painter.drawRect(QRect(at, shown.deviceIndependentSize().toSize()).adjusted(-1, -1, 0, 0));

@@ -16,13 +16,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/linux/flock_holder.h"
 #include "platform/linux/linux_backends.h"
 
 namespace torvel::linux_backend {
 namespace {
 
-std::string OsError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string OsError(const std::string& what, int error) { return what + ": " + SystemErrorText(error); }
 
 // Letters, digits, '.', '-' and '_' stay; anything else (a '/' in a serial) becomes '_', so a key
 // never names a file outside the directory.

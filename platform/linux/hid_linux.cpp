@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/status.h"
 #include "base/text.h"
 #include "platform/linux/linux_backends.h"
 #include "platform/linux/port_path_order.h"
@@ -36,7 +37,7 @@ bool HidapiReady() {
 // "<what>: <strerror>", with a hint where the error is how a vanished hidraw node answers. A stall
 // (EPIPE) is the card refusing a request, not a lost card, so it gets no hint.
 std::string HidrawErrorText(const std::string& what, int error) {
-  std::string text = what + ": " + std::strerror(error);
+  std::string text = what + ": " + SystemErrorText(error);
   if (error == ENODEV || error == ENOENT || error == ESHUTDOWN) text += " (device unplugged?)";
   return text;
 }
@@ -193,7 +194,7 @@ class HidrawDevice final : public HidDevice {
     int descriptorSize = 0;
     if (ioctl(fd_, HIDIOCGRDESCSIZE, &descriptorSize) < 0) {
       int error = errno;
-      lastError_ = std::string(what) + " string of " + path_ + ": HIDIOCGRDESCSIZE: " + std::strerror(error);
+      lastError_ = std::string(what) + " string of " + path_ + ": HIDIOCGRDESCSIZE: " + SystemErrorText(error);
       return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/status.h"
 #include "platform/linux/linux_backends.h"
 
 namespace torvel::linux_backend {
@@ -93,19 +94,19 @@ class UdevSubscription final : public UsbHotplugSubscription {
   // missing netlink socket or a refused filter leaves us without one.
   void Start() {
     if (!context_) {
-      lastError_ = std::string("udev_new: ") + std::strerror(errno);
+      lastError_ = std::string("udev_new: ") + SystemErrorText(errno);
       return;
     }
     MonitorPtr monitor(udev_monitor_new_from_netlink(context_.get(), "udev"), udev_monitor_unref);
     if (!monitor) {
-      lastError_ = std::string("udev monitor on netlink: ") + std::strerror(errno);
+      lastError_ = std::string("udev monitor on netlink: ") + SystemErrorText(errno);
       return;
     }
     int result = udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "usb", "usb_device");
     if (result >= 0) result = udev_monitor_enable_receiving(monitor.get());
     if (result < 0) {
       // libudev returns negative errno values here.
-      lastError_ = std::string("udev monitor on subsystem usb: ") + std::strerror(-result);
+      lastError_ = std::string("udev monitor on subsystem usb: ") + SystemErrorText(-result);
       return;
     }
     monitor_ = std::move(monitor);

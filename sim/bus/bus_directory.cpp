@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file_output.h"
+#include "base/status.h"
 #include "sim/bus/state_store.h"
 #include "sim/bus/wire_log.h"
 
@@ -100,7 +101,7 @@ std::string StartNewBus(const std::string& directory, std::string* error) {
   for (const fs::path& path : unfinished) AbandonNewBus(path.string());
   std::string built = directory + "/" + std::string(kNewBusPrefix) + std::to_string(::getpid());
   if (::mkdir(built.c_str(), 0700) != 0) {
-    Fail(error, built + ": " + std::strerror(errno));
+    Fail(error, built + ": " + SystemErrorText(errno));
     return {};
   }
   return built;

@@ -13,11 +13,12 @@
 
 #include "base/file_output.h"
 #include "base/regular_file.h"
+#include "base/status.h"
 
 namespace torvel::sim {
 namespace {
 
-std::string ErrnoText(const std::string& what, int error = errno) { return what + ": " + std::strerror(error); }
+std::string ErrnoText(const std::string& what, int error = errno) { return what + ": " + SystemErrorText(error); }
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;

@@ -10,6 +10,7 @@
 
 #include "base/hex.h"
 #include "base/regular_file.h"
+#include "base/status.h"
 #include "sim/bus/bus_directory.h"
 
 namespace torvel::sim {
@@ -36,7 +37,7 @@ bool AppendToFile(const std::string& path, const std::string& text, std::string&
     }
   }
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) reason = path + ": " + std::strerror(error);
+  if (error != 0) reason = path + ": " + SystemErrorText(error);
   return error == 0;
 }
 
@@ -74,7 +75,7 @@ std::string CtrlLine(std::uint8_t requestType, std::uint8_t request, std::uint16
   return line;
 }
 
-void WireBatch::Add(int card, std::string line) {
+void WireBatch::Add(int card, const std::string& line) {
   std::string& lines = pending_[card];
   lines += line;
   lines += '\n';

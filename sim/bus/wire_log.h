@@ -22,7 +22,7 @@ std::string CtrlLine(std::uint8_t requestType, std::uint8_t request, std::uint16
 
 class WireBatch {
  public:
-  void Add(int card, std::string line);
+  void Add(int card, const std::string& line);
   // Appends the collected lines to their cards' logs and forgets them. False when a log could not
   // be written (the remaining logs are still written); the first such failure of the process is
   // told on stderr, once.

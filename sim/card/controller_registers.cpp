@@ -20,7 +20,7 @@ constexpr std::uint8_t kFlagHdcp = 0x08;
 
 // ---- Reads -------------------------------------------------------------------------------------
 
-Bytes Stored(const CardState& card, std::uint8_t reg, Bytes fallback) {
+Bytes Stored(const CardState& card, std::uint8_t reg, const Bytes& fallback) {
   auto found = card.registers.find(reg);
   return found == card.registers.end() ? fallback : found->second;
 }
@@ -116,7 +116,7 @@ void SaveSettings(CardState& card) {
 // ---- The register map --------------------------------------------------------------------------
 
 struct RegisterRow {
-  std::uint8_t reg;
+  std::uint8_t reg = 0;
   Bytes (*read)(const CardState&, const CardModel&) = nullptr;  // null: not readable
   bool extendedOnly = false;                                    // readable only on models with it
   bool (*accepts)(Data) = nullptr;                              // null: not writable

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/regular_file.h"
+#include "base/status.h"
 #include "sim/bus/bus_directory.h"
 
 namespace torvel::sim {
@@ -60,7 +61,7 @@ class ImageFile {
   }
 
  private:
-  std::string Reason() const { return path_ + ": " + std::strerror(errno); }
+  std::string Reason() const { return path_ + ": " + SystemErrorText(errno); }
 
   std::string path_;
   std::string openFailure_;

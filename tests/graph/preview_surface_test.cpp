@@ -105,7 +105,7 @@ TEST_F(PreviewSurfaceGraphTest, FramesArriveAtTheSizeTheOwnerSets) {
     return sizes.empty() ? std::make_pair(0, 0) : sizes.back();
   };
   CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
-  std::wstring name = L"";
+  std::wstring name;
   ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
   ASSERT_TRUE(graph.Run());
   ASSERT_TRUE(WaitFor([&] { return notices >= 3; }));
@@ -140,7 +140,7 @@ bool Near(std::uint32_t rgb, std::uint32_t expected) {
 TEST_F(PreviewSurfaceGraphTest, AResizedSurfaceIsFollowedWithThePictureLetterBoxed) {
   PreviewSurface surface(320, 180);
   CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
-  std::wstring name = L"";
+  std::wstring name;
   ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
   ASSERT_TRUE(graph.Run());
   struct Case {
@@ -173,7 +173,7 @@ TEST_F(PreviewSurfaceGraphTest, AResizedSurfaceIsFollowedWithThePictureLetterBox
 TEST_F(PreviewSurfaceGraphTest, MirroringTurnsTheBarsRound) {
   PreviewSurface surface(320, 180);
   CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
-  std::wstring name = L"";
+  std::wstring name;
   ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
   ASSERT_TRUE(graph.Run());
   auto leftBarIs = [&](std::uint32_t colour) {

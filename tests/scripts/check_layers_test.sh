@@ -10,7 +10,7 @@ failures=0
 # A tree whose includes all point down, with the registry reaching up to sim/ and tests reaching anywhere;
 # inside control/, the rooms include down to the bridge and up to the facade's header.
 plant_clean_tree() {
-  rm -rf "$root"/* && mkdir -p "$root"/{base,platform,sim,firmware,graph,control/{bridge,jobs,capi},cli,tests/graph}
+  rm -rf "${root:?}"/* && mkdir -p "$root"/{base,platform,sim,firmware,graph,control/{bridge,jobs,capi},cli,tests/graph}
   echo '#pragma once' >"$root/base/status.h"
   printf '#include "base/status.h"\n' >"$root/platform/clock.h"
   printf '#include "platform/clock.h"\n#include "sim/sim_bus.h"\n' >"$root/platform/registry.cpp"

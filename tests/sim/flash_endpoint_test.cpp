@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"5 bytes with a length", true, Kind::Output, {0x04, 0x10, 0x00, 0x00, 0x01}, ""},
         RefusedCase{"end marker of 4 bytes", true, Kind::Output, {0x04, 0x10, 0x00, 0x00}, ""},
         RefusedCase{"end marker of 6 bytes", true, Kind::Output, {0x04, 0x10, 0x00, 0x00, 0x00, 0x00}, ""}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) {
-      std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<RefusedCase>& test) {  // not "info": the macro's own parameter
+      std::string name = test.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });

@@ -139,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"reply without request", Kind::Input, ReplyBuffer(), "IN 0a 37 ->"},
         RefusedCase{"unknown input report", Kind::Input, Bytes(37, 0x0B), "IN 0b 37 ->"},
         RefusedCase{"unknown feature report", Kind::Feature, {0x02, 0x00}, ""}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) {
-      std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<RefusedCase>& test) {  // not "info": the macro's own parameter
+      std::string name = test.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
