@@ -137,7 +137,7 @@ TEST_F(StateDirectoryProblemsTest, ADirectoryOthersCanWriteIntoIsRefused) {
     EXPECT_EQ(error.reason(), expected);
     EXPECT_EQ(SimBench::Open(path, clock_, &error), nullptr) << c.name;
     EXPECT_EQ(error.reason(), expected);
-    EXPECT_EQ(MissingBusReason(path), expected);
+    EXPECT_EQ(BusPresent(path).reason(), expected);
   }
 }
 
