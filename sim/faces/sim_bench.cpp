@@ -306,10 +306,7 @@ std::vector<std::uint8_t> SimBench::ReadFlash(int card, std::uint32_t address, s
   std::vector<std::uint8_t> bytes;
   core_->Ask([&](Session& session) {
     if (!session.HasCard(card)) return false;
-    FlashMemory memory(FlashPath(core_->directory(), card));
-    std::optional<std::vector<std::uint8_t>> read = memory.Read(address, length, nullptr);
-    if (read) bytes = std::move(*read);
-    return read.has_value();
+    return FlashMemory(FlashPath(core_->directory(), card)).Read(address, length, bytes).ok();
   });
   return bytes;
 }
@@ -337,7 +334,7 @@ bool SimBench::Brick(int card, BrickMode mode) {
     bool erased = true;
     bool found = ForCards(session, card, [&](int number) {
       CardState& state = session.Card(number);
-      erased = FlashMemory(FlashPath(core_->directory(), number)).EraseSector(0, nullptr) && erased;
+      erased = FlashMemory(FlashPath(core_->directory(), number)).EraseSector(0).ok() && erased;
       state.factoryImage = false;
       if (state.presence == Presence::Present) TakeOffBus(session, number, Presence::Unplugged);
       PutOnBus(session, number, RunModeOf(mode));
