@@ -102,7 +102,7 @@ int RunInit(Context& context, Args args) {
   }
   const std::string& directory = options.positional[0];
   // The cards of a bus hold what was written to them; only a deliberate --force throws that away.
-  if (!force && sim::MissingBusReason(directory).empty()) {
+  if (!force && sim::BusPresent(directory).ok()) {
     return context.Fail(kExitBadInput, directory + " already holds a simulated bus (--force replaces it)");
   }
   if (Status made = sim::SimBench::Init(directory, init); !made.ok()) {

@@ -23,10 +23,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kErasedChunk = 1u << 20;
 constexpr std::string_view kNewBusPrefix = ".new-bus.tmp.";  // + the building process's id
 
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
+// The reason of a failed filesystem step on `path`.
+Status Failed(const std::string& path, const std::error_code& code) { return Status::Failure(path + ": " + code.message()); }
 
 bool IsCardDirectory(const fs::directory_entry& entry) {
   std::string name = entry.path().filename().string();
@@ -42,22 +40,22 @@ bool IsNewBusFolder(const fs::directory_entry& entry) {
 
 // The entries of `directory` that `wanted` picks.
 template <typename Pick>
-bool Entries(const std::string& directory, Pick wanted, std::vector<fs::path>& found, std::string* error) {
+Status Entries(const std::string& directory, Pick wanted, std::vector<fs::path>& found) {
   std::error_code code;
   fs::directory_iterator entry(directory, code);
   for (; !code && entry != fs::directory_iterator(); entry.increment(code)) {
     if (wanted(*entry)) found.push_back(entry->path());
   }
-  return !code || Fail(error, directory + ": " + code.message());
+  return code ? Failed(directory, code) : Status();
 }
 
-bool MoveAll(const std::vector<fs::path>& paths, const fs::path& into, std::string* error) {
+Status MoveAll(const std::vector<fs::path>& paths, const fs::path& into) {
   for (const fs::path& path : paths) {
     std::error_code code;
     fs::rename(path, into / path.filename(), code);
-    if (code) return Fail(error, path.string() + ": " + code.message());
+    if (code) return Failed(path.string(), code);
   }
-  return true;
+  return {};
 }
 
 // Writes `count` erased chunks to `fd`; errno is set when it returns false.
@@ -71,9 +69,16 @@ bool WriteErased(int fd, std::size_t count) {
 
 // The erased image is written whole or not at all, a chunk at a time: a 16 MiB buffer per card would
 // cost more than the writing.
-bool CreateErasedFlash(const std::string& path, std::string* error) {
-  return WriteWholeFileFrom(path, [](int fd) { return WriteErased(fd, kFlashSize / kErasedChunk); }, error,
-                            Durability::System, FileRole::State);
+Status CreateErasedFlash(const std::string& path) {
+  std::string reason;
+  bool written = WriteWholeFileFrom(path, [](int fd) { return WriteErased(fd, kFlashSize / kErasedChunk); }, &reason,
+                                    Durability::System, FileRole::State);
+  return written ? Status() : Status::Failure(reason);
+}
+
+Status CreateEmptyFile(const std::string& path) {
+  std::string reason;
+  return WriteWholeFile(path, {}, &reason, Durability::System, FileRole::State) ? Status() : Status::Failure(reason);
 }
 
 }  // namespace
@@ -86,44 +91,43 @@ std::string WireLogPath(const std::string& directory, int card) { return CardDir
 
 std::string FlashPath(const std::string& directory, int card) { return CardDirectory(directory, card) + "/flash.bin"; }
 
-bool CreateCardFiles(const std::string& directory, int card, std::string* error) {
+Status CreateCardFiles(const std::string& directory, int card) {
   std::string folder = CardDirectory(directory, card);
   std::error_code code;
   fs::create_directories(folder, code);
-  if (code) return Fail(error, folder + ": " + code.message());
-  return WriteWholeFile(WireLogPath(directory, card), {}, error, Durability::System, FileRole::State) &&
-         CreateErasedFlash(FlashPath(directory, card), error);
+  if (code) return Failed(folder, code);
+  if (Status log = CreateEmptyFile(WireLogPath(directory, card)); !log.ok()) return log;
+  return CreateErasedFlash(FlashPath(directory, card));
 }
 
-std::string StartNewBus(const std::string& directory, std::string* error) {
+Status StartNewBus(const std::string& directory, std::string& built) {
+  built.clear();
   std::vector<fs::path> unfinished;
-  if (!Entries(directory, IsNewBusFolder, unfinished, error)) return {};
+  if (Status listed = Entries(directory, IsNewBusFolder, unfinished); !listed.ok()) return listed;
   for (const fs::path& path : unfinished) AbandonNewBus(path.string());
-  std::string built = directory + "/" + std::string(kNewBusPrefix) + std::to_string(::getpid());
-  if (::mkdir(built.c_str(), 0700) != 0) {
-    Fail(error, built + ": " + SystemErrorText(errno));
-    return {};
-  }
-  return built;
+  std::string folder = directory + "/" + std::string(kNewBusPrefix) + std::to_string(::getpid());
+  if (::mkdir(folder.c_str(), 0700) != 0) return Status::Failure(folder + ": " + SystemErrorText(errno));
+  built = folder;
+  return {};
 }
 
-bool MoveNewBusIntoPlace(const std::string& directory, const std::string& built, std::string* error) {
+Status MoveNewBusIntoPlace(const std::string& directory, const std::string& built) {
   std::vector<fs::path> oldCards, newCards;
-  if (!Entries(directory, IsCardDirectory, oldCards, error) || !Entries(built, IsCardDirectory, newCards, error)) {
-    return false;
-  }
+  if (Status listed = Entries(directory, IsCardDirectory, oldCards); !listed.ok()) return listed;
+  if (Status listed = Entries(built, IsCardDirectory, newCards); !listed.ok()) return listed;
   // From here until bus.json is renamed the directory holds no bus, never a mix of two.
   std::string retired = built + "/retired";
   std::error_code code;
   fs::remove(BusJsonPath(directory), code);
-  if (code) return Fail(error, BusJsonPath(directory) + ": " + code.message());
+  if (code) return Failed(BusJsonPath(directory), code);
   fs::create_directory(retired, code);
-  if (code) return Fail(error, retired + ": " + code.message());
-  if (!MoveAll(oldCards, retired, error) || !MoveAll(newCards, directory, error)) return false;
+  if (code) return Failed(retired, code);
+  if (Status moved = MoveAll(oldCards, retired); !moved.ok()) return moved;
+  if (Status moved = MoveAll(newCards, directory); !moved.ok()) return moved;
   fs::rename(BusJsonPath(built), BusJsonPath(directory), code);
-  if (code) return Fail(error, BusJsonPath(directory) + ": " + code.message());
+  if (code) return Failed(BusJsonPath(directory), code);
   AbandonNewBus(built);
-  return true;
+  return {};
 }
 
 void AbandonNewBus(const std::string& built) {

@@ -1,9 +1,11 @@
 // The per-card files of a state directory, card<N>/wire.log and card<N>/flash.bin, and how a new bus
-// takes the place of the old one. Nothing here throws: every failure is a false with its reason.
+// takes the place of the old one. Nothing here throws: every failure is a Status with its reason.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+#include "base/status.h"
 
 namespace torvel::sim {
 
@@ -16,7 +18,7 @@ std::string FlashPath(const std::string& directory, int card);
 
 // Creates card<N>/ with an empty wire.log and an erased flash.bin (every byte 0xFF, written out).
 // Each file appears whole or not at all: a full disk leaves no short flash.bin behind.
-bool CreateCardFiles(const std::string& directory, int card, std::string* error);
+Status CreateCardFiles(const std::string& directory, int card);
 
 // A new bus is built in a folder of its own inside the state directory and then moved into place by
 // renames alone: an init that fails, or is killed, while it writes 16 MiB per card leaves the previous
@@ -24,12 +26,12 @@ bool CreateCardFiles(const std::string& directory, int card, std::string* error)
 // made under the directory's lock, so no other init is building at the same time.
 
 // Makes an empty folder to build the new bus in, after removing the unfinished folders of inits that
-// were killed. Its path, or empty with the reason.
-std::string StartNewBus(const std::string& directory, std::string* error);
+// were killed. Its path in `built`, when it succeeds.
+Status StartNewBus(const std::string& directory, std::string& built);
 
 // Replaces the bus of `directory` (bus.json and every card<N>/) by the one built in `built`, bus.json
 // last, then removes `built` with the old cards in it.
-bool MoveNewBusIntoPlace(const std::string& directory, const std::string& built, std::string* error);
+Status MoveNewBusIntoPlace(const std::string& directory, const std::string& built);
 
 // Removes a folder StartNewBus made (after a failure); errors are ignored, the next init retries.
 void AbandonNewBus(const std::string& built);

@@ -288,7 +288,7 @@ json ToJson(const BusState& state) {
           {"journal", {{"sequence", state.journal.sequence}, {"events", std::move(events)}}}};
 }
 
-bool FromJson(const json& document, BusState& state, std::string* error) {
+Status FromJson(const json& document, BusState& state) {
   try {
     BusState parsed;
     parsed.resetDelayMs = document.value("reset_delay_ms", kDefaultResetDelayMs);
@@ -304,10 +304,9 @@ bool FromJson(const json& document, BusState& state, std::string* error) {
       }
     }
     state = std::move(parsed);
-    return true;
+    return {};
   } catch (const std::exception& failure) {
-    if (error) *error = std::string("not a simulated bus: ") + failure.what();
-    return false;
+    return Status::Failure(StatusKind::InvalidInput, std::string("not a simulated bus: ") + failure.what());
   }
 }
 

@@ -41,6 +41,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/status.h"
 #include "sim/bus/bus_types.h"
 #include "sim/model/run_modes.h"
 
@@ -164,7 +165,7 @@ std::string MakeInstanceId(UsbIds ids, const std::string& serial, int number);
 void RecordEvent(BusJournal& journal, int card, bool arrival, UsbIds ids);
 
 nlohmann::ordered_json ToJson(const BusState& state);
-// False with a reason when the document is not a bus.
-bool FromJson(const nlohmann::ordered_json& document, BusState& state, std::string* error);
+// Fails (InvalidInput) with the reason when the document is not a bus; `state` is then unchanged.
+Status FromJson(const nlohmann::ordered_json& document, BusState& state);
 
 }  // namespace torvel::sim

@@ -1,6 +1,6 @@
 // The values the simulated bus speaks in, shared by its rooms and its two faces (sim_wire.h, sim_bench.h):
-// what a card sees and shows, how a broken one enumerates, the setup of a control request, the
-// options of a new bus and the entries of its hotplug journal.
+// what a card sees and shows, how a broken one enumerates, the setup of a control request and what it
+// came to, the options of a new bus and the entries of its hotplug journal.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/product_ids.h"
+#include "base/status.h"
 
 namespace torvel::sim {
 
@@ -73,6 +74,12 @@ struct ControlSetup {
 
 inline constexpr int kControlRefused = -1;   // the card stalled the request
 inline constexpr int kControlNoAnswer = -2;  // the card did not answer; a host waits out its timeout
+
+// What a vendor request on a card's control endpoint came to.
+struct ControlResult {
+  int transferred = kControlRefused;  // bytes transferred, or kControlRefused / kControlNoAnswer
+  Status status;                      // the reason when `transferred` is negative
+};
 
 inline constexpr int kMaxCards = 127;        // devices one USB bus can hold
 inline constexpr int kMaxHidInterfaces = 8;  // HID interfaces one simulated card may expose

@@ -20,33 +20,48 @@ namespace {
 
 std::string ErrnoText(const std::string& what, int error = errno) { return what + ": " + SystemErrorText(error); }
 
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
+Status Unusable(std::string reason) { return Status::Failure(StatusKind::InvalidInput, std::move(reason)); }
+
+// A file the simulator keeps, opened as OpenRegularFile does; -1 with the reason in `status`.
+int OpenStateFile(const std::string& path, int flags, Status& status) {
+  std::string reason;
+  int fd = OpenRegularFile(path, flags, &reason);
+  if (fd < 0) status = Status::Failure(reason);
+  return fd;
 }
 
 // The whole of bus.json, refused above kMaxBusJsonSize (also when it grows while being read).
-bool ReadBusJson(const std::string& path, std::string& text, std::string* error) {
-  int fd = OpenRegularFile(path, O_RDONLY, error);
-  if (fd < 0) return false;
+Status ReadBusJson(const std::string& path, std::string& text) {
+  Status status;
+  int fd = OpenStateFile(path, O_RDONLY, status);
+  if (fd < 0) return status;
   text.clear();
   const std::string tooLarge = path + ": larger than any simulated bus (" + std::to_string(kMaxBusJsonSize) + " bytes)";
   struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 || Fail(error, ErrnoText(path));
-  if (ok && static_cast<std::uint64_t>(info.st_size) > kMaxBusJsonSize) ok = Fail(error, tooLarge);
+  if (::fstat(fd, &info) != 0) {
+    status = Status::Failure(ErrnoText(path));
+  } else if (static_cast<std::uint64_t>(info.st_size) > kMaxBusJsonSize) {
+    status = Unusable(tooLarge);
+  }
   char buffer[65536];
-  for (ssize_t got; ok && (got = ::read(fd, buffer, sizeof(buffer))) != 0;) {
+  for (ssize_t got; status.ok() && (got = ::read(fd, buffer, sizeof(buffer))) != 0;) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      ok = Fail(error, ErrnoText(path));
+      status = Status::Failure(ErrnoText(path));
     } else if (text.size() + static_cast<std::size_t>(got) > kMaxBusJsonSize) {
-      ok = Fail(error, tooLarge);
+      status = Unusable(tooLarge);
     } else {
       text.append(buffer, static_cast<std::size_t>(got));
     }
   }
   ::close(fd);
-  return ok;
+  return status;
+}
+
+// What is at `path`, when it is there but no regular file.
+Status RegularFile(const std::string& path) {
+  std::string reason = NotRegularFileReason(path);
+  return reason.empty() ? Status() : Unusable(std::move(reason));
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -55,27 +70,30 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 
 std::string BusJsonPath(const std::string& directory) { return directory + "/bus.json"; }
 
-std::string MissingBusReason(const std::string& directory) {
+Status BusPresent(const std::string& directory) {
   struct stat info {};
   if (::stat(directory.c_str(), &info) != 0) {
-    if (errno == ENOENT) return "simulator directory " + directory + " does not exist";
-    return ErrnoText("simulator directory " + directory);
+    if (errno == ENOENT) return Status::Failure(StatusKind::NotFound, "simulator directory " + directory + " does not exist");
+    return Status::Failure(ErrnoText("simulator directory " + directory));
   }
-  if (!S_ISDIR(info.st_mode)) return "simulator directory " + directory + " is not a directory";
-  if (std::string shared = UnsharedDirectoryReason(directory); !shared.empty()) return shared;
+  if (!S_ISDIR(info.st_mode)) return Unusable("simulator directory " + directory + " is not a directory");
+  if (Status shared = UnsharedDirectory(directory); !shared.ok()) return shared;
   std::string path = BusJsonPath(directory);
   if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return "no simulated bus in " + directory + " (no bus.json; 'torvelctl sim init' makes one)";
-    return ErrnoText(path);
+    if (errno == ENOENT) {
+      return Status::Failure(StatusKind::NotFound,
+                             "no simulated bus in " + directory + " (no bus.json; 'torvelctl sim init' makes one)");
+    }
+    return Status::Failure(ErrnoText(path));
   }
-  return NotRegularFileReason(path);
+  return RegularFile(path);
 }
 
-std::string UnsharedDirectoryReason(const std::string& directory) {
+Status UnsharedDirectory(const std::string& directory) {
   struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return ErrnoText("simulator directory " + directory);
-  if (info.st_uid != ::geteuid()) return "simulator directory " + directory + " belongs to another user";
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "simulator directory " + directory + " is writable by other users";
+  if (::stat(directory.c_str(), &info) != 0) return Status::Failure(ErrnoText("simulator directory " + directory));
+  if (info.st_uid != ::geteuid()) return Unusable("simulator directory " + directory + " belongs to another user");
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Unusable("simulator directory " + directory + " is writable by other users");
   return {};
 }
 
@@ -83,17 +101,17 @@ FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileLock::Lock(std::string* error) {
+Status FileLock::Lock() {
   if (fd_ < 0) {
-    std::string path = directory_ + "/bus.lock";
-    fd_ = OpenRegularFile(path, O_RDWR | O_CREAT, error);
-    if (fd_ < 0) return false;
+    Status opened;
+    fd_ = OpenStateFile(directory_ + "/bus.lock", O_RDWR | O_CREAT, opened);
+    if (fd_ < 0) return opened;
   }
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    return Fail(error, ErrnoText(directory_ + "/bus.lock"));
+    return Status::Failure(ErrnoText(directory_ + "/bus.lock"));
   }
-  return true;
+  return {};
 }
 
 void FileLock::Unlock() {
@@ -105,58 +123,56 @@ bool StateStore::Stamp::operator==(const Stamp& other) const {
          SameTime(modified, other.modified) && SameTime(changed, other.changed);
 }
 
-std::optional<StateStore::Stamp> StateStore::ReadStamp(std::string* error) const {
+Status StateStore::ReadStamp(Stamp& stamp) const {
   std::string path = BusJsonPath(directory_);
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    Fail(error, errno == ENOENT ? "no simulated bus in " + directory_ : ErrnoText(path));
-    return std::nullopt;
+    if (errno == ENOENT) return Status::Failure(StatusKind::NotFound, "no simulated bus in " + directory_);
+    return Status::Failure(ErrnoText(path));
   }
-  if (!S_ISREG(info.st_mode)) {
-    Fail(error, NotRegularFileReason(path));
-    return std::nullopt;
-  }
-  return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  if (!S_ISREG(info.st_mode)) return Unusable(NotRegularFileReason(path));
+  stamp = Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  return {};
 }
 
-BusState* StateStore::Load(std::string* error) {
-  std::optional<Stamp> now = ReadStamp(error);
-  if (!now) {
+Status StateStore::Load(BusState*& state) {
+  state = nullptr;
+  Stamp now{};
+  if (Status status = ReadStamp(now); !status.ok()) {
     stamp_.reset();
-    return nullptr;
+    return status;
   }
-  if (stamp_ && *stamp_ == *now) return &cache_;
-  stamp_.reset();
-  std::string path = BusJsonPath(directory_);
-  std::string text;
-  if (!ReadBusJson(path, text, error)) return nullptr;
-  nlohmann::ordered_json document = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (document.is_discarded() || !document.is_object()) {
-    Fail(error, path + ": not valid JSON");
-    return nullptr;
+  if (!stamp_ || !(*stamp_ == now)) {
+    stamp_.reset();
+    std::string path = BusJsonPath(directory_);
+    std::string text;
+    if (Status read = ReadBusJson(path, text); !read.ok()) return read;
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return Unusable(path + ": not valid JSON");
+    if (Status parsed = FromJson(document, cache_); !parsed.ok()) return parsed.InStep(path);
+    stamp_ = now;
   }
-  std::string reason;
-  if (!FromJson(document, cache_, &reason)) {
-    Fail(error, path + ": " + reason);
-    return nullptr;
-  }
-  stamp_ = now;
-  return &cache_;
+  state = &cache_;
+  return {};
 }
 
-bool StateStore::Save(const BusState& state, std::string* error) {
+Status StateStore::Save(const BusState& state) {
   stamp_.reset();
   std::string text;
   try {
     text = ToJson(state).dump(2) + "\n";
   } catch (const std::exception& failure) {  // a text that is not UTF-8 has no JSON form
-    return Fail(error, BusJsonPath(directory_) + ": the bus cannot be written as JSON: " + failure.what());
+    return Unusable(BusJsonPath(directory_) + ": the bus cannot be written as JSON: " + failure.what());
   }
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  if (!WriteWholeFile(BusJsonPath(directory_), bytes, error, Durability::System, FileRole::State)) return false;
+  std::string reason;
+  if (!WriteWholeFile(BusJsonPath(directory_), bytes, &reason, Durability::System, FileRole::State)) {
+    return Status::Failure(reason);
+  }
   if (&state != &cache_) cache_ = state;
-  stamp_ = ReadStamp(nullptr);
-  return true;
+  Stamp written{};
+  if (ReadStamp(written).ok()) stamp_ = written;
+  return {};
 }
 
 }  // namespace torvel::sim

@@ -3,7 +3,7 @@
 // Every request of every card goes through here, so loading is cheap: the parsed bus is kept and
 // read again only when bus.json changed on disk (device, inode, size, modification and change
 // times). Saves replace the file atomically (a temporary file, checked, then renamed), so a reader
-// never meets half a bus. Nothing here throws: every failure is a false or null with its reason.
+// never meets half a bus. Nothing here throws: every failure is a Status with its reason.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
 #include "sim/bus/bus_state.h"
 
 namespace torvel::sim {
@@ -23,15 +24,14 @@ inline constexpr std::uint64_t kMaxBusJsonSize = 64u << 20;
 
 std::string BusJsonPath(const std::string& directory);
 
-// Why `directory` holds no bus.json to open, checked without creating, locking or reading anything:
-// the directory is missing, is not a directory or cannot be looked into, is not one to keep a bus in
-// (UnsharedDirectoryReason), or bus.json is missing or not a regular file. Empty when bus.json is there.
-std::string MissingBusReason(const std::string& directory);
+// Whether `directory` holds a bus.json to open, checked without creating, locking or reading anything:
+// not when the directory or bus.json is missing (NotFound), the directory is not one, cannot be looked
+// into or is not one to keep a bus in (UnsharedDirectory), or bus.json is not a regular file.
+Status BusPresent(const std::string& directory);
 
-// Why the existing directory `directory` is not one to keep a bus in: it belongs to another user, or
-// other users may write into it, and so put links or FIFOs where the simulator's files go. Empty when
-// it is this user's alone.
-std::string UnsharedDirectoryReason(const std::string& directory);
+// Whether the existing directory `directory` is one to keep a bus in: not when it belongs to another
+// user, or other users may write into it, and so put links or FIFOs where the simulator's files go.
+Status UnsharedDirectory(const std::string& directory);
 
 // An exclusive flock on <directory>/bus.lock. Locks of separate FileLock objects exclude each
 // other, in one process or several.
@@ -42,10 +42,10 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Blocks until the lock is held; creates the lock file when needed. False with the reason
+  // Blocks until the lock is held; creates the lock file when needed. Fails with the reason
   // ("<dir>/bus.lock: Permission denied", "<dir>/bus.lock is a symbolic link") when the lock file
   // cannot be opened or locked.
-  bool Lock(std::string* error);
+  Status Lock();
   void Unlock();
 
  private:
@@ -57,12 +57,12 @@ class StateStore {
  public:
   explicit StateStore(std::string directory) : directory_(std::move(directory)) {}
 
-  // The bus as on disk, from the cache when bus.json has not changed. The caller may edit it and
-  // then Save. Null with a reason when the directory holds no readable, valid bus.
-  BusState* Load(std::string* error);
+  // The bus as on disk in `state`, from the cache when bus.json has not changed. The caller may edit
+  // it and then Save. Fails, `state` null, when the directory holds no readable, valid bus.
+  Status Load(BusState*& state);
 
   // Writes the state as bus.json and remembers it as the cached version.
-  bool Save(const BusState& state, std::string* error);
+  Status Save(const BusState& state);
 
   // Drops the cache; the next Load reads the file.
   void Forget() { stamp_.reset(); }
@@ -76,7 +76,7 @@ class StateStore {
     timespec changed;
     bool operator==(const Stamp& other) const;
   };
-  std::optional<Stamp> ReadStamp(std::string* error) const;
+  Status ReadStamp(Stamp& stamp) const;
 
   std::string directory_;
   std::optional<Stamp> stamp_;  // of the file the cache holds; empty: no cache

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/hex.h"
+#include "base/status.h"
 #include "base/regular_file.h"
 #include "base/status.h"
 #include "sim/bus/bus_directory.h"
@@ -22,10 +23,11 @@ std::string Prefixed(std::string_view word, std::span<const std::uint8_t> bytes)
   return line;
 }
 
-// False with the reason when the lines could not all be appended.
-bool AppendToFile(const std::string& path, const std::string& text, std::string& reason) {
+// Fails with the reason when the lines could not all be appended.
+Status AppendToFile(const std::string& path, const std::string& text) {
+  std::string reason;
   int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, &reason);
-  if (fd < 0) return false;
+  if (fd < 0) return Status::Failure(reason);
   int error = 0;
   for (std::size_t done = 0; done < text.size() && error == 0;) {
     ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
@@ -37,8 +39,8 @@ bool AppendToFile(const std::string& path, const std::string& text, std::string&
     }
   }
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) reason = path + ": " + SystemErrorText(error);
-  return error == 0;
+  if (error != 0) return Status::Failure(path + ": " + SystemErrorText(error));
+  return {};
 }
 
 // A log that cannot be written is told once per process: the cards go on working, and a warning per
@@ -84,9 +86,9 @@ void WireBatch::Add(int card, const std::string& line) {
 bool WireBatch::Flush(const std::string& directory) {
   bool ok = true;
   for (const auto& [card, lines] : pending_) {
-    std::string reason;
-    if (AppendToFile(WireLogPath(directory, card), lines, reason)) continue;
-    WarnOnce(reason);
+    Status appended = AppendToFile(WireLogPath(directory, card), lines);
+    if (appended.ok()) continue;
+    WarnOnce(appended.reason());
     ok = false;
   }
   pending_.clear();

@@ -13,8 +13,8 @@ int HidInterfacesOnBus(const CardState& card) { return card.mode == RunMode::Nor
 
 RunMode PowerOnMode(const CardState& card, const std::string& flashPath) {
   if (card.factoryImage) return RunMode::Normal;
-  std::optional<std::vector<std::uint8_t>> start = FlashMemory(flashPath).Read(0, 2, nullptr);
-  bool image = start && (*start)[0] == 'C' && (*start)[1] == 'Y';
+  std::vector<std::uint8_t> start;
+  bool image = FlashMemory(flashPath).Read(0, 2, start).ok() && start[0] == 'C' && start[1] == 'Y';
   return image ? RunMode::Normal : RunMode::BootLoader;
 }
 

@@ -160,20 +160,16 @@ std::optional<std::vector<std::uint8_t>> ReadControllerRegister(const CardState&
   return row->read(card, model);
 }
 
-bool WriteControllerRegister(CardState& card, std::uint8_t reg, std::span<const std::uint8_t> data,
-                             std::string* error) {
+Status WriteControllerRegister(CardState& card, std::uint8_t reg, std::span<const std::uint8_t> data) {
   const RegisterRow* row = FindRow(reg);
-  if (!row || !row->accepts) {
-    if (error) *error = RegisterName(reg) + " is not writable";
-    return false;
-  }
+  if (!row || !row->accepts) return Status::Failure(StatusKind::InvalidInput, RegisterName(reg) + " is not writable");
   if (!row->accepts(data)) {
-    if (error) *error = RegisterName(reg) + " refused " + (data.empty() ? "an empty value" : "the value " + HexBytes(data));
-    return false;
+    return Status::Failure(StatusKind::InvalidInput,
+                           RegisterName(reg) + " refused " + (data.empty() ? "an empty value" : "the value " + HexBytes(data)));
   }
   card.registers[reg].assign(data.begin(), data.end());
   if (row->action) row->action(card);
-  return true;
+  return {};
 }
 
 }  // namespace torvel::sim

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "sim/bus/bus_state.h"
 
 namespace torvel::sim {
@@ -17,9 +18,8 @@ inline constexpr std::uint8_t kControllerAddress = 0x55;
 // (on this model). A read of n bytes returns the block cut or zero-padded to n.
 std::optional<std::vector<std::uint8_t>> ReadControllerRegister(const CardState& card, std::uint8_t reg);
 
-// Writes `data` to register `reg`: false with the reason when the register is not writable or
-// refuses the value; otherwise the value is kept and the register's action recorded.
-bool WriteControllerRegister(CardState& card, std::uint8_t reg, std::span<const std::uint8_t> data,
-                             std::string* error);
+// Writes `data` to register `reg`: fails (InvalidInput) with the reason when the register is not
+// writable or refuses the value; otherwise the value is kept and the register's action recorded.
+Status WriteControllerRegister(CardState& card, std::uint8_t reg, std::span<const std::uint8_t> data);
 
 }  // namespace torvel::sim

@@ -7,11 +7,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool Fail(std::string* error, std::string reason) {
-  if (error) *error = std::move(reason);
-  return false;
-}
-
 bool ChunkRefused(const CardState& card, std::uint8_t address, std::uint8_t reg) {
   return card.faults.refusedEdidChunks.contains({address, reg});
 }
@@ -34,13 +29,12 @@ std::optional<std::vector<std::uint8_t>> ReadEdidChunk(const CardState& card, st
   return bytes;
 }
 
-bool WriteEdidChunk(CardState& card, std::uint8_t address, std::uint8_t reg, std::span<const std::uint8_t> data,
-                    std::string* error) {
+Status WriteEdidChunk(CardState& card, std::uint8_t address, std::uint8_t reg, std::span<const std::uint8_t> data) {
   auto memory = card.edid.find(address);
-  if (memory == card.edid.end()) return Fail(error, "no EDID memory at " + HexByteName(address));
-  if (ChunkRefused(card, address, reg)) return Fail(error, ChunkName(address, reg) + " refused");
+  if (memory == card.edid.end()) return Status::Failure(StatusKind::NotFound, "no EDID memory at " + HexByteName(address));
+  if (ChunkRefused(card, address, reg)) return Status::Failure(ChunkName(address, reg) + " refused");
   for (std::size_t i = 0; i < data.size(); ++i) memory->second[(reg + i) % kEdidMemorySize] = data[i];
-  return true;
+  return {};
 }
 
 }  // namespace torvel::sim

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "sim/bus/bus_state.h"
 #include "sim/model/factory_edid.h"
 
@@ -22,9 +23,8 @@ bool EdidMemoryAnswers(const CardState& card, std::uint8_t address);
 // The memory's bytes from offset `reg` on, wrapping; nullopt when that chunk is refused.
 std::optional<std::vector<std::uint8_t>> ReadEdidChunk(const CardState& card, std::uint8_t address, std::uint8_t reg);
 
-// Stores `data` (at most 33 bytes, as one bridge write carries) from offset `reg` on; false with the
-// reason when the chunk is refused.
-bool WriteEdidChunk(CardState& card, std::uint8_t address, std::uint8_t reg, std::span<const std::uint8_t> data,
-                    std::string* error);
+// Stores `data` (at most 33 bytes, as one bridge write carries) from offset `reg` on; fails with the
+// reason when there is no memory at `address` (NotFound) or the chunk is refused.
+Status WriteEdidChunk(CardState& card, std::uint8_t address, std::uint8_t reg, std::span<const std::uint8_t> data);
 
 }  // namespace torvel::sim

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "base/status.h"
 #include "sim/bus/bus_session.h"
 
 namespace torvel::sim {
@@ -33,9 +34,9 @@ inline constexpr std::uint8_t kEraseStatusReport = 0x06;
 
 // Starts erasing 64 KiB sector `sector`: under the erase-never-finishes fault the erase hangs and
 // erases nothing; otherwise the sector is set to 0xFF and the engine stays busy for the bus's
-// erase_busy_polls status requests, or until (erase_busy_polls + 1) × 100 ms have passed. False with
+// erase_busy_polls status requests, or until (erase_busy_polls + 1) × 100 ms have passed. Fails with
 // the reason when an erase is running already or the flash cannot be written.
-bool StartSectorErase(Session& session, int card, std::uint32_t sector, std::string* error);
+Status StartSectorErase(Session& session, int card, std::uint32_t sector);
 
 // Ends the erases whose time is up, on every card; called at the start of each bus call.
 void FinishDueErases(Session& session);
@@ -43,20 +44,19 @@ void FinishDueErases(Session& session);
 // One erase status request: true while an erase runs. Each request counts toward the busy polls.
 bool PollEraseBusy(Session& session, int card);
 
-// Programs (ANDs) `data` into the flash from `address` on; false with the reason when the range
+// Programs (ANDs) `data` into the flash from `address` on; fails with the reason when the range
 // leaves the flash or the image cannot be written.
-bool ProgramFlash(Session& session, int card, std::uint32_t address, std::span<const std::uint8_t> data,
-                  std::string* error);
+Status ProgramFlash(Session& session, int card, std::uint32_t address, std::span<const std::uint8_t> data);
 
 class FlashEndpoint {
  public:
 
-  // Each takes one report for card `card` (on the bus, present); false with the reason when the card
-  // refuses it, in which case nothing changed.
-  bool SetMode(Session& session, int card, std::span<const std::uint8_t> report, std::string* error);
-  bool EraseSector(Session& session, int card, std::span<const std::uint8_t> report, std::string* error);
-  bool EraseStatus(Session& session, int card, std::span<std::uint8_t> buffer, std::string* error);
-  bool WritePage(Session& session, int card, std::span<const std::uint8_t> report, std::string* error);
+  // Each takes one report for card `card` (on the bus, present); fails with the reason when the card
+  // refuses it (InvalidInput for a malformed report), in which case nothing changed.
+  Status SetMode(Session& session, int card, std::span<const std::uint8_t> report);
+  Status EraseSector(Session& session, int card, std::span<const std::uint8_t> report);
+  Status EraseStatus(Session& session, int card, std::span<std::uint8_t> buffer);
+  Status WritePage(Session& session, int card, std::span<const std::uint8_t> report);
 };
 
 }  // namespace torvel::sim

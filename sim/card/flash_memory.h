@@ -7,11 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "sim/bus/bus_directory.h"  // FlashPath
 
 namespace torvel::sim {
@@ -23,16 +23,17 @@ class FlashMemory {
  public:
   explicit FlashMemory(std::string path) : path_(std::move(path)) {}
 
-  // Sets sector `sector` (0-255) to 0xFF. False with the reason when the image cannot be written.
-  bool EraseSector(std::uint32_t sector, std::string* error);
+  // Sets sector `sector` (0-255) to 0xFF. Fails when the sector leaves the flash (InvalidInput) or
+  // the image cannot be written.
+  Status EraseSector(std::uint32_t sector);
 
-  // ANDs `data` into the flash from `address` on. False when the range leaves the flash or the
-  // image cannot be read or written.
-  bool Program(std::uint32_t address, std::span<const std::uint8_t> data, std::string* error);
+  // ANDs `data` into the flash from `address` on. Fails when the range leaves the flash
+  // (InvalidInput) or the image cannot be read or written.
+  Status Program(std::uint32_t address, std::span<const std::uint8_t> data);
 
-  // `length` bytes from `address`; nullopt with the reason when the range leaves the flash or the
-  // image cannot be read.
-  std::optional<std::vector<std::uint8_t>> Read(std::uint32_t address, std::size_t length, std::string* error) const;
+  // `length` bytes from `address` into `bytes`; fails, `bytes` unchanged, when the range leaves the
+  // flash (InvalidInput) or the image cannot be read.
+  Status Read(std::uint32_t address, std::size_t length, std::vector<std::uint8_t>& bytes) const;
 
  private:
   std::string path_;

@@ -22,14 +22,18 @@ constexpr std::size_t kMaxPageWrite = 2048;
 constexpr std::uint32_t kSectors = 256;
 constexpr std::uint32_t kPages = 65536;
 
-int Refuse(std::string* error, std::string reason) {
-  if (error) *error = std::move(reason);
-  return kControlRefused;
+// The card stalls a request it cannot parse (InvalidInput) or refuses in its present state.
+ControlResult Refuse(std::string reason, StatusKind kind = StatusKind::InvalidInput) {
+  return {kControlRefused, Status::Failure(kind, std::move(reason))};
 }
 
-int Silent(std::string* error, std::string reason) {
-  if (error) *error = std::move(reason);
-  return kControlNoAnswer;
+ControlResult Silent(std::string reason) { return {kControlNoAnswer, Status::Failure(std::move(reason))}; }
+
+ControlResult Transferred(std::size_t bytes) { return {static_cast<int>(bytes), Status()}; }
+
+// What a flash step came to: nothing transferred, or refused with its reason.
+ControlResult Done(const Status& status, std::size_t bytes = 0) {
+  return status.ok() ? Transferred(bytes) : ControlResult{kControlRefused, status};
 }
 
 std::string Hex32(std::uint32_t value) {
@@ -43,82 +47,78 @@ std::string RequestName(const ControlSetup& setup) {
 }
 
 // The flash programmer: erase and its status (0xC4), page writes (0xC2).
-int Programmer(Session& session, int card, const ControlSetup& setup, Data data, std::string* error) {
+ControlResult Programmer(Session& session, int card, const ControlSetup& setup, Data data) {
   CardState& state = session.Card(card);
   if (setup.request == kProgrammerEraseRequest && setup.requestType == kOut) {
-    if (setup.value != 1 || !data.empty()) return Refuse(error, "sector erase takes value 1 and no data");
-    if (setup.index >= kSectors) return Refuse(error, "sector " + std::to_string(setup.index) + " beyond the flash");
-    return StartSectorErase(session, card, setup.index, error) ? 0 : kControlRefused;
+    if (setup.value != 1 || !data.empty()) return Refuse("sector erase takes value 1 and no data");
+    if (setup.index >= kSectors) return Refuse("sector " + std::to_string(setup.index) + " beyond the flash");
+    return Done(StartSectorErase(session, card, setup.index));
   }
   if (setup.request == kProgrammerEraseRequest && setup.requestType == kIn) {
-    if (setup.value != 0 || data.size() != 1) return Refuse(error, "erase status takes value 0 and 1 byte");
-    if (setup.index >= kSectors) return Refuse(error, "sector " + std::to_string(setup.index) + " beyond the flash");
+    if (setup.value != 0 || data.size() != 1) return Refuse("erase status takes value 0 and 1 byte");
+    if (setup.index >= kSectors) return Refuse("sector " + std::to_string(setup.index) + " beyond the flash");
     data[0] = PollEraseBusy(session, card) ? 1 : 0;
-    return 1;
+    return Transferred(1);
   }
   if (setup.request == kProgrammerWriteRequest && setup.requestType == kOut) {
     if (setup.value != 0 || data.empty() || data.size() > kMaxPageWrite) {
-      return Refuse(error, "page write takes value 0 and 1 to 2048 bytes");
+      return Refuse("page write takes value 0 and 1 to 2048 bytes");
     }
     std::uint32_t first = setup.index;
     std::uint32_t last = first + static_cast<std::uint32_t>((data.size() - 1) / kFlashPageSize);
-    if (last >= kPages) return Refuse(error, "page write beyond the flash");
-    if (state.flash.EraseBusy()) return Refuse(error, "page write refused: an erase is running");
+    if (last >= kPages) return Refuse("page write beyond the flash");
+    if (state.flash.EraseBusy()) return Refuse("page write refused: an erase is running", StatusKind::Failed);
     for (std::uint32_t page = first; page <= last; ++page) {
       if (state.faults.refusedPages.contains(static_cast<int>(page))) {
-        return Refuse(error, "page " + HexNumber(page, 4) + " refused");
+        return Refuse("page " + HexNumber(page, 4) + " refused", StatusKind::Failed);
       }
     }
-    return ProgramFlash(session, card, first * kFlashPageSize, data, error) ? static_cast<int>(data.size())
-                                                                            : kControlRefused;
+    return Done(ProgramFlash(session, card, first * kFlashPageSize, data), data.size());
   }
-  return Refuse(error, "the flash programmer takes no " + RequestName(setup));
+  return Refuse("the flash programmer takes no " + RequestName(setup));
 }
 
 }  // namespace
 
-int Fx3Endpoints::ControlTransfer(Session& session, int card, const ControlSetup& setup, Data data,
-                                  std::string* error) {
+ControlResult Fx3Endpoints::ControlTransfer(Session& session, int card, const ControlSetup& setup, Data data) {
   session.wire.Add(card, CtrlLine(setup.requestType, setup.request, setup.value, setup.index, data));
-  int result = Answer(session, card, setup, data, error);
+  ControlResult result = Answer(session, card, setup, data);
   CountRequest(session, card);
   return result;
 }
 
-int Fx3Endpoints::Answer(Session& session, int card, const ControlSetup& setup, Data data, std::string* error) {
+ControlResult Fx3Endpoints::Answer(Session& session, int card, const ControlSetup& setup, Data data) {
   const CardState& state = session.Card(card);
-  if (state.mode == RunMode::NeedsReplug) {
-    return Silent(error, "no answer: the device must be unplugged and plugged again");
-  }
+  if (state.mode == RunMode::NeedsReplug) return Silent("no answer: the device must be unplugged and plugged again");
   if (setup.requestType != kOut && setup.requestType != kIn) {
-    return Refuse(error, "request type " + HexByteName(setup.requestType) + " not taken");
+    return Refuse("request type " + HexByteName(setup.requestType) + " not taken");
   }
   switch (state.mode) {
     case RunMode::BootLoader:
-      if (state.faults.bootLoaderSilent) return Silent(error, "no answer from the boot loader");
-      return BootLoader(session, card, setup, data, error);
+      if (state.faults.bootLoaderSilent) return Silent("no answer from the boot loader");
+      return BootLoader(session, card, setup, data);
     case RunMode::FlashProgrammer:
-      return Programmer(session, card, setup, data, error);
+      return Programmer(session, card, setup, data);
     default:
-      return Refuse(error, "the card's firmware takes no " + RequestName(setup));
+      return Refuse("the card's firmware takes no " + RequestName(setup));
   }
 }
 
-int Fx3Endpoints::BootLoader(Session& session, int card, const ControlSetup& setup, Data data, std::string* error) {
-  if (setup.request != kBootLoaderRequest) return Refuse(error, "the boot loader takes no " + RequestName(setup));
+ControlResult Fx3Endpoints::BootLoader(Session& session, int card, const ControlSetup& setup, Data data) {
+  if (setup.request != kBootLoaderRequest) return Refuse("the boot loader takes no " + RequestName(setup));
   std::uint32_t address = static_cast<std::uint32_t>(setup.index) << 16 | setup.value;
   Fx3Ram& ram = RamOf(session, card);
   if (setup.requestType == kOut && data.empty()) {
-    if (!ram.Loaded(address)) return Refuse(error, "no loaded code at " + Hex32(address));
+    if (!ram.Loaded(address)) return Refuse("no loaded code at " + Hex32(address), StatusKind::Failed);
     StartFromRam(session, card);
-    return 0;
+    return Transferred(0);
   }
   if (data.empty() || data.size() > kMaxRamTransfer) {
-    return Refuse(error, "RAM transfer of " + std::to_string(data.size()) + " bytes, at most 4096");
+    return Refuse("RAM transfer of " + std::to_string(data.size()) + " bytes, at most 4096");
   }
   bool done = setup.requestType == kOut ? ram.Write(address, data) : ram.Read(address, data);
-  if (!done) return Refuse(error, std::to_string(data.size()) + " bytes at " + Hex32(address) + " leave the RAM");
-  return static_cast<int>(data.size());
+  if (!done) return Refuse(std::to_string(data.size()) + " bytes at " + Hex32(address) + " leave the RAM");
+  return Transferred(data.size());
 }
 
 Fx3Ram& Fx3Endpoints::RamOf(const Session& session, int card) {

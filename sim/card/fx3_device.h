@@ -41,8 +41,7 @@ inline constexpr std::uint8_t kProgrammerWriteRequest = 0xC2;
 class Fx3Endpoints {
  public:
   // One request to card `card`, which must be on the bus; see SimWire::ControlTransfer.
-  int ControlTransfer(Session& session, int card, const ControlSetup& setup, std::span<std::uint8_t> data,
-                      std::string* error);
+  ControlResult ControlTransfer(Session& session, int card, const ControlSetup& setup, std::span<std::uint8_t> data);
 
  private:
   struct Ram {
@@ -50,9 +49,8 @@ class Fx3Endpoints {
     Fx3Ram bytes;
   };
 
-  int Answer(Session& session, int card, const ControlSetup& setup, std::span<std::uint8_t> data, std::string* error);
-  int BootLoader(Session& session, int card, const ControlSetup& setup, std::span<std::uint8_t> data,
-                 std::string* error);
+  ControlResult Answer(Session& session, int card, const ControlSetup& setup, std::span<std::uint8_t> data);
+  ControlResult BootLoader(Session& session, int card, const ControlSetup& setup, std::span<std::uint8_t> data);
   Fx3Ram& RamOf(const Session& session, int card);
 
   std::map<int, Ram> ram_;

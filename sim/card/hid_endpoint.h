@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/status.h"
 #include "sim/bus/bus_session.h"
 #include "sim/card/flash_endpoint.h"
 
@@ -20,11 +21,12 @@ namespace torvel::sim {
 
 class HidEndpoints {
  public:
-  bool Output(Session& session, int card, int hidInterface, std::span<const std::uint8_t> report,
-              std::string* error);
-  bool Input(Session& session, int card, int hidInterface, std::span<std::uint8_t> buffer, std::string* error);
-  bool Feature(Session& session, int card, int hidInterface, std::span<const std::uint8_t> report,
-               std::string* error);
+  // Each takes one report (or fills one buffer) for interface `hidInterface` of card `card`; fails
+  // with the reason when the card cannot receive it (NotFound) or refuses it (InvalidInput for a
+  // malformed report).
+  Status Output(Session& session, int card, int hidInterface, std::span<const std::uint8_t> report);
+  Status Input(Session& session, int card, int hidInterface, std::span<std::uint8_t> buffer);
+  Status Feature(Session& session, int card, int hidInterface, std::span<const std::uint8_t> report);
 
  private:
   struct PendingRead {
@@ -33,10 +35,10 @@ class HidEndpoints {
   };
   using Key = std::pair<int, int>;  // card, interface
 
-  bool ReadRequest(Session& session, Key key, std::span<const std::uint8_t> report, std::string* error);
-  bool Write(Session& session, int card, std::span<const std::uint8_t> report, std::string* error);
-  bool Reset(Session& session, int card, std::span<const std::uint8_t> report, std::string* error);
-  bool Reply(Session& session, Key key, std::span<std::uint8_t> buffer, std::string* error);
+  Status ReadRequest(Session& session, Key key, std::span<const std::uint8_t> report);
+  Status Write(Session& session, int card, std::span<const std::uint8_t> report);
+  Status Reset(Session& session, int card, std::span<const std::uint8_t> report);
+  Status Reply(Session& session, Key key, std::span<std::uint8_t> buffer);
 
   FlashEndpoint flash_;
   std::map<Key, PendingRead> pending_;

@@ -17,17 +17,17 @@ std::optional<std::size_t> BlockOfHeader(std::uint8_t header) {
 
 std::optional<std::vector<std::uint8_t>> ReadToneMapDevice(const CardState&, std::uint8_t) { return std::nullopt; }
 
-bool WriteToneMapDevice(CardState& card, std::uint8_t reg, std::span<const std::uint8_t> data, std::string* error) {
+Status WriteToneMapDevice(CardState& card, std::uint8_t reg, std::span<const std::uint8_t> data) {
   std::optional<std::size_t> block = BlockOfHeader(reg);
   if (!block || data.size() != kBlockSize) {
-    if (error) *error = "tone-map block refused (header " + std::to_string(reg) + ", " + std::to_string(data.size()) + " bytes)";
-    return false;
+    return Status::Failure(StatusKind::InvalidInput, "tone-map block refused (header " + std::to_string(reg) + ", " +
+                                                         std::to_string(data.size()) + " bytes)");
   }
   // Blocks not yet received read as 0xFF so a partial upload does not look like a table.
   if (card.toneMapStream.size() != kEntries) card.toneMapStream.assign(kEntries, 0xFF);
   if (*block == 0) card.toneMapHighBits = reg;
   std::copy(data.begin(), data.end(), card.toneMapStream.begin() + static_cast<std::ptrdiff_t>(*block * kBlockSize));
-  return true;
+  return {};
 }
 
 std::vector<std::int16_t> DecodeToneMap(const CardState& card) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "sim/bus/bus_state.h"
 
 namespace torvel::sim {
@@ -19,7 +20,7 @@ std::optional<std::vector<std::uint8_t>> ReadToneMapDevice(const CardState& card
 
 // Takes one block: header 0-3 is block 0 (the header carries bits 8-9 of the first entry), header
 // 8b + 3 is block b (1-31). Any other header, or a block that is not 32 bytes, is refused.
-bool WriteToneMapDevice(CardState& card, std::uint8_t reg, std::span<const std::uint8_t> data, std::string* error);
+Status WriteToneMapDevice(CardState& card, std::uint8_t reg, std::span<const std::uint8_t> data);
 
 // The table the device holds: entry 0 from the high bits and the first byte, then each entry the
 // previous one plus a signed 8-bit difference from the stream. The stream carries the differences

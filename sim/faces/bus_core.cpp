@@ -66,9 +66,8 @@ std::shared_ptr<BusCore> BusCore::Open(const std::string& directory, Clock& cloc
   Status status;
   std::shared_ptr<BusCore> core;
   try {
-    if (std::string missing = MissingBusReason(directory); !missing.empty()) {
-      status = Status::Failure(missing);
-    } else {
+    status = BusPresent(directory);
+    if (status.ok()) {
       core = std::make_shared<BusCore>(directory, clock);
       status = core->Run([](Session&) { return Status(); });
     }
@@ -82,8 +81,7 @@ std::shared_ptr<BusCore> BusCore::Open(const std::string& directory, Clock& cloc
 
 Status BusCore::Run(const std::function<Status(Session&)>& fn) {
   std::lock_guard guard(mutex_);
-  std::string error;
-  if (!lock_.Lock(&error)) return Status::Failure(error);
+  if (Status locked = lock_.Lock(); !locked.ok()) return locked;
   Status result;
   try {
     result = RunLocked(fn);
@@ -96,17 +94,16 @@ Status BusCore::Run(const std::function<Status(Session&)>& fn) {
 }
 
 Status BusCore::RunLocked(const std::function<Status(Session&)>& fn) {
-  std::string error;
-  BusState* state = store_.Load(&error);
-  if (!state) return Status::Failure(error);
+  BusState* state = nullptr;
+  if (Status loaded = store_.Load(state); !loaded.ok()) return loaded;
   WireBatch wire;
   Session session{*state, wire, clock_.EpochMilliseconds(), directory_};
   ReturnDueCards(session);
   FinishDueErases(session);
   Status result = fn(session);
-  if (session.dirty && !store_.Save(*state, &error)) {
+  if (Status saved = session.dirty ? store_.Save(*state) : Status(); !saved.ok()) {
     store_.Forget();
-    result = Status::Failure(error);
+    result = saved;
   }
   wire.Flush(directory_);
   return result;

@@ -55,7 +55,4 @@ class BusCore {
 // What an exception escaping a bus call becomes: a failure with its text. Only inside a catch.
 Status Escaped();
 
-// A bool with the reason an older call left in `error` as a Status.
-inline Status StatusOf(bool ok, const std::string& error) { return ok ? Status() : Status::Failure(error); }
-
 }  // namespace torvel::sim

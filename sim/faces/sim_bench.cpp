@@ -17,11 +17,6 @@
 namespace torvel::sim {
 namespace {
 
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
-
 std::string SerialOf(int card) {
   char serial[16];
   std::snprintf(serial, sizeof(serial), "TV%06d", card);
@@ -67,7 +62,7 @@ bool ForCards(Session& session, int card, Action action) {
   return true;
 }
 
-bool MakeDirectory(const std::string& directory, std::string* error) {
+Status MakeDirectory(const std::string& directory) {
   namespace fs = std::filesystem;
   std::error_code code;
   fs::file_status status = fs::status(directory, code);
@@ -78,33 +73,34 @@ bool MakeDirectory(const std::string& directory, std::string* error) {
       fs::permissions(directory, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, code);
     }
   } else if (!code && !fs::is_directory(status)) {
-    return Fail(error, "simulator directory " + directory + " is not a directory");
+    return Status::Failure(StatusKind::InvalidInput, "simulator directory " + directory + " is not a directory");
   }
-  if (code) return Fail(error, "simulator directory " + directory + ": " + code.message());
-  std::string shared = UnsharedDirectoryReason(directory);
-  return shared.empty() || Fail(error, shared);
+  if (code) return Status::Failure("simulator directory " + directory + ": " + code.message());
+  return UnsharedDirectory(directory);
 }
 
-bool BuildBus(const std::string& built, const InitOptions& options, BusState& state, std::string* error) {
+Status BuildBus(const std::string& built, const InitOptions& options, BusState& state) {
   for (int number = 1; number <= options.cards; ++number) {
     state.cards.push_back(FreshCard(options, number));
-    if (!CreateCardFiles(built, number, error)) return false;
+    if (Status created = CreateCardFiles(built, number); !created.ok()) return created;
   }
-  return StateStore(built).Save(state, error);
+  return StateStore(built).Save(state);
 }
 
 // The new bus is built aside and moved into place, so that a failure leaves the previous one.
-bool InitLocked(const std::string& directory, const InitOptions& options, std::string* error) {
+Status InitLocked(const std::string& directory, const InitOptions& options) {
   BusState state;
   state.eraseBusyPolls = options.eraseBusyPolls;
   // Sequence numbers carry on, so a hotplug watcher of the old bus does not miss the new one's events.
   StateStore store(directory);
-  if (const BusState* previous = store.Load(nullptr)) state.journal.sequence = previous->journal.sequence;
-  std::string built = StartNewBus(directory, error);
-  if (built.empty()) return false;
-  if (BuildBus(built, options, state, error) && MoveNewBusIntoPlace(directory, built, error)) return true;
-  AbandonNewBus(built);
-  return false;
+  BusState* previous = nullptr;
+  if (store.Load(previous).ok()) state.journal.sequence = previous->journal.sequence;
+  std::string built;
+  if (Status started = StartNewBus(directory, built); !started.ok()) return started;
+  Status done = BuildBus(built, options, state);
+  if (done.ok()) done = MoveNewBusIntoPlace(directory, built);
+  if (!done.ok()) AbandonNewBus(built);
+  return done;
 }
 
 }  // namespace
@@ -114,7 +110,6 @@ SimBench::SimBench(std::shared_ptr<BusCore> core)
 SimBench::~SimBench() = default;
 
 Status SimBench::Init(const std::string& directory, const InitOptions& options) {
-  std::string error;
   if (options.cards < 0 || options.cards > kMaxCards) {
     return Status::Failure("card count out of range 0.." + std::to_string(kMaxCards));
   }
@@ -123,12 +118,12 @@ Status SimBench::Init(const std::string& directory, const InitOptions& options) 
   }
   if (options.eraseBusyPolls < 0) return Status::Failure("erase busy polls must not be negative");
   try {
-    if (!MakeDirectory(directory, &error)) return Status::Failure(error);
+    if (Status made = MakeDirectory(directory); !made.ok()) return made;
     FileLock lock(directory);
-    if (!lock.Lock(&error)) return Status::Failure(error);
-    bool ok = InitLocked(directory, options, &error);
+    if (Status locked = lock.Lock(); !locked.ok()) return locked;
+    Status done = InitLocked(directory, options);
     lock.Unlock();
-    return StatusOf(ok, error);
+    return done;
   } catch (...) {
     return Escaped();
   }
@@ -140,15 +135,15 @@ std::unique_ptr<SimBench> SimBench::Open(const std::string& directory, Clock& cl
 }
 
 Status SimBench::Check(const std::string& directory) {
-  std::string error;
   try {
-    if (std::string missing = MissingBusReason(directory); !missing.empty()) return Status::Failure(missing);
+    if (Status present = BusPresent(directory); !present.ok()) return present;
     FileLock lock(directory);
-    if (!lock.Lock(&error)) return Status::Failure(error);
+    if (Status locked = lock.Lock(); !locked.ok()) return locked;
     StateStore store(directory);
-    bool usable = store.Load(&error) != nullptr;
+    BusState* state = nullptr;
+    Status usable = store.Load(state);
     lock.Unlock();
-    return StatusOf(usable, error);
+    return usable;
   } catch (...) {
     return Escaped();
   }
@@ -311,10 +306,7 @@ std::vector<std::uint8_t> SimBench::ReadFlash(int card, std::uint32_t address, s
   std::vector<std::uint8_t> bytes;
   core_->Ask([&](Session& session) {
     if (!session.HasCard(card)) return false;
-    FlashMemory memory(FlashPath(core_->directory(), card));
-    std::optional<std::vector<std::uint8_t>> read = memory.Read(address, length, nullptr);
-    if (read) bytes = std::move(*read);
-    return read.has_value();
+    return FlashMemory(FlashPath(core_->directory(), card)).Read(address, length, bytes).ok();
   });
   return bytes;
 }
@@ -342,7 +334,7 @@ bool SimBench::Brick(int card, BrickMode mode) {
     bool erased = true;
     bool found = ForCards(session, card, [&](int number) {
       CardState& state = session.Card(number);
-      erased = FlashMemory(FlashPath(core_->directory(), number)).EraseSector(0, nullptr) && erased;
+      erased = FlashMemory(FlashPath(core_->directory(), number)).EraseSector(0).ok() && erased;
       state.factoryImage = false;
       if (state.presence == Presence::Present) TakeOffBus(session, number, Presence::Unplugged);
       PutOnBus(session, number, RunModeOf(mode));

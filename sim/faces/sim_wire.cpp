@@ -53,41 +53,30 @@ Status SimWire::HidOutput(int card, int hidInterface, std::span<const std::uint8
   if (std::optional<int> page = PageOfWrite(report)) {
     core_->WaitWhileHeld(card, [&](const CardFaults& faults) { return faults.heldPage == *page; });
   }
-  return core_->Run([&](Session& session) {
-    std::string error;
-    return StatusOf(core_->endpoints.Output(session, card, hidInterface, report, &error), error);
-  });
+  return core_->Run([&](Session& session) { return core_->endpoints.Output(session, card, hidInterface, report); });
 }
 
 Status SimWire::HidInput(int card, int hidInterface, std::span<std::uint8_t> buffer) {
-  return core_->Run([&](Session& session) {
-    std::string error;
-    return StatusOf(core_->endpoints.Input(session, card, hidInterface, buffer, &error), error);
-  });
+  return core_->Run([&](Session& session) { return core_->endpoints.Input(session, card, hidInterface, buffer); });
 }
 
 Status SimWire::HidFeature(int card, int hidInterface, std::span<const std::uint8_t> report) {
   if (report.size() == 2 && report[0] == kFlashModeReport && report[1] == 1) {
     core_->WaitWhileHeld(card, [](const CardFaults& faults) { return faults.holdFlashMode; });
   }
-  return core_->Run([&](Session& session) {
-    std::string error;
-    return StatusOf(core_->endpoints.Feature(session, card, hidInterface, report, &error), error);
-  });
+  return core_->Run([&](Session& session) { return core_->endpoints.Feature(session, card, hidInterface, report); });
 }
 
 ControlResult SimWire::ControlTransfer(int card, const ControlSetup& setup, std::span<std::uint8_t> data,
                                        std::optional<std::uint64_t> connection) {
   ControlResult result;
   Status received = core_->Run([&](Session& session) {
-    if (!session.HasCard(card)) return Status::Failure("no card " + std::to_string(card) + " on the bus");
+    if (!session.HasCard(card)) return Status::Failure(StatusKind::NotFound, "no card " + std::to_string(card) + " on the bus");
     const CardState& state = session.Card(card);
     if (state.presence != Presence::Present || (connection && *connection != state.boots)) {
-      return Status::Failure("device not present");
+      return Status::Failure(StatusKind::NotFound, "device not present");
     }
-    std::string error;
-    result.transferred = core_->fx3.ControlTransfer(session, card, setup, data, &error);
-    if (result.transferred < 0) result.status = Status::Failure(error);
+    result = core_->fx3.ControlTransfer(session, card, setup, data);
     return Status();
   });
   if (!received.ok()) return ControlResult{kControlRefused, received};

@@ -28,12 +28,6 @@ namespace torvel::sim {
 
 class BusCore;
 
-// What a vendor request on a card's control endpoint came to.
-struct ControlResult {
-  int transferred = kControlRefused;  // bytes transferred, or kControlRefused / kControlNoAnswer
-  Status status;                      // the reason when `transferred` is negative
-};
-
 class SimWire {
  public:
   // Opens an existing state directory; the clock times resets and returns. Null with the reason in

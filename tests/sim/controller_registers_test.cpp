@@ -43,13 +43,13 @@ class WriteValidation : public ::testing::TestWithParam<WriteCase> {};
 TEST_P(WriteValidation, AcceptsOnlyTheRegistersValues) {
   const WriteCase& c = GetParam();
   CardState card = Card();
-  std::string error;
-  EXPECT_EQ(WriteControllerRegister(card, c.reg, c.data, &error), c.accepted) << error;
+  Status written = WriteControllerRegister(card, c.reg, c.data);
+  EXPECT_EQ(written.ok(), c.accepted) << written.reason();
   if (c.accepted) {
     EXPECT_EQ(card.registers.at(c.reg), c.data);
   } else {
     EXPECT_TRUE(card.registers.empty()) << "a refused write changed the register file";
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(written.reason().empty());
   }
 }
 
@@ -85,7 +85,7 @@ TEST(ControllerRegisterReads, SignalStatusFollowsTheSignalAndTransferMode) {
   EXPECT_EQ(ReadControllerRegister(card, 0x00), (Bytes{1, 0x00, 0x0F, 0x70, 0x08, 30, 0x0F}));
 
   card.signal = Signal{720, 576, 50, false, false, false, false};
-  ASSERT_TRUE(WriteControllerRegister(card, 0x00, Bytes{0}, nullptr));
+  ASSERT_TRUE(WriteControllerRegister(card, 0x00, Bytes{0}).ok());
   EXPECT_EQ(ReadControllerRegister(card, 0x00), (Bytes{0, 0xD0, 0x02, 0x40, 0x02, 50, 0x00}));
 }
 
@@ -101,11 +101,11 @@ TEST(ControllerRegisterReads, WrittenValuesReadBack) {
   CardState card = Card();
   const std::pair<std::uint8_t, Bytes> writes[] = {
       {0x07, {1}}, {0x08, {3}}, {0x0A, {2}}, {0x0B, {1}}, {0x0C, {9, 8, 7, 6, 5}}, {0x12, {2}}};
-  for (const auto& [reg, value] : writes) ASSERT_TRUE(WriteControllerRegister(card, reg, value, nullptr));
+  for (const auto& [reg, value] : writes) ASSERT_TRUE(WriteControllerRegister(card, reg, value).ok());
   for (const auto& [reg, value] : writes) EXPECT_EQ(ReadControllerRegister(card, reg), value) << int(reg);
   // Writing the version and MachXO3 registers starts actions; what they read stays.
-  ASSERT_TRUE(WriteControllerRegister(card, 0x02, Text("Cam"), nullptr));
-  ASSERT_TRUE(WriteControllerRegister(card, 0x0D, Bytes{0xA2}, nullptr));
+  ASSERT_TRUE(WriteControllerRegister(card, 0x02, Text("Cam")).ok());
+  ASSERT_TRUE(WriteControllerRegister(card, 0x0D, Bytes{0xA2}).ok());
   EXPECT_EQ(ReadControllerRegister(card, 0x02)->at(4), 0xAA);
   EXPECT_EQ(ReadControllerRegister(card, 0x0D), Bytes{0x12});
 }
@@ -138,23 +138,23 @@ TEST(ControllerRegisterReads, ExtendedStatusOnlyOnModelsThatHaveIt) {
 
 TEST(ControllerRegisterActions, RecordWhatTheCardWasAskedToDo) {
   CardState card = Card();
-  ASSERT_TRUE(WriteControllerRegister(card, 0x02, Text("Video A"), nullptr));
-  ASSERT_TRUE(WriteControllerRegister(card, 0x03, Text("Audio A"), nullptr));
-  ASSERT_TRUE(WriteControllerRegister(card, 0x04, Bytes{1}, nullptr));
-  ASSERT_TRUE(WriteControllerRegister(card, 0x02, Bytes{}, nullptr));  // clearing later leaves flash alone
+  ASSERT_TRUE(WriteControllerRegister(card, 0x02, Text("Video A")).ok());
+  ASSERT_TRUE(WriteControllerRegister(card, 0x03, Text("Audio A")).ok());
+  ASSERT_TRUE(WriteControllerRegister(card, 0x04, Bytes{1}).ok());
+  ASSERT_TRUE(WriteControllerRegister(card, 0x02, Bytes{}).ok());  // clearing later leaves flash alone
   EXPECT_EQ(card.flashVideoName, "Video A");
   EXPECT_EQ(card.flashAudioName, "Audio A");
 
-  ASSERT_TRUE(WriteControllerRegister(card, 0x07, Bytes{1}, nullptr));
-  ASSERT_TRUE(WriteControllerRegister(card, 0x0F, Bytes{1}, nullptr));
-  ASSERT_TRUE(WriteControllerRegister(card, 0x07, Bytes{0}, nullptr));
+  ASSERT_TRUE(WriteControllerRegister(card, 0x07, Bytes{1}).ok());
+  ASSERT_TRUE(WriteControllerRegister(card, 0x0F, Bytes{1}).ok());
+  ASSERT_TRUE(WriteControllerRegister(card, 0x07, Bytes{0}).ok());
   EXPECT_EQ(card.savedRegisters.at(0x07), Bytes{1});
 
-  ASSERT_TRUE(WriteControllerRegister(card, 0x05, Text("NEWSER01"), nullptr));
+  ASSERT_TRUE(WriteControllerRegister(card, 0x05, Text("NEWSER01")).ok());
   EXPECT_EQ(card.pendingSerial, "NEWSER01");
   EXPECT_EQ(card.serial, "") << "the serial changes only when the card restarts";
 
-  ASSERT_TRUE(WriteControllerRegister(card, 0x0D, Bytes{0xA2}, nullptr));
+  ASSERT_TRUE(WriteControllerRegister(card, 0x0D, Bytes{0xA2}).ok());
   EXPECT_EQ(card.xo3UpdateRequests, 1);
 }
 

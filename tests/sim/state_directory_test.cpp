@@ -38,38 +38,43 @@ TEST_F(StateDirectoryProblemsTest, UnusableDirectoriesFailWithTheirReason) {
   struct Case {
     std::string path;
     std::string reason;  // a part of it
+    StatusKind kind;     // nothing there, a directory or bus.json it cannot use, or the OS refused
   } cases[] = {
-      {directory_ + "/missing", "does not exist"},
-      {directory_ + "/plain-file", "is not a directory"},
-      {directory_ + "/plain-file/below", "Not a directory"},
-      {directory_ + "/" + std::string(300, 'x'), "File name too long"},
-      {directory_ + "/empty", "no simulated bus in " + directory_ + "/empty"},
-      {SpoiledBus("corrupt", [&](const std::string& p) { Write(p + "/bus.json", "{\"cards\": ["); }), "bus.json: not valid JSON"},
-      {SpoiledBus("not-a-bus", [&](const std::string& p) { Write(p + "/bus.json", "{}"); }), "bus.json: not a simulated bus"},
+      {directory_ + "/missing", "does not exist", StatusKind::NotFound},
+      {directory_ + "/plain-file", "is not a directory", StatusKind::InvalidInput},
+      {directory_ + "/plain-file/below", "Not a directory", StatusKind::Failed},
+      {directory_ + "/" + std::string(300, 'x'), "File name too long", StatusKind::Failed},
+      {directory_ + "/empty", "no simulated bus in " + directory_ + "/empty", StatusKind::NotFound},
+      {SpoiledBus("corrupt", [&](const std::string& p) { Write(p + "/bus.json", "{\"cards\": ["); }), "bus.json: not valid JSON",
+       StatusKind::InvalidInput},
+      {SpoiledBus("not-a-bus", [&](const std::string& p) { Write(p + "/bus.json", "{}"); }), "bus.json: not a simulated bus",
+       StatusKind::InvalidInput},
       {SpoiledBus("interfaces", [&](const std::string& p) {
          Write(p + "/bus.json", "{\"cards\": [{\"model\": \"VID_F:PID_F01\", \"hid_interfaces\": 2000000000}]}");
        }),
-       "bad hid_interfaces"},
+       "bad hid_interfaces", StatusKind::InvalidInput},
       {SpoiledBus("json-folder", [&](const std::string& p) {
          fs::remove(p + "/bus.json");
          fs::create_directories(p + "/bus.json");
        }),
-       "bus.json is not a regular file"},
+       "bus.json is not a regular file", StatusKind::InvalidInput},
       {SpoiledBus("huge", [&](const std::string& p) { fs::resize_file(p + "/bus.json", kMaxBusJsonSize + 1); }),
-       "larger than any simulated bus"},
+       "larger than any simulated bus", StatusKind::InvalidInput},
       {SpoiledBus("lock-folder", [&](const std::string& p) {
          fs::remove(p + "/bus.lock");
          fs::create_directories(p + "/bus.lock");
        }),
-       "bus.lock: Is a directory"},
+       "bus.lock: Is a directory", StatusKind::Failed},
   };
   for (const Case& c : cases) {
     Status error;
     EXPECT_FALSE((error = SimBench::Check(c.path)).ok()) << c.path;
     EXPECT_NE(error.reason().find(c.reason), std::string::npos) << c.path << ": " << error.reason();
+    EXPECT_EQ(error.kind(), c.kind) << c.path;
     error = Status();
     EXPECT_EQ(SimBench::Open(c.path, clock_, &error), nullptr) << c.path;
     EXPECT_NE(error.reason().find(c.reason), std::string::npos) << c.path << ": " << error.reason();
+    EXPECT_EQ(error.kind(), c.kind) << c.path;
   }
   EXPECT_FALSE(fs::exists(directory_ + "/empty/bus.lock")) << "a directory without a bus is left as it was";
 }
@@ -137,7 +142,7 @@ TEST_F(StateDirectoryProblemsTest, ADirectoryOthersCanWriteIntoIsRefused) {
     EXPECT_EQ(error.reason(), expected);
     EXPECT_EQ(SimBench::Open(path, clock_, &error), nullptr) << c.name;
     EXPECT_EQ(error.reason(), expected);
-    EXPECT_EQ(MissingBusReason(path), expected);
+    EXPECT_EQ(BusPresent(path).reason(), expected);
   }
 }
 
