@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "base/hex.h"
-#include "base/status.h"
 #include "base/regular_file.h"
 #include "base/status.h"
 #include "sim/bus/bus_directory.h"
