@@ -85,6 +85,10 @@ inline constexpr std::uint16_t kCypressVendorId = 0x04B4;
 inline constexpr std::uint16_t kFx3BootLoaderProductId = 0x00F3;
 inline constexpr std::uint16_t kFx3FlashProgrammerProductId = 0x4720;
 
+// Whether a number read from a user names a USB vendor or product id: 0001 to FFFF. 0 and the
+// all-ones value a failed parse gives name no card, and a wider number would be cut to another id.
+constexpr bool IsUsbId(std::uint32_t id) { return id != 0 && id <= 0xFFFF; }
+
 struct UsbIds {
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;

@@ -130,7 +130,7 @@ int RunRecover(Context& context, Args args) {
   fw::FirmwareFile image;
   if (std::string refusal = ReadImage(path, image); !refusal.empty()) return context.Fail(kExitBadInput, refusal);
   std::uint32_t vendorId = ParseId(vendorText), productId = ParseId(productText);
-  if (vendorId == 0 || productId == 0 || vendorId == 0xFFFFFFFF || productId == 0xFFFFFFFF) {
+  if (!IsUsbId(vendorId) || !IsUsbId(productId)) {
     return context.Fail(kExitBadInput, "--vid and --pid name the ids the card has once it runs the image (hex or VID_x / PID_xnn)");
   }
   UsbIds ids{static_cast<std::uint16_t>(vendorId), static_cast<std::uint16_t>(productId)};

@@ -262,8 +262,8 @@ std::shared_ptr<RecoveryJob> RecoveryJob::Create(Platform& platform, RecoveryReq
 }
 
 Status RecoveryJob::Prepare() {
-  if (request_.vendorId == 0 || request_.productId == 0) {
-    return Status::Failure(StatusKind::InvalidInput, "the card's vendor and product id are needed");
+  if (!IsUsbId(request_.vendorId) || !IsUsbId(request_.productId)) {
+    return Status::Failure(StatusKind::InvalidInput, "the card's vendor and product id are needed, each 0001 to FFFF");
   }
   if (Status image = fw::JudgeRecoveryImage(request_.image); !image.ok()) {
     return Status::Failure(StatusKind::InvalidInput, image.reason());

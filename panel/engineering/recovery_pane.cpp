@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "base/product_ids.h"
 #include "firmware/file_checks.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flash_layout.h"
@@ -59,7 +60,7 @@ void RecoveryPane::Recover() {
   }
   std::uint32_t vendorId = ParseHexField(context_.Field(kVendorField)->text());
   std::uint32_t productId = ParseHexField(context_.Field(kProductField)->text());
-  if (vendorId == 0 || productId == 0 || vendorId == 0xFFFFFFFF || productId == 0xFFFFFFFF) {
+  if (!IsUsbId(vendorId) || !IsUsbId(productId)) {
     context_.Message(QStringLiteral("The vender ID\u3000or product ID is incorrect !"));
     return;
   }

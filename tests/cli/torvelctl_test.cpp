@@ -375,7 +375,8 @@ TEST_F(TorvelctlTest, RecoverChecksItsInputsThenBringsABrickedCardBack) {
   std::ofstream(small, std::ios::binary) << "CY" << std::string(102399 - 2, 'x');
   for (const std::string& arguments :
        std::vector<std::string>{"recover " + small + " --vid VID_F --pid PID_F01", "recover " + image + " --vid 0 --pid PID_F01",
-                                "recover " + image + " --vid VID_F", "recover " + image + " --vid ffffffff --pid 0f01"}) {
+                                "recover " + image + " --vid VID_F", "recover " + image + " --vid ffffffff --pid 0f01",
+                                "recover " + image + " --vid 12e7f --pid 0f01"}) {
     EXPECT_EQ(Run(arguments).exitCode, 2) << arguments;
   }
   ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);
