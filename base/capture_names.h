@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which friendly names a card's capture devices are registered under, by model: the rules the open
 // applies before it looks the devices up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "base/file_output.h"
 
 #include <fcntl.h>
@@ -66,8 +67,8 @@ bool WriteReplacing(const std::string& shown, const std::string& target, const s
   // O_EXCL never follows a planted link.
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kept ? kept->permissions : 0666);
   if (fd < 0) return Fail(reason, shown, errno);
-  bool wrote = (!kept || TakeOver(fd, *kept)) && writeContent(fd) &&
-               (durability == Durability::System || ::fsync(fd) == 0);
+  bool wrote =
+      (!kept || TakeOver(fd, *kept)) && writeContent(fd) && (durability == Durability::System || ::fsync(fd) == 0);
   int error = errno;
   if (::close(fd) != 0 && wrote) {
     wrote = false;
@@ -109,11 +110,12 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* reason,
                     Durability durability, FileRole role) {
-  return WriteWholeFileFrom(path, [bytes](int fd) { return WriteAll(fd, bytes); }, reason, durability, role);
+  return WriteWholeFileFrom(
+      path, [bytes](int fd) { return WriteAll(fd, bytes); }, reason, durability, role);
 }
 
-bool WriteWholeFileFrom(const std::string& path, const std::function<bool(int fd)>& writeContent,
-                        std::string* reason, Durability durability, FileRole role) {
+bool WriteWholeFileFrom(const std::string& path, const std::function<bool(int fd)>& writeContent, std::string* reason,
+                        Durability durability, FileRole role) {
   // A file the person named is looked at through its links, as the system opens it; a kept file as it is.
   bool output = role == FileRole::Output;
   struct stat existing {};

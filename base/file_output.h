@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writing a whole file so that a failure is noticed and never leaves a half-written file behind.
 #pragma once
 
@@ -40,8 +41,7 @@ bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
 
 // The same for content too large to hold at once: `writeContent` writes it to the descriptor it is
 // given (with WriteAll) and returns false, errno set, when a write failed.
-bool WriteWholeFileFrom(const std::string& path, const std::function<bool(int fd)>& writeContent,
-                        std::string* reason, Durability durability = Durability::Disk,
-                        FileRole role = FileRole::Output);
+bool WriteWholeFileFrom(const std::string& path, const std::function<bool(int fd)>& writeContent, std::string* reason,
+                        Durability durability = Durability::Disk, FileRole role = FileRole::Output);
 
 }  // namespace torvel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Hex text helpers shared by the wire log, the command line and the traces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Opening a file this program keeps for itself (simulator state, remembered settings) so that
 // whatever another hand put in its place is refused instead of used: a symbolic link is not
 // followed, and a FIFO or a device is never opened far enough to wait on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Status: how an operation ended — ok, or a kind and a one-line reason that names the step that
 // failed and the OS or device text beneath it ("write page 0x0401: hidraw3: write: Broken pipe").
 // The system's 1/0 results and flat-API codes stay; a Status travels beside them to the person.

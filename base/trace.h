@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The trace facility: one printf-style call that every layer uses for its failure and progress lines.
 //
 // Each line is "[UVC.TORVEL] " followed by the formatted message, at most 2047 characters in all; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A simulated bus in a temporary directory for one benchmark, with tracing off.
 #pragma once
 

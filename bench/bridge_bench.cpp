@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What one 4-byte register read (and a 1-byte write) costs on the host, next to what the simulated card
 // spends handling the same request and reply. The difference is the host path: bridge, lock, re-open,
 // buffers.
@@ -11,9 +12,9 @@
 #include "base/trace.h"
 #include "bench/bench_bus.h"
 #include "control/my_uvc_control.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel {
 namespace {
@@ -41,7 +42,8 @@ void BM_SimulatorHandlesRead(benchmark::State& state) {
   std::array<std::uint8_t, 37> reply{};
   for (auto _ : state) {
     reply[0] = 10;
-    bool ok = bench::Took(bus->wire().HidOutput(1, 0, kReadRequest), error) && bench::Took(bus->wire().HidInput(1, 0, reply), error);
+    bool ok = bench::Took(bus->wire().HidOutput(1, 0, kReadRequest), error) &&
+              bench::Took(bus->wire().HidInput(1, 0, reply), error);
     if (!ok) state.SkipWithError(error.reason().c_str());
     benchmark::DoNotOptimize(reply);
   }

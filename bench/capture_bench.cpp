@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The capture side: the audio level callback's throughput next to a plain copy of the same buffers,
 // and the time from opening a simulated card to its first delivered frame.
 #include <benchmark/benchmark.h>

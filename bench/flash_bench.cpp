@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A 1 MiB DisplayPort image through the flash transfer against the simulated card, in virtual time,
 // next to the simulator handling the very same reports on its own. The difference per page is what
 // the host adds.
@@ -7,15 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "bench/bench_bus.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel::firmware {
 namespace {
@@ -52,8 +53,8 @@ void BM_HostDownloadsOneMiB(benchmark::State& state) {
     platform->clock->Sleep(std::chrono::seconds(5));  // the card comes back from its reset
     state.ResumeTiming();
   }
-  state.counters["per_page"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                   benchmark::Counter::kInvert);
+  state.counters["per_page"] = benchmark::Counter(
+      static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HostDownloadsOneMiB)->Unit(benchmark::kMillisecond);
 
@@ -88,7 +89,8 @@ void BM_SimulatorTakesOneMiB(benchmark::State& state) {
       ok = ok && bench::Took(bus->wire().HidOutput(1, 0, page), error);
     }
     std::array<std::uint8_t, 5> marker{4, 0x10, 0, 0, 0};
-    ok = ok && bench::Took(bus->wire().HidOutput(1, 0, marker), error) && bench::Took(bus->wire().HidFeature(1, 0, leave), error) &&
+    ok = ok && bench::Took(bus->wire().HidOutput(1, 0, marker), error) &&
+         bench::Took(bus->wire().HidFeature(1, 0, leave), error) &&
          bench::Took(bus->wire().HidOutput(1, 0, reset), error);
     if (!ok) {
       state.SkipWithError(error.reason().c_str());
@@ -99,8 +101,8 @@ void BM_SimulatorTakesOneMiB(benchmark::State& state) {
     clock.Advance(std::chrono::seconds(5));
     state.ResumeTiming();
   }
-  state.counters["per_page"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                   benchmark::Counter::kInvert);
+  state.counters["per_page"] = benchmark::Counter(
+      static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SimulatorTakesOneMiB)->Unit(benchmark::kMillisecond);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Recovery's host side against the simulated FX3 boot loader, in virtual time: parsing and checking a
 // 512 KiB boot image, and loading it into RAM in 2,048-byte pieces (each written and read back), next
 // to the simulator handling the very same requests on its own.
@@ -10,9 +11,9 @@
 #include "bench/bench_bus.h"
 #include "firmware/fx3_device.h"
 #include "firmware/fx3_image.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel::firmware {
 namespace {
@@ -37,15 +38,16 @@ std::vector<std::uint8_t> ImageBytes() {
 class Fx3Bench : public bench::BenchBus {
  public:
   Fx3Bench() : BenchBus(UsbIds{ids::VID_F, ids::PID_F01}), bytes_(ImageBytes()), image_(directory + "/good.img") {
-    std::ofstream(image_, std::ios::binary).write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+    std::ofstream(image_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
   }
   std::vector<std::uint8_t> bytes_;
   std::string image_;
 };
 
 void PerPiece(benchmark::State& state) {
-  state.counters["per_piece"] = benchmark::Counter(static_cast<double>(kPieces), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                     benchmark::Counter::kInvert);
+  state.counters["per_piece"] = benchmark::Counter(
+      static_cast<double>(kPieces), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ParseAndCheck512KiBImage(benchmark::State& state) {
@@ -97,9 +99,11 @@ void BM_SimulatorTakes512KiBIntoRam(benchmark::State& state) {
     state.ResumeTiming();
     bool ok = true;
     for (std::size_t p = 0; p < kPieces && ok; ++p) {
-      std::copy_n(bench.bytes_.begin() + static_cast<std::ptrdiff_t>(dataStart + p * kPieceSize), kPieceSize, piece.begin());
+      std::copy_n(bench.bytes_.begin() + static_cast<std::ptrdiff_t>(dataStart + p * kPieceSize), kPieceSize,
+                  piece.begin());
       std::uint32_t address = kLoadAddress + static_cast<std::uint32_t>(p * kPieceSize);
-      sim::ControlSetup out{0x40, 0xA0, static_cast<std::uint16_t>(address & 0xFFFF), static_cast<std::uint16_t>(address >> 16)};
+      sim::ControlSetup out{0x40, 0xA0, static_cast<std::uint16_t>(address & 0xFFFF),
+                            static_cast<std::uint16_t>(address >> 16)};
       sim::ControlSetup in{0xC0, 0xA0, out.value, out.index};
       ok = bench::Transferred(bus->wire().ControlTransfer(1, out, piece), error) == static_cast<int>(kPieceSize) &&
            bench::Transferred(bus->wire().ControlTransfer(1, in, back), error) == static_cast<int>(kPieceSize);

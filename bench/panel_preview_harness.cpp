@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The panel's main window showing a simulated card's preview as the panel program does (the same
 // window, a device session, the open with the window's preview surface), for
 // bench/panel_preview_bench while the program itself cannot be told which card to open. Its figures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How the panel's window keeps up while it works a card. A 5 ms probe timer on the UI thread measures
 // how late it fires (the longest stall) while the window opens a card that has just arrived, while it
 // switches the audio input (a write the card answers with a 500 ms pause) and while it refreshes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The preview path: a simulated card's video through the graph the open builds (capture → sample
 // grabber → decompressor → converter → renderer at the preview panel's size), next to a gst-launch-1.0
 // pipeline of the same source that converts every frame at full resolution into a fake sink. Both run
@@ -32,10 +33,10 @@ struct PreviewCase {
   int frameRate;
 };
 
-const PreviewCase kFullHd{{ids::VID_C, ids::PID_C05},
-                          "video/x-raw,format=YUY2,width=1920,height=1080,framerate=60/1", 60};
-const PreviewCase kUltraHd{{ids::VID_F, ids::PID_F01},
-                           "video/x-raw,format=NV12,width=3840,height=2160,framerate=30/1", 30};
+const PreviewCase kFullHd{
+    {ids::VID_C, ids::PID_C05}, "video/x-raw,format=YUY2,width=1920,height=1080,framerate=60/1", 60};
+const PreviewCase kUltraHd{
+    {ids::VID_F, ids::PID_F01}, "video/x-raw,format=NV12,width=3840,height=2160,framerate=30/1", 30};
 
 int Seconds() {
   const char* text = std::getenv("TORVEL_BENCH_SECONDS");
@@ -49,14 +50,27 @@ double ProcessCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 // CPU seconds gst-launch-1.0 spends on `frames` frames of the source converted at full resolution;
 // negative when it could not run.
 double BaselineCpuSeconds(const PreviewCase& c, int frames) {
-  std::vector<std::string> words = {"gst-launch-1.0", "-q", "videotestsrc", "pattern=smpte100", "is-live=true",
-                                    "num-buffers=" + std::to_string(frames), "!", c.caps, "!", "videoconvert", "!",
-                                    "video/x-raw,format=BGRx", "!", "fakesink"};
+  std::vector<std::string> words = {"gst-launch-1.0",
+                                    "-q",
+                                    "videotestsrc",
+                                    "pattern=smpte100",
+                                    "is-live=true",
+                                    "num-buffers=" + std::to_string(frames),
+                                    "!",
+                                    c.caps,
+                                    "!",
+                                    "videoconvert",
+                                    "!",
+                                    "video/x-raw,format=BGRx",
+                                    "!",
+                                    "fakesink"};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -82,8 +96,8 @@ void BM_PreviewPath(benchmark::State& state, PreviewCase c) {
     PreviewSurface surface;
     FrameDelivery frames;
     frames.frameInterval = 1.0 / c.frameRate;
-    std::wstring name = WideText(VideoCaptureName(c.model.vendorId, c.model.productId, "",
-                                                   CaptureFlagsOf(c.model.vendorId, c.model.productId)));
+    std::wstring name = WideText(
+        VideoCaptureName(c.model.vendorId, c.model.productId, "", CaptureFlagsOf(c.model.vendorId, c.model.productId)));
     VideoFormat format;
     if (!graph.Create(name, 0, &surface, &CountFrame, &frames) ||
         !graph.GetFormat(&format.fourcc, &format.width, &format.height, &format.bitCount, &format.frameRate) ||

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The panel's once-a-second status refresh (video-format poll and interlace query), and the full read
 // after an open, against a simulated card: time per refresh and bridge transfers per refresh.
 #include <benchmark/benchmark.h>
@@ -8,9 +9,9 @@
 
 #include "bench/bench_bus.h"
 #include "control/device_status.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel {
 namespace {
@@ -49,7 +50,8 @@ void BM_StatusRefresh_Other(benchmark::State& state) {
 BENCHMARK(BM_StatusRefresh_Other);
 
 void BM_FullStatusRead(benchmark::State& state) {
-  RunStatusBench(state, {ids::VID_F, ids::PID_F01}, [](MyUVCControl& c) { return ReadDeviceStatus(c).failedReads.size(); });
+  RunStatusBench(state, {ids::VID_F, ids::PID_F01},
+                 [](MyUVCControl& c) { return ReadDeviceStatus(c).failedReads.size(); });
 }
 BENCHMARK(BM_FullStatusRead);
 

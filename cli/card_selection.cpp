@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "cli/card_selection.h"
 
 #include <chrono>
@@ -96,8 +97,8 @@ bool WaitForCardToReturn(Context& context, UsbIds ids) {
 }
 
 bool WaitForCardToReturn(Context& context, const MyUVCControl& control) {
-  return WaitForCardToReturn(context, UsbIds{static_cast<std::uint16_t>(control.VendorId()),
-                                             static_cast<std::uint16_t>(control.ProductId())});
+  return WaitForCardToReturn(
+      context, UsbIds{static_cast<std::uint16_t>(control.VendorId()), static_cast<std::uint16_t>(control.ProductId())});
 }
 
 }  // namespace torvel::cli

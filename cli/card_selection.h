@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Selecting the card a command names (-d N or -d DEVICE-ID, a position or an instance id in the card
 // catalogue) and opening it.
 #pragma once
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
 #include "base/product_ids.h"
+#include "cli/cli.h"
 #include "control/cards/card_catalogue.h"
 #include "control/my_uvc_control.h"
 

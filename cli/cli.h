@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Shared pieces of torvelctl: the command context, exit codes, output and argument helpers.
 #pragma once
 
@@ -27,7 +28,7 @@ using Args = std::span<const std::string>;
 
 struct Context {
   bool json = false;
-  std::string simDirectory;        // --sim, else empty (then TORVEL_SIM or Linux)
+  std::string simDirectory;          // --sim, else empty (then TORVEL_SIM or Linux)
   std::string deviceSelector = "1";  // -d: 1-based position or DeviceID
   bool withMedia = false;            // the command runs the card's capture graphs (its open starts them)
 

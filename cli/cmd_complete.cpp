@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl __complete WORD... CURRENT: the words a shell may complete CURRENT with, one a line, read
 // from the command table (forms and arguments), the settings catalogue, the known models and the cards
 // present. "@file" or "@dir" alone asks the shell to complete a path.
@@ -5,9 +6,9 @@
 #include <iostream>
 
 #include "base/product_ids.h"
+#include "cli/card_selection.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
-#include "cli/card_selection.h"
 #include "cli/models.h"
 #include "control/settings_catalogue.h"
 
@@ -44,7 +45,8 @@ Form ParseForm(std::string_view form) {
   for (std::string& word : words) {
     word.erase(0, word.find_first_not_of('['));
     if (word.ends_with("...")) word.resize(word.size() - 3);
-    while (word.ends_with("]") && std::count(word.begin(), word.end(), '[') < std::count(word.begin(), word.end(), ']')) {
+    while (word.ends_with("]") &&
+           std::count(word.begin(), word.end(), '[') < std::count(word.begin(), word.end(), ']')) {
       word.pop_back();
     }
   }
@@ -72,7 +74,9 @@ struct Completer {
   void OfferArgument(const Argument& argument, const std::vector<std::string>& typed) {
     switch (argument.completion) {
       case Completion::None: break;
-      case Completion::Words: for (std::string_view word : argument.words) Offer(word); break;
+      case Completion::Words:
+        for (std::string_view word : argument.words) Offer(word);
+        break;
       case Completion::File: path = "@file"; break;
       case Completion::Directory: path = "@dir"; break;
       case Completion::Setting:
@@ -86,14 +90,19 @@ struct Completer {
           for (const SettingWord& word : setting->words) Offer(word.word);
         }
         break;
-      case Completion::Model: for (const std::string& name : ModelNames()) Offer(name); break;
+      case Completion::Model:
+        for (const std::string& name : ModelNames()) Offer(name);
+        break;
       case Completion::VendorSymbol:
       case Completion::ProductSymbol:
         for (const ProductSymbol& symbol : kProductSymbols) {
-          if (symbol.name.starts_with(argument.completion == Completion::VendorSymbol ? "VID_" : "PID_")) Offer(symbol.name);
+          if (symbol.name.starts_with(argument.completion == Completion::VendorSymbol ? "VID_" : "PID_"))
+            Offer(symbol.name);
         }
         break;
-      case Completion::Command: for (const CommandSpec& command : Commands()) Offer(command.name); break;
+      case Completion::Command:
+        for (const CommandSpec& command : Commands()) Offer(command.name);
+        break;
       case Completion::DevicePosition:
         for (const ListedCard& device : ListCards(context.platform())) Offer(std::to_string(device.position));
         break;

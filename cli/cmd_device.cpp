@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl save | reset | tonemap | serial | filter-name: the card's one-shot commands and stored texts.
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <numeric>
 
-#include "cli/commands.h"
-#include "platform/media_devices.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "control/bridge/register_map.h"
 #include "control/capture/filter_name.h"
+#include "platform/media_devices.h"
 
 namespace torvel::cli {
 namespace {
@@ -67,8 +68,7 @@ int ReadFilterName(Context& context, MediaCategory category, const std::string& 
 
 int RunSave(Context& context, Args args) {
   if (!args.empty()) return context.Fail(kExitBadInput, "save takes no arguments");
-  return OnDevice(context, "settings saved in the card", "save",
-                  [](MyUVCControl& c) { return c.SaveSetting(); });
+  return OnDevice(context, "settings saved in the card", "save", [](MyUVCControl& c) { return c.SaveSetting(); });
 }
 
 int RunReset(Context& context, Args args) {
@@ -124,16 +124,16 @@ int RunFilterName(Context& context, Args args) {
     return ReadFilterName(context, video ? MediaCategory::Video : MediaCategory::Audio, which);
   }
   if (args.size() == 2 && args[1] == "clear") {
-    return OnDevice(context, which + " capture filter name cleared", "filter-name " + which + " clear",
-                    [&](MyUVCControl& c) { return video ? c.ClearVideoCaptureFilterName() : c.ClearAudioCaptureFilterName(); });
+    return OnDevice(
+        context, which + " capture filter name cleared", "filter-name " + which + " clear",
+        [&](MyUVCControl& c) { return video ? c.ClearVideoCaptureFilterName() : c.ClearAudioCaptureFilterName(); });
   }
   if (args.size() != 3 || args[1] != "set") return context.Usage("filter-name");
   const std::string& name = args[2];
   if (std::string problem = FilterNameProblem(name); !problem.empty()) return context.Fail(kExitBadInput, problem);
-  return OnDevice(context, which + " capture filter name set (filter-name commit stores it)", "filter-name " + which + " set",
-                  [&](MyUVCControl& c) {
-                    return video ? c.SetVideoCaptureFilterName(name) : c.SetAudioCaptureFilterName(name);
-                  });
+  return OnDevice(
+      context, which + " capture filter name set (filter-name commit stores it)", "filter-name " + which + " set",
+      [&](MyUVCControl& c) { return video ? c.SetVideoCaptureFilterName(name) : c.SetAudioCaptureFilterName(name); });
 }
 
 }  // namespace torvel::cli

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl edid read | write | decode | diff: the EDIDs of a card's inputs and of files.
 #include <array>
 #include <fstream>
@@ -5,8 +6,8 @@
 #include <vector>
 
 #include "base/file_output.h"
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "control/jobs/card_jobs.h"
 #include "firmware/edid.h"
 #include "firmware/edid_check.h"
@@ -57,7 +58,8 @@ std::optional<std::vector<std::uint8_t>> LoadEdid(Context& context, const std::s
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   }
   std::optional<std::vector<std::uint8_t>> bytes = ReadFile(source, kMaxEdidFile);
-  if (!bytes) exitCode = context.Fail(kExitBadInput, "cannot read " + source + " (nor is it a port: hdmi, vga, dvi, dp)");
+  if (!bytes)
+    exitCode = context.Fail(kExitBadInput, "cannot read " + source + " (nor is it a port: hdmi, vga, dvi, dp)");
   return bytes;
 }
 
@@ -71,8 +73,8 @@ int RunRead(Context& context, Args args) {
   EdidBytes bytes{};
   bool complete = control->ReadEdid(bytes.data(), *ParsePort(args[0])) == 1;
   // What arrived is shown either way, as the panel's engineering dialog shows it.
-  context.Print(fw::EdidDumpText(bytes), {{"port", args[0]}, {"complete", complete},
-                                         {"bytes", std::vector<int>(bytes.begin(), bytes.end())}});
+  context.Print(fw::EdidDumpText(bytes),
+                {{"port", args[0]}, {"complete", complete}, {"bytes", std::vector<int>(bytes.begin(), bytes.end())}});
   if (!complete) return context.Fail(kExitDeviceFailed, "the " + args[0] + " EDID memory did not answer in full");
   std::string reason;
   if (args.size() == 3 && !WriteWholeFile(args[2], bytes, &reason)) {
@@ -112,7 +114,8 @@ int RunWrite(Context& context, Args args) {
     if (fix) {
       fw::Edid::FixChecksums(bytes);
     } else if (!force) {
-      return context.Fail(kExitBadInput, "a block checksum of " + path + " is wrong (--fix-checksums repairs it, --force sends it as it is)");
+      return context.Fail(kExitBadInput, "a block checksum of " + path +
+                                             " is wrong (--fix-checksums repairs it, --force sends it as it is)");
     }
   }
   int exitCode = kExitOk;
@@ -121,7 +124,8 @@ int RunWrite(Context& context, Args args) {
   auto job = EdidWriteJob::Create(*control, *ParsePort(words[0]), bytes);
   if (job->Start()) job->Wait();
   if (Status outcome = job->Outcome(); !outcome.ok()) {
-    return context.Fail(kExitDeviceFailed, BusyOr(*control, "the " + words[0] + " EDID was not written: " + outcome.reason()));
+    return context.Fail(kExitDeviceFailed,
+                        BusyOr(*control, "the " + words[0] + " EDID was not written: " + outcome.reason()));
   }
   context.Print("EDID written to " + words[0] + " and read back unchanged\n", {{"port", words[0]}, {"written", true}});
   return kExitOk;
@@ -146,7 +150,8 @@ int RunDecode(Context& context, Args args) {
   if (!bytes) return exitCode;
   std::string reason;
   std::optional<fw::Edid> edid = fw::Edid::Parse(*bytes, &reason);
-  if (!edid) return context.Fail(ParsePort(source) ? kExitDeviceFailed : kExitBadInput, source + " holds no EDID: " + reason);
+  if (!edid)
+    return context.Fail(ParsePort(source) ? kExitDeviceFailed : kExitBadInput, source + " holds no EDID: " + reason);
   const std::vector<std::string> problems = fw::EdidProblems(*edid);
   std::string text = fw::DescribeEdid(*edid);
   if (check) {

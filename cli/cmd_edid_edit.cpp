@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl edid edit IN OUT: changes what an EDID file advertises (name, serial text, physical
 // address, TMDS clock, VICs, audio, preferred timing) and writes the result with valid checksums.
 #include <charconv>
@@ -90,23 +91,41 @@ struct Option {
 };
 
 const Option kOptions[] = {
-    {"--name", true, [](fw::EdidEdit& e, std::string_view v, std::string&) { e.monitorName = std::string(v); return true; }},
-    {"--serial", true, [](fw::EdidEdit& e, std::string_view v, std::string&) { e.serialText = std::string(v); return true; }},
-    {"--address", true, [](fw::EdidEdit& e, std::string_view v, std::string&) { return (e.physicalAddress = ParseAddress(v)).has_value(); }},
-    {"--max-tmds", true, [](fw::EdidEdit& e, std::string_view v, std::string&) { return (e.maxTmdsMhz = ParseUnsigned(v)).has_value(); }},
-    {"--drop-vic", true, [](fw::EdidEdit& e, std::string_view v, std::string&) {
+    {"--name", true,
+     [](fw::EdidEdit& e, std::string_view v, std::string&) {
+       e.monitorName = std::string(v);
+       return true;
+     }},
+    {"--serial", true,
+     [](fw::EdidEdit& e, std::string_view v, std::string&) {
+       e.serialText = std::string(v);
+       return true;
+     }},
+    {"--address", true,
+     [](fw::EdidEdit& e, std::string_view v, std::string&) {
+       return (e.physicalAddress = ParseAddress(v)).has_value();
+     }},
+    {"--max-tmds", true,
+     [](fw::EdidEdit& e, std::string_view v, std::string&) { return (e.maxTmdsMhz = ParseUnsigned(v)).has_value(); }},
+    {"--drop-vic", true,
+     [](fw::EdidEdit& e, std::string_view v, std::string&) {
        auto vics = ParseVics(v);
        if (vics) e.dropVics.insert(e.dropVics.end(), vics->begin(), vics->end());
        return vics.has_value();
      }},
-    {"--keep-vic", true, [](fw::EdidEdit& e, std::string_view v, std::string&) {
+    {"--keep-vic", true,
+     [](fw::EdidEdit& e, std::string_view v, std::string&) {
        auto vics = ParseVics(v);
        if (vics) e.keepVics.insert(e.keepVics.end(), vics->begin(), vics->end());
        return vics.has_value();
      }},
-    {"--max-mode", true, [](fw::EdidEdit& e, std::string_view v, std::string& why) { return (e.limit = ParseMode(v, false, why)).has_value(); }},
+    {"--max-mode", true,
+     [](fw::EdidEdit& e, std::string_view v, std::string& why) {
+       return (e.limit = ParseMode(v, false, why)).has_value();
+     }},
     {"--stereo-pcm", false, [](fw::EdidEdit& e, std::string_view, std::string&) { return e.stereoPcmOnly = true; }},
-    {"--preferred", true, [](fw::EdidEdit& e, std::string_view v, std::string& why) {
+    {"--preferred", true,
+     [](fw::EdidEdit& e, std::string_view v, std::string& why) {
        return (e.preferredTiming = ParseMode(v, true, why)).has_value();
      }},
 };
@@ -148,15 +167,20 @@ int RunEdidEdit(Context& context, Args args) {
     }
     anyOption = true;
   }
-  if (files.size() != 2 || !anyOption) return context.Usage("edid edit", files.size() != 2 ? "edid edit takes IN and OUT" : "edid edit needs an option saying what to change");
+  if (files.size() != 2 || !anyOption)
+    return context.Usage("edid edit", files.size() != 2 ? "edid edit takes IN and OUT"
+                                                        : "edid edit needs an option saying what to change");
   std::optional<std::vector<std::uint8_t>> in = ReadEdidFile(files[0]);
   if (!in) return context.Fail(kExitBadInput, "cannot read " + files[0]);
   std::string reason;
   std::optional<std::vector<std::uint8_t>> out = fw::EditEdid(*in, edit, &reason);
   if (!out) return context.Fail(kExitBadInput, files[0] + " was not edited: " + reason);
-  if (!WriteWholeFile(files[1], *out, &reason)) return context.Fail(kExitDeviceFailed, "the EDID was not saved: " + reason);
-  std::vector<std::string> changes = fw::DiffEdid(std::span<const std::uint8_t>(*in).first(std::min(in->size(), out->size())), *out);
-  std::erase_if(changes, [](const std::string& line) { return line.starts_with("offset ") || line.starts_with("length"); });
+  if (!WriteWholeFile(files[1], *out, &reason))
+    return context.Fail(kExitDeviceFailed, "the EDID was not saved: " + reason);
+  std::vector<std::string> changes =
+      fw::DiffEdid(std::span<const std::uint8_t>(*in).first(std::min(in->size(), out->size())), *out);
+  std::erase_if(changes,
+                [](const std::string& line) { return line.starts_with("offset ") || line.starts_with("length"); });
   std::string text;
   for (const std::string& line : changes) text += line + "\n";
   text += "written to " + files[1] + " (" + std::to_string(out->size()) + " bytes, checksums valid)\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl flash: programs a card's firmware image, FPGA bitstream or DisplayPort converter firmware,
 // or starts its MachXO3 update, as a job on the card, with the job's progress on display and its
 // outcome's reason on failure.
@@ -8,8 +9,8 @@
 #include <optional>
 
 #include "base/hex.h"
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "cli/flash_progress.h"
 #include "cli/interrupt_watch.h"
 #include "control/jobs/card_jobs.h"
@@ -64,7 +65,8 @@ std::optional<FlashRequest> ParseJob(Args args) {
 std::shared_ptr<CardJob> MakeJob(MyUVCControl& control, const FlashRequest& job, fw::FirmwareFile file) {
   switch (job.kind) {
     case FlashKind::File:
-      return torvel::FlashJob::Create(control, job.bitstream ? FlashTarget::Bitstream : FlashTarget::DeviceImage, std::move(file));
+      return torvel::FlashJob::Create(control, job.bitstream ? FlashTarget::Bitstream : FlashTarget::DeviceImage,
+                                      std::move(file));
     case FlashKind::DisplayPort: return torvel::FlashJob::Create(control, FlashTarget::DisplayPort, std::move(file));
     case FlashKind::Xo3: return Xo3Job::Create(control);
   }
@@ -79,20 +81,22 @@ std::string AreaText(const FlashRequest& job) {
   const char* name = job.kind == FlashKind::DisplayPort ? "DisplayPort firmware area"
                      : job.bitstream                    ? "FPGA bitstream area"
                                                         : "device image area";
-  return std::string("the card's ") + name + " (" + HexNumber(start, 6) + "-" + HexNumber(fw::AreaEnd(start) - 1, 6) + ")";
+  return std::string("the card's ") + name + " (" + HexNumber(start, 6) + "-" + HexNumber(fw::AreaEnd(start) - 1, 6) +
+         ")";
 }
 
 // Before the first erase the card is as it was; the job says how far it got otherwise.
 bool NothingErased(const Status& outcome) {
-  return outcome.kind() == StatusKind::Cancelled &&
-         (outcome.reason().starts_with("cancelled before") || outcome.reason().starts_with("stopped before the first erase"));
+  return outcome.kind() == StatusKind::Cancelled && (outcome.reason().starts_with("cancelled before") ||
+                                                     outcome.reason().starts_with("stopped before the first erase"));
 }
 
 // What the card holds after a job that an interrupt stopped (or that ended meanwhile).
 std::string InterruptedText(const FlashRequest& job, const Status& outcome) {
   if (outcome.ok()) {
-    return job.kind == FlashKind::Xo3 ? "interrupted after the MachXO3 update command went out: the card updates on its own"
-                                      : "interrupted after the card took the whole file: firmware written; the card was reset";
+    return job.kind == FlashKind::Xo3
+               ? "interrupted after the MachXO3 update command went out: the card updates on its own"
+               : "interrupted after the card took the whole file: firmware written; the card was reset";
   }
   if (NothingErased(outcome) || (job.kind == FlashKind::Xo3 && outcome.kind() == StatusKind::Cancelled)) {
     return "interrupted before anything was written: the card is as it was";
@@ -106,13 +110,16 @@ std::string InterruptedText(const FlashRequest& job, const Status& outcome) {
 // A second interrupt ends the process at once, the job mid-way: the card stays where the job was.
 [[noreturn]] void ForceExit(Context& context, const FlashRequest& job, const JobProgress& progress, int signal) {
   std::string text;
-  if (job.kind == FlashKind::Xo3 || progress.phase == JobPhase::Starting || progress.phase == JobPhase::EnteringFlashMode) {
-    text = "forced to stop before anything was written: the card's flash is as it was, but the card may still be in "
-           "flash writing mode until it restarts";
+  if (job.kind == FlashKind::Xo3 || progress.phase == JobPhase::Starting ||
+      progress.phase == JobPhase::EnteringFlashMode) {
+    text =
+        "forced to stop before anything was written: the card's flash is as it was, but the card may still be in "
+        "flash writing mode until it restarts";
   } else {
-    text = "forced to stop while " + std::string(PhaseName(progress.phase)) + ": the card is still in flash writing mode and " +
-           AreaText(job) + " holds no whole firmware (" + std::to_string(progress.bytesDone) + " of " +
-           std::to_string(progress.bytesTotal) + " bytes of " + job.path + " written); write the file again before the card restarts";
+    text = "forced to stop while " + std::string(PhaseName(progress.phase)) +
+           ": the card is still in flash writing mode and " + AreaText(job) + " holds no whole firmware (" +
+           std::to_string(progress.bytesDone) + " of " + std::to_string(progress.bytesTotal) + " bytes of " + job.path +
+           " written); write the file again before the card restarts";
   }
   context.Fail(ExitCodeOfSignal(signal), text);
   std::cout.flush();
@@ -146,7 +153,8 @@ int RunFlash(Context& context, Args args) {
   ProgressPrinter printer(StyleFor(context));
   auto started = clock.Now();
   int interrupt = WatchJob(
-      *running, *interrupts, clock, kPollInterval, [&] { printer.Show(SampleOf(running->Progress(), clock.Now(), started)); },
+      *running, *interrupts, clock, kPollInterval,
+      [&] { printer.Show(SampleOf(running->Progress(), clock.Now(), started)); },
       [&](int signal, bool again) {
         printer.Finish();
         if (again) ForceExit(context, *job, running->Progress(), signal);
@@ -158,13 +166,15 @@ int RunFlash(Context& context, Args args) {
   if (interrupt != 0) return context.Fail(ExitCodeOfSignal(interrupt), InterruptedText(*job, running->Outcome()));
 
   if (Status outcome = running->Outcome(); !outcome.ok()) {
-    std::string what = (job->kind == FlashKind::Xo3 ? "the MachXO3 update failed at: " : "the transfer failed at: ") + outcome.reason();
+    std::string what = (job->kind == FlashKind::Xo3 ? "the MachXO3 update failed at: " : "the transfer failed at: ") +
+                       outcome.reason();
     if (!context.json) return context.Fail(kExitDeviceFailed, what);
     // One object a line, like the progress before it.
     std::cout << nlohmann::json{{"result", "failed"}, {"error", what}, {"exit", kExitDeviceFailed}}.dump() << "\n";
     return kExitDeviceFailed;
   }
-  std::string done = job->kind == FlashKind::Xo3 ? "MachXO3 update started in the card" : "firmware written; the card was reset";
+  std::string done =
+      job->kind == FlashKind::Xo3 ? "MachXO3 update started in the card" : "firmware written; the card was reset";
   if (job->kind != FlashKind::Xo3 && !WaitForCardToReturn(context, *control)) {
     done += " (it has not come back on the bus yet)";
   }

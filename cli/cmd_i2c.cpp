@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl i2c read | write | dump: raw register access through the card's HID I2C bridge.
 #include <cctype>
 #include <cstdio>
 #include <vector>
 
 #include "base/hex.h"
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 
 namespace torvel::cli {
 namespace {
@@ -35,8 +36,10 @@ std::optional<Target> ParseTarget(Args args) {
 }
 
 nlohmann::json TransferDocument(Target target, std::span<const std::uint8_t> bytes) {
-  return {{"address", HexByteName(target.address)}, {"register", HexByteName(target.reg)},
-          {"bytes", std::vector<int>(bytes.begin(), bytes.end())}, {"hex", HexBytes(bytes)}};
+  return {{"address", HexByteName(target.address)},
+          {"register", HexByteName(target.reg)},
+          {"bytes", std::vector<int>(bytes.begin(), bytes.end())},
+          {"hex", HexBytes(bytes)}};
 }
 
 int RunRead(Context& context, Args args) {
@@ -155,7 +158,8 @@ int RunDump(Context& context, Args args) {
   nlohmann::json registers = nlohmann::json::object();
   for (int reg = range.first; reg <= range.second; ++reg) {
     int value = values[static_cast<std::size_t>(reg)];
-    registers[HexByteName(static_cast<std::uint8_t>(reg))] = value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value);
+    registers[HexByteName(static_cast<std::uint8_t>(reg))] =
+        value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value);
   }
   context.Print(text, {{"address", HexByteName(*address)}, {"registers", registers}});
   return kExitOk;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl image info FILE: what a firmware file is, as the update checks and the boot loader see it.
 #include <cstdio>
 
@@ -11,7 +12,8 @@ namespace {
 namespace fw = firmware;
 
 std::string KindOf(const std::string& path) {
-  if (fw::HasExtension(path, ".IMG")) return fw::IsBitstreamPath(path) ? "FPGA bitstream (.img in a .bit path)" : "device image";
+  if (fw::HasExtension(path, ".IMG"))
+    return fw::IsBitstreamPath(path) ? "FPGA bitstream (.img in a .bit path)" : "device image";
   if (fw::HasExtension(path, ".BIT")) return "FPGA bitstream";
   if (fw::HasExtension(path, ".BIN")) return "DisplayPort firmware or EDID";
   return "unknown";
@@ -43,8 +45,10 @@ std::string DescribeSections(const fw::Fx3Image& image, nlohmann::json& document
     sections.push_back({{"load_address", section.loadAddress}, {"bytes", section.words.size() * 4}});
   }
   text += "entry:     " + Hex32(image.entryAddress) + "\n";
-  text += "checksum:  " + Hex32(image.storedChecksum) +
-          (image.ChecksumMatches() ? " (matches)" : " (DOES NOT MATCH, computed " + Hex32(image.ComputedChecksum()) + ")") + "\n";
+  text +=
+      "checksum:  " + Hex32(image.storedChecksum) +
+      (image.ChecksumMatches() ? " (matches)" : " (DOES NOT MATCH, computed " + Hex32(image.ComputedChecksum()) + ")") +
+      "\n";
   document["sections"] = sections;
   document["entry"] = image.entryAddress;
   document["checksum_matches"] = image.ChecksumMatches();
@@ -68,7 +72,8 @@ std::string DescribeImage(const fw::Fx3Image& image, nlohmann::json& document) {
     text += DescribeSections(image, document);
   }
   document["trailing_bytes"] = image.trailing.size();
-  if (!image.trailing.empty()) text += "trailing:  " + std::to_string(image.trailing.size()) + " bytes after the image's end\n";
+  if (!image.trailing.empty())
+    text += "trailing:  " + std::to_string(image.trailing.size()) + " bytes after the image's end\n";
   return text;
 }
 
@@ -77,7 +82,8 @@ std::string DescribeBitstreamHeader(const std::string& path, nlohmann::json& doc
   bool headed = fw::CheckImageFile(path);
   document["bitstream_header"] = headed && header.passed;
   return std::string("header:    ") +
-         (headed ? (header.passed ? "bitstream preamble found" : "FF 00 but no preamble") : "no bitstream header") + "\n";
+         (headed ? (header.passed ? "bitstream preamble found" : "FF 00 but no preamble") : "no bitstream header") +
+         "\n";
 }
 
 // A device image must also be one the boot loader loads and starts, as a recovery demands; the
@@ -91,7 +97,8 @@ std::string DescribeDeviceImage(const std::string& path, std::string& problem, n
   document["loadable"] = loadable.ok();
   if (problem.empty()) problem = loadable.reason();
   return DescribeImage(*image, document) + verdict +
-         (loadable.ok() ? "loadable:  yes, the boot loader loads and starts it\n" : "loadable:  no: " + loadable.reason() + "\n");
+         (loadable.ok() ? "loadable:  yes, the boot loader loads and starts it\n"
+                        : "loadable:  no: " + loadable.reason() + "\n");
 }
 
 }  // namespace

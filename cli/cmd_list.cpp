@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl list: the supported capture devices.
 #include <cstdio>
 
 #include "base/product_ids.h"
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "firmware/fx3_device.h"
 #include "platform/registry.h"
 
@@ -35,8 +36,8 @@ std::string WaitingForRecovery(Context& context, nlohmann::json& waiting) {
                     "   recover it with: torvelctl%s recover GOOD.img --vid <card vendor id> --pid <card product id>\n",
                     identity.ids.vendorId, identity.ids.productId, identity.meaning, sim.c_str());
       text += line;
-      waiting.push_back({{"vendor_id", identity.ids.vendorId}, {"product_id", identity.ids.productId},
-                         {"state", identity.meaning}});
+      waiting.push_back(
+          {{"vendor_id", identity.ids.vendorId}, {"product_id", identity.ids.productId}, {"state", identity.meaning}});
     }
   }
   return text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl models: the vendors and models the core supports, with their USB ids and what each is.
 #include <cstdio>
 
@@ -17,7 +18,10 @@ int RunModels(Context& context, Args args) {
   for (std::uint32_t vendorId : kSupportedVendorIds) {
     if (vendorId == 0) continue;
     std::string name = VendorName(static_cast<std::uint16_t>(vendorId));
-    const char* note = vendorId == kCypressVendorId ? "  Cypress: its ids are also the FX3 boot loader (04b4:00f3) and flash programmer (04b4:4720)" : "";
+    const char* note =
+        vendorId == kCypressVendorId
+            ? "  Cypress: its ids are also the FX3 boot loader (04b4:00f3) and flash programmer (04b4:4720)"
+            : "";
     char line[256];
     std::snprintf(line, sizeof(line), "  %-8s %04x%s\n", name.c_str(), vendorId, note);
     text += line;

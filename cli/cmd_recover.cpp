@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl recover: brings back a card whose firmware is broken and that waits as a Cypress FX3
 // device, from a good device image.
 #include <unistd.h>
@@ -9,8 +10,8 @@
 
 #include "base/hex.h"
 #include "base/product_ids.h"
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "cli/flash_progress.h"
 #include "cli/interrupt_watch.h"
 #include "control/jobs/recovery_job.h"
@@ -42,7 +43,8 @@ std::string ReadImage(const std::string& path, fw::FirmwareFile& image) {
   fw::RecoveryImageFault fault = fw::RecoveryImageFault::None;
   Status check = fw::ReadRecoveryImage(path, image, {}, &fault);
   if (check.ok()) return "";
-  if (fault == fw::RecoveryImageFault::NotImg) return "the recovery image must be a .img device image starting with CY: " + path;
+  if (fault == fw::RecoveryImageFault::NotImg)
+    return "the recovery image must be a .img device image starting with CY: " + path;
   return "not a usable recovery image: " + check.reason();
 }
 
@@ -83,7 +85,8 @@ std::string InterruptedText(const Status& outcome, const std::string& path) {
     text += outcome.reason().find("stopped after") != std::string::npos
                 ? "; the card left flash writing mode with its image area holding no whole firmware"
                 : "; its flash is as it was";
-    text += ", and it runs the image from RAM until it restarts: write it with `torvelctl flash " + path + "` before then";
+    text +=
+        ", and it runs the image from RAM until it restarts: write it with `torvelctl flash " + path + "` before then";
   }
   return text;
 }
@@ -93,9 +96,11 @@ std::string InterruptedText(const Status& outcome, const std::string& path) {
   bool inFlashStep = progress.phase == JobPhase::EnteringFlashMode || progress.phase == JobPhase::Erasing ||
                      progress.phase == JobPhase::Writing || progress.phase == JobPhase::LeavingFlashMode;
   std::string text = "forced to stop while " + RecoveryLabel(progress.phase);
-  text += inFlashStep ? ": the card may still be in flash writing mode, its image area holding no whole firmware; it runs "
-                        "the image from RAM until it restarts: write it with `torvelctl flash " + path + "` before then"
-                      : ": the card's flash is as it was";
+  text += inFlashStep
+              ? ": the card may still be in flash writing mode, its image area holding no whole firmware; it runs "
+                "the image from RAM until it restarts: write it with `torvelctl flash " +
+                    path + "` before then"
+              : ": the card's flash is as it was";
   context.Fail(ExitCodeOfSignal(signal), text);
   std::cout.flush();
   std::cerr.flush();
@@ -131,7 +136,8 @@ int RunRecover(Context& context, Args args) {
   if (std::string refusal = ReadImage(path, image); !refusal.empty()) return context.Fail(kExitBadInput, refusal);
   std::uint32_t vendorId = ParseId(vendorText), productId = ParseId(productText);
   if (!IsUsbId(vendorId) || !IsUsbId(productId)) {
-    return context.Fail(kExitBadInput, "--vid and --pid name the ids the card has once it runs the image (hex or VID_x / PID_xnn)");
+    return context.Fail(kExitBadInput,
+                        "--vid and --pid name the ids the card has once it runs the image (hex or VID_x / PID_xnn)");
   }
   UsbIds ids{static_cast<std::uint16_t>(vendorId), static_cast<std::uint16_t>(productId)};
 
@@ -144,9 +150,10 @@ int RunRecover(Context& context, Args args) {
   // Recovery waits for the card itself; the user only needs to know what to do and for how long.
   // One write, so that whoever reads the output meanwhile never sees half of it.
   request.replugPrompt = [replugWait] {
-    std::cerr << "\nThe card must be unplugged and plugged in again: unplug it now and plug it back in. Waiting up to " +
-                     std::to_string(replugWait) + " s for it to come back.\n"
-              << std::flush;
+    std::cerr
+        << "\nThe card must be unplugged and plugged in again: unplug it now and plug it back in. Waiting up to " +
+               std::to_string(replugWait) + " s for it to come back.\n"
+        << std::flush;
     return true;
   };
   auto recovery = RecoveryJob::Create(platform, std::move(request));
@@ -155,7 +162,9 @@ int RunRecover(Context& context, Args args) {
     return context.Fail(kExitBadInput, recovery->Outcome().reason());
   }
 
-  ProgressPrinter printer(context.json ? ProgressStyle::Json : isatty(STDOUT_FILENO) ? ProgressStyle::Terminal : ProgressStyle::Lines);
+  ProgressPrinter printer(context.json            ? ProgressStyle::Json
+                          : isatty(STDOUT_FILENO) ? ProgressStyle::Terminal
+                                                  : ProgressStyle::Lines);
   auto started = platform.clock->Now();
   int interrupt = WatchJob(
       *recovery, *interrupts, *platform.clock, kPollInterval,
@@ -171,7 +180,8 @@ int RunRecover(Context& context, Args args) {
   if (interrupt != 0) return context.Fail(ExitCodeOfSignal(interrupt), InterruptedText(recovery->Outcome(), path));
 
   Status outcome = recovery->Outcome();
-  if (outcome.kind() == StatusKind::Busy) return context.Fail(kExitDeviceFailed, "recovery refused: " + outcome.reason());
+  if (outcome.kind() == StatusKind::Busy)
+    return context.Fail(kExitDeviceFailed, "recovery refused: " + outcome.reason());
   if (!outcome.ok()) return context.Fail(kExitDeviceFailed, "recovery failed while " + outcome.reason());
   std::string done = WaitForCardToReturn(context, ids)
                          ? "the card is back: its flash holds " + path

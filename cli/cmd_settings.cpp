@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl get SETTING / set SETTING VALUE: the card's settings by name, from the shared catalogue.
 #include <optional>
 
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "control/settings_catalogue.h"
 
 namespace torvel::cli {
@@ -10,7 +11,9 @@ namespace {
 
 nlohmann::json ValueDocument(const Setting& setting, int value) {
   std::string word = SettingWordOf(setting, value);
-  return {{"setting", setting.name}, {"value", value}, {"name", word.empty() ? nlohmann::json(nullptr) : nlohmann::json(word)}};
+  return {{"setting", setting.name},
+          {"value", value},
+          {"name", word.empty() ? nlohmann::json(nullptr) : nlohmann::json(word)}};
 }
 
 std::string ValueText(const Setting& setting, int value) {

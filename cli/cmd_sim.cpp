@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl sim …: administers a simulator state directory (the simulated cards and their faults).
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +9,8 @@
 #include "base/product_ids.h"
 #include "cli/commands.h"
 #include "platform/registry.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/bus/state_store.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel::cli {
 namespace {
@@ -193,7 +194,8 @@ int RunFault(Context& context, Args args) {
   Options options = SplitOptions(args, {"--card"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
   const auto& words = options.positional;
-  if (words.size() < 2) return context.Fail(kExitBadInput, "sim fault needs a directory and a fault: " + std::string(kFaultNames));
+  if (words.size() < 2)
+    return context.Fail(kExitBadInput, "sim fault needs a directory and a fault: " + std::string(kFaultNames));
   int exitCode = kExitOk;
   std::optional<CardOnBus> target = OpenCard(context, options, &exitCode);  // every card unless one is named
   if (!target) return exitCode;
@@ -233,8 +235,8 @@ std::optional<sim::Signal> ParseSignal(const std::string& text) {
   sim::Signal signal;
   if (std::sscanf(text.c_str(), "%dx%d@%d%n", &width, &height, &rate, &consumed) == 3 &&
       consumed == static_cast<int>(text.size())) {
-  } else if (std::sscanf(text.c_str(), "%dx%d%c@%d%n", &width, &height, &mark, &rate, &consumed) == 4 &&
-             mark == 'i' && consumed == static_cast<int>(text.size())) {
+  } else if (std::sscanf(text.c_str(), "%dx%d%c@%d%n", &width, &height, &mark, &rate, &consumed) == 4 && mark == 'i' &&
+             consumed == static_cast<int>(text.size())) {
     signal.interlaced = true;
   } else {
     return std::nullopt;
@@ -405,7 +407,9 @@ int RunMedia(Context& context, Args args) {
     }
     text += "card " + std::to_string(card.number) + ": " + DescribeText("video", newVideo) + ", " +
             DescribeText("audio", newAudio) + "\n";
-    cards.push_back({{"card", card.number}, {"video", Describe(newVideo)}, {"audio", Describe(newAudio)},
+    cards.push_back({{"card", card.number},
+                     {"video", Describe(newVideo)},
+                     {"audio", Describe(newAudio)},
                      {"tone_amplitude", newAudio.toneAmplitude}});
   }
   context.Print(text, {{"cards", cards}});

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl snapshot FILE.png|FILE.jpg: the next frame the card delivers, saved as a picture.
 #include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "base/file_output.h"
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "graph/frame_picture.h"
 
 namespace torvel::cli {
@@ -20,7 +21,8 @@ struct FirstFrame {
   std::vector<std::uint8_t> bytes;
   std::atomic<bool> taken{false};
 
-  static std::int32_t Callback(double, std::uint8_t* data, std::int32_t length, std::int32_t, std::int32_t, void* self) {
+  static std::int32_t Callback(double, std::uint8_t* data, std::int32_t length, std::int32_t, std::int32_t,
+                               void* self) {
     auto& frame = *static_cast<FirstFrame*>(self);
     if (!frame.taken) {
       std::lock_guard lock(frame.mutex);
@@ -55,8 +57,9 @@ int RunSnapshot(Context& context, Args args) {
   if (!EncodeFrame(format, frame.bytes, *kind, &picture, &error) || !WriteWholeFile(path, picture, &error)) {
     return context.Fail(kExitDeviceFailed, "cannot save the frame: " + error);
   }
-  context.Print("saved a " + std::to_string(format.width) + "x" + std::to_string(format.height) + " frame to " + path + "\n",
-                {{"file", path}, {"width", format.width}, {"height", format.height}});
+  context.Print(
+      "saved a " + std::to_string(format.width) + "x" + std::to_string(format.height) + " frame to " + path + "\n",
+      {{"file", path}, {"width", format.width}, {"height", format.height}});
   return kExitOk;
 }
 

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl status: who the card is and what it receives, as the panel's status area shows it. A
 // value the card did not answer is shown as "?" (null in JSON) and the command exits 1 naming it,
 // with the reason of each unanswered read below the values.
 #include <cstdio>
 
 #include "base/product_ids.h"
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "control/device_status.h"
 
 namespace torvel::cli {
@@ -64,7 +65,8 @@ std::string StatusText(const DeviceStatus& status) {
   auto line = [&](const char* label, const std::string& value) { text += Format("%-24s: %s\n", label, value.c_str()); };
   line("Manufacturer", TextOf(status.manufacturer, kSame));
   line("Device Name", TextOf(status.deviceName, kSame));
-  line("Firmware Version", TextOf(status.firmware, [](const FirmwareVersion& f) { return DateText(f, "%04d.%02d.%02d"); }));
+  line("Firmware Version",
+       TextOf(status.firmware, [](const FirmwareVersion& f) { return DateText(f, "%04d.%02d.%02d"); }));
   line("FPGA / DP / XO3 Version", versions);
   line("Signal Status", fromSignal([](const SignalStatus& s) { return s.locked ? "Signal Lock" : "No Signal"; }));
   line("Resolution", fromSignal([](const SignalStatus& s) {
@@ -84,7 +86,8 @@ nlohmann::json StatusDocument(const DeviceStatus& status) {
   return {
       {"manufacturer", JsonOf(status.manufacturer, kSame)},
       {"device_name", JsonOf(status.deviceName, kSame)},
-      {"firmware_date", JsonOf(status.firmware, [](const FirmwareVersion& f) { return DateText(f, "%04d-%02d-%02d"); })},
+      {"firmware_date",
+       JsonOf(status.firmware, [](const FirmwareVersion& f) { return DateText(f, "%04d-%02d-%02d"); })},
       {"fpga_version", JsonOf(status.firmware, [](const FirmwareVersion& f) { return f.fpga; })},
       {"displayport_version", JsonOf(status.displayPortVersion, kSame)},
       {"xo3_version", JsonOf(status.xo3Version, kSame)},
@@ -132,8 +135,8 @@ int RunStatus(Context& context, Args args) {
     return kExitOk;
   }
   // What did arrive is still shown; the reads that failed are named once, in the same document.
-  std::string reason = "the card did not answer every read (shown as " + std::string(kUnknown) +
-                       "): " + Joined(FailedNames(status));
+  std::string reason =
+      "the card did not answer every read (shown as " + std::string(kUnknown) + "): " + Joined(FailedNames(status));
   document["error"] = reason;
   document["exit"] = kExitDeviceFailed;
   context.Print(StatusText(status) + ReasonsText(status), document);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl watch: the card's live signal as the panel sees it — signal status, the frame rate actually
 // delivered, dropped frames and the two audio level meters — once a second. A capture that breaks (the
 // card lost while streaming) ends the watch with the reason the graph reported.
@@ -8,8 +9,8 @@
 #include <mutex>
 #include <optional>
 
-#include "cli/commands.h"
 #include "cli/card_selection.h"
+#include "cli/commands.h"
 #include "control/device_status.h"
 #include "graph/sample_meters.h"
 
@@ -22,7 +23,8 @@ constexpr auto kInterval = std::chrono::seconds(1);
 std::string Meter(const char* side, double db) {
   int filled = std::clamp(static_cast<int>(std::lround((db + 60.0) / 3.0)), 0, 20);
   char text[96];
-  std::snprintf(text, sizeof(text), "%s %6.1f dBFS [%s%s]", side, db, std::string(static_cast<std::size_t>(filled), '#').c_str(),
+  std::snprintf(text, sizeof(text), "%s %6.1f dBFS [%s%s]", side, db,
+                std::string(static_cast<std::size_t>(filled), '#').c_str(),
                 std::string(static_cast<std::size_t>(20 - filled), '-').c_str());
   return text;
 }
@@ -77,7 +79,9 @@ int RunWatch(Context& context, Args args) {
   bool audio = control->AudioGraph().hasDevice();
   control->VideoGraph().SetEventObserver(loss.Observer());
   if (audio) control->AudioGraph().SetEventObserver(loss.Observer());
-  auto level = [&](const std::atomic<double>& db) { return audio ? nlohmann::json(db.load()) : nlohmann::json(nullptr); };
+  auto level = [&](const std::atomic<double>& db) {
+    return audio ? nlohmann::json(db.load()) : nlohmann::json(nullptr);
+  };
   Clock& clock = *context.platform().clock;
   std::uint64_t lastDelivered = frames.delivered;
   for (int second = 1; second <= seconds; ++second) {
@@ -90,10 +94,15 @@ int RunWatch(Context& context, Args args) {
     std::uint64_t inSecond = delivered - lastDelivered;
     lastDelivered = delivered;
     if (context.json) {
-      std::cout << nlohmann::json{{"second", second}, {"signal_locked", signal.locked}, {"width", signal.width},
-                                  {"height", signal.height}, {"interlaced", signal.interlaced},
-                                  {"frame_rate", signal.exactFrameRate()}, {"delivered_fps", inSecond},
-                                  {"dropped_frames", frames.dropped.load()}, {"audio_left_db", level(levels.left)},
+      std::cout << nlohmann::json{{"second", second},
+                                  {"signal_locked", signal.locked},
+                                  {"width", signal.width},
+                                  {"height", signal.height},
+                                  {"interlaced", signal.interlaced},
+                                  {"frame_rate", signal.exactFrameRate()},
+                                  {"delivered_fps", inSecond},
+                                  {"dropped_frames", frames.dropped.load()},
+                                  {"audio_left_db", level(levels.left)},
                                   {"audio_right_db", level(levels.right)}}
                        .dump()
                 << std::endl;
@@ -101,14 +110,15 @@ int RunWatch(Context& context, Args args) {
     }
     char line[160];
     std::snprintf(line, sizeof(line), "%3ds  %s  %dx%d%c @ %.3f  delivered %3llu fps  dropped %llu", second,
-                  signal.locked ? "Signal Lock" : "No Signal  ", signal.width, signal.height, signal.interlaced ? 'i' : 'p',
-                  signal.exactFrameRate(), static_cast<unsigned long long>(inSecond),
+                  signal.locked ? "Signal Lock" : "No Signal  ", signal.width, signal.height,
+                  signal.interlaced ? 'i' : 'p', signal.exactFrameRate(), static_cast<unsigned long long>(inSecond),
                   static_cast<unsigned long long>(frames.dropped.load()));
     std::cout << line << "\n     "
               << (audio ? Meter("L", levels.left) + "   " + Meter("R", levels.right) : "no audio capture device")
               << std::endl;
   }
-  if (frames.delivered == 0) return context.Fail(kExitDeviceFailed, "no frame arrived from the card's video capture device");
+  if (frames.delivered == 0)
+    return context.Fail(kExitDeviceFailed, "no frame arrived from the card's video capture device");
   return kExitOk;
 }
 

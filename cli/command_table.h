@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The commands of torvelctl as data: what each is called, how it is written, what its arguments mean
 // and how a shell completes them. --help, `help COMMAND`, usage errors, the man page (built from
 // --help) and the bash completion all read this one table.
@@ -14,18 +15,18 @@ namespace torvel::cli {
 
 // What a shell offers for an argument.
 enum class Completion {
-  None,              // free text or a number
-  Words,             // Argument::words (literal words of a form complete as themselves)
+  None,   // free text or a number
+  Words,  // Argument::words (literal words of a form complete as themselves)
   File,
   Directory,
-  Setting,           // every setting of the catalogue
-  ReadableSetting,   // the settings the card can report
-  SettingValue,      // the words of the setting named by the word before
-  Model,             // the models `torvelctl models` lists
-  VendorSymbol,      // VID_A …
-  ProductSymbol,     // PID_A01 …
-  Command,           // torvelctl's commands
-  DevicePosition,    // 1 … the number of cards present
+  Setting,          // every setting of the catalogue
+  ReadableSetting,  // the settings the card can report
+  SettingValue,     // the words of the setting named by the word before
+  Model,            // the models `torvelctl models` lists
+  VendorSymbol,     // VID_A …
+  ProductSymbol,    // PID_A01 …
+  Command,          // torvelctl's commands
+  DevicePosition,   // 1 … the number of cards present
 };
 
 struct Argument {
@@ -37,9 +38,9 @@ struct Argument {
 
 struct CommandSpec {
   std::string_view name;
-  std::string_view summary;                // one line: what it does
-  std::vector<std::string_view> forms;     // each a synopsis line after "torvelctl", starting with the name
-  std::vector<Argument> arguments;         // every placeholder and option the forms use
+  std::string_view summary;             // one line: what it does
+  std::vector<std::string_view> forms;  // each a synopsis line after "torvelctl", starting with the name
+  std::vector<Argument> arguments;      // every placeholder and option the forms use
   int (*run)(Context& context, Args args);
 };
 

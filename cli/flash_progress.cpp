@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "cli/flash_progress.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 
 namespace torvel::cli {
 namespace {
-
 
 constexpr int kPollsPerReport = 10;  // a slow erase gets a line every 10 busy polls (about a second)
 constexpr auto kShortestRateTime = std::chrono::milliseconds(20);
@@ -44,7 +44,8 @@ std::string Rate(const ProgressSample& sample) {
 
 std::string BusyPolls(const ProgressSample& sample) {
   if (sample.job.phase != JobPhase::Erasing || sample.job.eraseBusyPolls == 0) return {};
-  return "  busy for " + std::to_string(sample.job.eraseBusyPolls) + (sample.job.eraseBusyPolls == 1 ? " poll" : " polls");
+  return "  busy for " + std::to_string(sample.job.eraseBusyPolls) +
+         (sample.job.eraseBusyPolls == 1 ? " poll" : " polls");
 }
 
 // "writing  42.0%  440320/1048576 bytes", "erasing sector 2 of 5  0.0%  0/1048576 bytes  busy for 20 polls"
@@ -82,7 +83,8 @@ std::string PhaseText(const ProgressSample& sample) {
 double ShownPercent(const ProgressSample& sample) {
   if (sample.job.phase != JobPhase::Done || !sample.failed) return sample.job.percent;
   if (sample.job.bytesTotal == 0) return 0;
-  return std::min(100.0, static_cast<double>(sample.job.bytesDone) * 100.0 / static_cast<double>(sample.job.bytesTotal));
+  return std::min(100.0,
+                  static_cast<double>(sample.job.bytesDone) * 100.0 / static_cast<double>(sample.job.bytesTotal));
 }
 
 void ProgressPrinter::Show(const ProgressSample& sample) {
@@ -91,9 +93,7 @@ void ProgressPrinter::Show(const ProgressSample& sample) {
       out_ << "\r" << Describe(sample) << Rate(sample) << "\033[K" << std::flush;
       lineOpen_ = true;
       break;
-    case ProgressStyle::Lines:
-      ShowLines(sample);
-      break;
+    case ProgressStyle::Lines: ShowLines(sample); break;
     case ProgressStyle::Json: {
       nlohmann::json step{{"phase", PhaseText(sample)},
                           {"percent", ShownPercent(sample)},

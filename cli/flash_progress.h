@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Progress of a job (a firmware transfer, a recovery) as a person (or a script) wants to see it: one updating line on a
 // terminal, a line per 10 % otherwise, one JSON object per step with --json.
 #pragma once
@@ -33,10 +34,10 @@ class ProgressPrinter {
 
   ProgressStyle style_;
   std::ostream& out_;
-  int lastDecile_ = 0;       // 10 % steps already printed
-  std::string lastPhase_;    // phase of the last line printed (Lines)
+  int lastDecile_ = 0;                    // 10 % steps already printed
+  std::string lastPhase_;                 // phase of the last line printed (Lines)
   std::string progressText_ = "writing";  // the phase the 10 % steps belong to
-  int erasingSector_ = 0;    // sector whose slow erase was last reported, and after how many polls
+  int erasingSector_ = 0;                 // sector whose slow erase was last reported, and after how many polls
   int reportedPolls_ = 0;
   std::string lastJson_;
   bool lineOpen_ = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl's help texts, built from the command table: the overview, one command's help, usage errors.
 #include "cli/help.h"
 
@@ -16,7 +17,8 @@ constexpr std::size_t kNameColumn = 26;
 // "  NAME      meaning\n", the meaning in a column of its own (or on the next line for a long name).
 std::string Row(std::string_view name, std::string_view meaning) {
   std::string row = "  " + std::string(name);
-  row += row.size() + 2 <= kNameColumn ? std::string(kNameColumn - row.size(), ' ') : "\n" + std::string(kNameColumn, ' ');
+  row +=
+      row.size() + 2 <= kNameColumn ? std::string(kNameColumn - row.size(), ' ') : "\n" + std::string(kNameColumn, ' ');
   return row + std::string(meaning) + "\n";
 }
 
@@ -130,7 +132,8 @@ int RunHelp(Context& context, Args args) {
 int UnknownCommand(Context& context, const std::string& name) {
   std::string names;
   for (const CommandSpec& command : Commands()) names += (names.empty() ? "" : ", ") + std::string(command.name);
-  return context.Fail(kExitBadInput, "unknown command: " + name + " (commands: " + names + "; 'torvelctl help' says more)");
+  return context.Fail(kExitBadInput,
+                      "unknown command: " + name + " (commands: " + names + "; 'torvelctl help' says more)");
 }
 
 }  // namespace torvel::cli

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl's help texts, printed from the command table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "cli/interrupt_watch.h"
 
 #include <fcntl.h>
@@ -85,7 +86,8 @@ int WatchJob(DeviceJob& job, InterruptWatch& interrupts, Clock& clock, std::chro
 }
 
 void PrintStoppingNotice() {
-  std::cerr << "torvelctl: stopping at the next safe step to leave the card in a known state (interrupt again to stop at once)\n"
+  std::cerr << "torvelctl: stopping at the next safe step to leave the card in a known state (interrupt again to stop "
+               "at once)\n"
             << std::flush;
 }
 

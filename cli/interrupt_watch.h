@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ctrl+C and SIGTERM while a command runs a job on a card: instead of ending the process at once,
 // each signal is noted (its handler only writes to a pipe) for the command to act on between its
 // progress polls, so it can leave the card in a known state first.

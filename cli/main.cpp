@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl: the command-line front end — list cards, read and write registers, run the simulator.
 #include <iostream>
 #include <string>
@@ -31,8 +32,9 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
       context.json = true;
     } else if (word == "--sim" || word == "-d") {
       if (i + 1 >= words.size() || words[i + 1].empty()) {
-        exitCode = context.Fail(kExitBadInput, word == "--sim" ? "--sim needs a simulator directory"
-                                                               : "-d needs a card: its position in 'list' or its DeviceID");
+        exitCode =
+            context.Fail(kExitBadInput, word == "--sim" ? "--sim needs a simulator directory"
+                                                        : "-d needs a card: its position in 'list' or its DeviceID");
         return std::nullopt;
       }
       (word == "--sim" ? context.simDirectory : context.deviceSelector) = words[++i];
@@ -41,8 +43,9 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
     } else if (word == "--version") {
       line.version = true;
     } else if (word.starts_with("-") && line.words.empty()) {
-      exitCode = context.Fail(kExitBadInput, "unknown option " + word + " (options: --sim DIR, --json, -d N|DEVICE-ID, "
-                                             "--help, --version; 'torvelctl help' says more)");
+      exitCode = context.Fail(kExitBadInput, "unknown option " + word +
+                                                 " (options: --sim DIR, --json, -d N|DEVICE-ID, "
+                                                 "--help, --version; 'torvelctl help' says more)");
       return std::nullopt;
     } else {
       line.words.push_back(word);
@@ -86,6 +89,4 @@ int Main(const std::vector<std::string>& words) {
 }  // namespace
 }  // namespace torvel::cli
 
-int main(int argc, char** argv) {
-  return torvel::cli::Main(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return torvel::cli::Main(std::vector<std::string>(argv + 1, argv + argc)); }

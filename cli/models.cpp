@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "cli/models.h"
 
 #include <algorithm>
@@ -43,14 +44,17 @@ std::string Describe(std::optional<std::uint16_t> vendor, std::uint16_t product)
     int v = *vendor;
     int p = product;
     if (!IsSupportedDevice(v, p)) facts.push_back("not supported");
-    if (IsFourKFamily(v, p)) facts.push_back("4K family: extended signal status, DisplayPort input");
-    else if (NumbersVideoConnectors(v, p)) facts.push_back("numbered video connectors");
+    if (IsFourKFamily(v, p))
+      facts.push_back("4K family: extended signal status, DisplayPort input");
+    else if (NumbersVideoConnectors(v, p))
+      facts.push_back("numbered video connectors");
     CaptureModelFlags flags = CaptureFlagsOf(v, p);
     std::string video = VideoCaptureName(v, p, "", flags);
     if (!video.empty()) facts.push_back("video capture device \"" + video + "\"");
     if (flags.procAmpDefaults) facts.push_back("picture defaults set at open");
     for (const UsbId& recovery : firmware::kCypressRecoveryIds) {
-      if (recovery.vendorId == v && recovery.productId == p) facts.push_back("how a card without working firmware shows up ('recover')");
+      if (recovery.vendorId == v && recovery.productId == p)
+        facts.push_back("how a card without working firmware shows up ('recover')");
     }
   }
   std::string text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The models torvelctl knows, read from the core's product tables and per-model rules.
 #pragma once
 
@@ -12,7 +13,7 @@ struct KnownModel {
   std::string name;                       // "VID_F:PID_F01"; "PID_T01" for a product of any listed vendor
   std::optional<std::uint16_t> vendorId;  // none: any vendor of the vendor table
   std::uint16_t productId = 0;
-  std::string description;                // what the tables and rules say of it
+  std::string description;  // what the tables and rules say of it
 };
 
 // Every product symbol, paired with the vendor of its letter (PID_A01 with VID_A, PID_CY01 with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The control object's open and close: binding a card of the catalogue to this object.
 #include <cstdio>
 #include <string>
@@ -84,7 +85,8 @@ int MyUVCControl::OpenByIds(int vendor, int product, const OpenOptions& options)
   ResetHidState(vendor, product);
   std::vector<HidInterfaceInfo> interfaces =
       platform_.hid->Enumerate(static_cast<std::uint16_t>(vendor), static_cast<std::uint16_t>(product));
-  if (interfaces.empty()) return Fail(StatusKind::NotFound, "no HID interface of " + IdsText(vendor, product) + " is present");
+  if (interfaces.empty())
+    return Fail(StatusKind::NotFound, "no HID interface of " + IdsText(vendor, product) + " is present");
   AddHidInterface(interfaces.front());
   deviceName = DeviceNameOf(interfaces.front(), true);
   SelectHidTag(product);

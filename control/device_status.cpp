@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/device_status.h"
 
 #include <array>
@@ -68,14 +69,12 @@ std::string DisplayPortVersionText(std::span<const std::uint8_t, kVersionBlockLe
   return text;
 }
 
-bool UsesExtendedStatus(int vendorId, int productId) {
-  return IsFourKFamily(vendorId, productId);
-}
+bool UsesExtendedStatus(int vendorId, int productId) { return IsFourKFamily(vendorId, productId); }
 
 SignalReading ReadSignal(MyUVCControl& control) {
   SignalFormat format;
   bool polled = UsesExtendedStatus(control.VendorId(), control.ProductId()) ? control.GetExtendedVideoStatus(format)
-                                                                        : control.GetVideoFormatPollingRead(format);
+                                                                            : control.GetVideoFormatPollingRead(format);
   if (!polled) return {std::nullopt, control.LastError()};
   SignalStatus signal;
   signal.locked = format.locked;

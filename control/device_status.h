@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a status display shows of an open card, read the way the panel reads it: the full read right
 // after an open, and the signal refresh it repeats once a second.
 #pragma once
@@ -44,7 +45,7 @@ struct DeviceStatus {
   std::optional<std::string> deviceName;
   std::optional<FirmwareVersion> firmware;
   std::optional<std::string> displayPortVersion;  // "%03d.%03d.%03d", the DisplayPort converter
-  bool carriesXo3 = false;                         // only one model carries the MachXO3
+  bool carriesXo3 = false;                        // only one model carries the MachXO3
   std::optional<int> xo3Version;
   std::optional<bool> isochronous;  // USB transfer mode
   std::uint16_t vendorId = 0;
@@ -52,7 +53,6 @@ struct DeviceStatus {
   std::optional<SignalStatus> signal;
   std::vector<FailedRead> failedReads;  // in reading order
 };
-
 
 // True for the models whose signal is polled from the extended status block.
 bool UsesExtendedStatus(int vendorId, int productId);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // EDID memories of the card's inputs: which I2C address serves which port on which model, and the
 // 256-byte transfers in 8-byte chunks.
 #include <algorithm>
@@ -48,8 +49,9 @@ struct EdidAddressRule {
 };
 
 constexpr EdidAddressRule kEdidAddresses[] = {
-    {0, ModelGroup::VendorASharingA01, 0x54}, {0, ModelGroup::FourKFamily, 0x50}, {0, ModelGroup::VendorBPair, 0x51},
-    {1, ModelGroup::VendorASharingA01, 0x57}, {1, ModelGroup::FourKFamily, 0x54}, {2, ModelGroup::VendorASharingA01, 0x53},
+    {0, ModelGroup::VendorASharingA01, 0x54}, {0, ModelGroup::FourKFamily, 0x50},
+    {0, ModelGroup::VendorBPair, 0x51},       {1, ModelGroup::VendorASharingA01, 0x57},
+    {1, ModelGroup::FourKFamily, 0x54},       {2, ModelGroup::VendorASharingA01, 0x53},
     {3, ModelGroup::FourKFamily, 0x51},
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/my_uvc_control.h"
 
 #include "control/bridge/register_map.h"
@@ -5,9 +6,7 @@
 namespace torvel {
 
 MyUVCControl::MyUVCControl(Platform& platform)
-    : capture_(platform),
-      platform_(platform),
-      cardClaim_(platform.cardLocks.get()) {}
+    : capture_(platform), platform_(platform), cardClaim_(platform.cardLocks.get()) {}
 
 // A job still running uses this object; it is waited for, never cut off.
 MyUVCControl::~MyUVCControl() { WaitForJob(); }
@@ -37,12 +36,12 @@ bool MyUVCControl::Accept(const char* who, std::int64_t value, ValueRange range)
 
 int MyUVCControl::StartCapture(int instanceIndex) {
   CapturedCard card{.vendorId = vendorId,  // one reading of each id
-                   .productId = productId,
-                   .deviceName = deviceName,
-                   .hidPath = hidPaths_.empty() ? std::string() : hidPaths_.front(),
-                   .readVersion = [this](std::uint8_t* destination, int count) {
-                     return ReadI2cData(destination, kControllerAddress, reg::kVersion, count) == 1;
-                   }};
+                    .productId = productId,
+                    .deviceName = deviceName,
+                    .hidPath = hidPaths_.empty() ? std::string() : hidPaths_.front(),
+                    .readVersion = [this](std::uint8_t* destination, int count) {
+                      return ReadI2cData(destination, kControllerAddress, reg::kVersion, count) == 1;
+                    }};
   return capture_.Start(card, instanceIndex);
 }
 

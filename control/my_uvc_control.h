@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // MyUVCControl: the control object of one capture card — its HID I2C bridge, discovery and open.
 //
 // Device operations return 1 on success and 0 on failure. Every transfer re-opens the card's HID
@@ -41,8 +42,8 @@ inline constexpr std::uint32_t kHidTagFound = 1u << 20;
 
 inline constexpr int kHidReadReplySize = 37;  // read reply buffer; the card's data starts at byte 0
 inline constexpr int kHidWriteReportSize = 37;
-inline constexpr int kMaxWriteCount = 33;     // data area of a write report (bytes 4 … 36)
-inline constexpr int kMaxReadCount = 37;      // a reply buffer cannot carry more
+inline constexpr int kMaxWriteCount = 33;  // data area of a write report (bytes 4 … 36)
+inline constexpr int kMaxReadCount = 37;   // a reply buffer cannot carry more
 
 // Report ids of the bridge.
 inline constexpr std::uint8_t kReportReadRequest = 9;
@@ -54,13 +55,13 @@ inline constexpr std::uint8_t kReportDeviceReset = 0x12;
 struct SignalFormat {
   int width = 0;
   int height = 0;
-  int frameRate = 0;         // nominal, integer frames per second
+  int frameRate = 0;  // nominal, integer frames per second
   bool interlaced = false;
   bool fractionalRate = false;  // true rate = nominal × 1000 / 1001
   bool locked = false;
   bool hdcp = false;
-  bool furtherFlag = false;     // bit 4 of the basic block; reported, not interpreted
-  bool isochronous = false;     // basic block only: the card's USB transfer mode
+  bool furtherFlag = false;  // bit 4 of the basic block; reported, not interpreted
+  bool isochronous = false;  // basic block only: the card's USB transfer mode
 };
 
 // The five bytes of the colour block, in register order.
@@ -209,8 +210,8 @@ class MyUVCControl {
   Platform& platform() const { return platform_; }
 
   // --- object state, as the flat API and the front ends read it ---
-  std::int32_t State() const { return state; }  // 1 once the flat API created the object
-  void MarkCreated() { state = 1; }             // the flat API made it: its handle is valid
+  std::int32_t State() const { return state; }        // 1 once the flat API created the object
+  void MarkCreated() { state = 1; }                   // the flat API made it: its handle is valid
   std::int32_t VendorId() const { return vendorId; }  // -1 while no card is open
   std::int32_t ProductId() const { return productId; }
   std::uint32_t CurrentHidTag() const { return currentHidTag; }
@@ -222,7 +223,7 @@ class MyUVCControl {
   double VideoFrameRate() const { return capture_.VideoFrameRate(); }
 
  private:
-  friend class CardJob;  // registers itself as this object's job and ends it
+  friend class CardJob;                           // registers itself as this object's job and ends it
   bool AdoptJob(std::shared_ptr<DeviceJob> job);  // false while another job runs
   void EndJob();
   int ReopenHidLocked();
@@ -233,13 +234,13 @@ class MyUVCControl {
   int Fail(StatusKind kind, std::string reason) { return Fail(Status::Failure(kind, std::move(reason))); }
   // AcceptValue, recording a refusal as the failure.
   bool Accept(const char* who, std::int64_t value, ValueRange range);
-  bool RequireOpenCard();     // OpenWithIds, recording why not
-  bool RequireOpenHid();      // HidDeviceOpen and Reachable, recording why not
+  bool RequireOpenCard();  // OpenWithIds, recording why not
+  bool RequireOpenHid();   // HidDeviceOpen and Reachable, recording why not
   void ResetHidState(int vendor, int product);
   void AddHidInterface(const HidInterfaceInfo& info);
   int GetHidString(bool product, std::string& text);
-  bool Reachable();           // ReopenHid as a pre-check
-  bool OpenWithIds() const;   // vendorId and productId set
+  bool Reachable();          // ReopenHid as a pre-check
+  bool OpenWithIds() const;  // vendorId and productId set
   int WriteRegister(std::uint8_t reg, const std::uint8_t* data, int count);
   int WriteRegisterByte(std::uint8_t reg, std::uint8_t value);
   int ReadRegister(std::uint8_t reg, std::uint8_t* data, int count);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/settings_catalogue.h"
 
 #include <charconv>
@@ -9,7 +10,10 @@ namespace {
 
 template <ColorAttribute attribute>
 Setting ColorSetting(std::string_view name) {
-  return {name, {}, kColorAttributeValues.low, kColorAttributeValues.high,
+  return {name,
+          {},
+          kColorAttributeValues.low,
+          kColorAttributeValues.high,
           [](MyUVCControl& c, int v) { return c.SetColorAttribute(attribute, static_cast<std::uint8_t>(v)); },
           [](MyUVCControl& c, int& v) {
             std::uint8_t byte = 0;
@@ -53,25 +57,54 @@ const std::vector<Setting>& Catalogue() {
        [](MyUVCControl& c, int& v) { return c.GetAudioInput(v); }},
       {"video-input", VideoInputWords(), kVideoInputValues.low, kVideoInputValues.high,
        [](MyUVCControl& c, int v) { return c.SetVideoInput(v); }, nullptr},
-      {"transfer-mode", {{"bulk", 0}, {"iso", 1}}, kTransferModes.low, kTransferModes.high, [](MyUVCControl& c, int v) { return c.SetTransferMode(v); },
-       ReadTransferMode, true},
-      {"osd", {{"off", 0}, {"on", 1}}, kOnOffValues.low, kOnOffValues.high, [](MyUVCControl& c, int v) { return v ? c.EnableOsd() : c.DisableOsd(); },
+      {"transfer-mode",
+       {{"bulk", 0}, {"iso", 1}},
+       kTransferModes.low,
+       kTransferModes.high,
+       [](MyUVCControl& c, int v) { return c.SetTransferMode(v); },
+       ReadTransferMode,
+       true},
+      {"osd",
+       {{"off", 0}, {"on", 1}},
+       kOnOffValues.low,
+       kOnOffValues.high,
+       [](MyUVCControl& c, int v) { return v ? c.EnableOsd() : c.DisableOsd(); },
        [](MyUVCControl& c, int& v) { return c.GetOsdState(v); }},
-      {"tone-mapping", {{"off", 0}, {"on", 1}}, kOnOffValues.low, kOnOffValues.high,
+      {"tone-mapping",
+       {{"off", 0}, {"on", 1}},
+       kOnOffValues.low,
+       kOnOffValues.high,
        [](MyUVCControl& c, int v) { return c.SetHdrToSdrToneMapping(v != 0); },
        ReadByte<&MyUVCControl::GetHdrToSdrToneMapping>},
-      {"color-range", {{"even", 0}, {"expand", 1}, {"shrink", 2}}, kColorRanges.low, kColorRanges.high,
-       [](MyUVCControl& c, int v) { return c.SetColorRange(v); }, ReadByte<&MyUVCControl::GetColorRange>},
+      {"color-range",
+       {{"even", 0}, {"expand", 1}, {"shrink", 2}},
+       kColorRanges.low,
+       kColorRanges.high,
+       [](MyUVCControl& c, int v) { return c.SetColorRange(v); },
+       ReadByte<&MyUVCControl::GetColorRange>},
       ColorSetting<ColorAttribute::Brightness>("brightness"),
       ColorSetting<ColorAttribute::Contrast>("contrast"),
       ColorSetting<ColorAttribute::Hue>("hue"),
       ColorSetting<ColorAttribute::Saturation>("saturation"),
       ColorSetting<ColorAttribute::Sharpness>("sharpness"),
-      {"edid-mode", {{"default", 0}, {"passthrough", 1}, {"merged", 2}}, kEdidModes.low, kEdidModes.high,
-       [](MyUVCControl& c, int v) { return c.SetEdidMode(v); }, ReadByte<&MyUVCControl::GetEdidMode>},
-      {"pixel-format", {{"qsd", 0}, {"2si", 1}}, kNativePixelFormats.low, kNativePixelFormats.high, [](MyUVCControl& c, int v) { return c.SetNativePixelFormat(v); },
+      {"edid-mode",
+       {{"default", 0}, {"passthrough", 1}, {"merged", 2}},
+       kEdidModes.low,
+       kEdidModes.high,
+       [](MyUVCControl& c, int v) { return c.SetEdidMode(v); },
+       ReadByte<&MyUVCControl::GetEdidMode>},
+      {"pixel-format",
+       {{"qsd", 0}, {"2si", 1}},
+       kNativePixelFormats.low,
+       kNativePixelFormats.high,
+       [](MyUVCControl& c, int v) { return c.SetNativePixelFormat(v); },
        nullptr},
-      {"deinterlace", {}, kDeinterlaceModes.low, kDeinterlaceModes.high, [](MyUVCControl& c, int v) { return c.SetDeinterlaceMode(v); }, nullptr},
+      {"deinterlace",
+       {},
+       kDeinterlaceModes.low,
+       kDeinterlaceModes.high,
+       [](MyUVCControl& c, int v) { return c.SetDeinterlaceMode(v); },
+       nullptr},
   };
   return settings;
 }
@@ -123,7 +156,8 @@ std::string AcceptedValues(const Setting& setting) {
 
 int ReadSetting(MyUVCControl& control, const Setting& setting, int& value) {
   if (!setting.readable()) {
-    control.NoteFailure(Status::Failure(StatusKind::InvalidInput, std::string(setting.name) + " is write-only: the card cannot report it"));
+    control.NoteFailure(Status::Failure(StatusKind::InvalidInput,
+                                        std::string(setting.name) + " is write-only: the card cannot report it"));
     return 0;
   }
   // Some getters leave the value alone when the card answers outside the setting's values. Other
@@ -131,7 +165,8 @@ int ReadSetting(MyUVCControl& control, const Setting& setting, int& value) {
   int read = -1;
   if (!setting.get(control, read)) return 0;
   if (read < 0) {
-    control.NoteFailure(Status::Failure(std::string(setting.name) + ": the card reported a value outside " + RangeText(setting)));
+    control.NoteFailure(
+        Status::Failure(std::string(setting.name) + ": the card reported a value outside " + RangeText(setting)));
     return 0;
   }
   value = read;
@@ -140,8 +175,9 @@ int ReadSetting(MyUVCControl& control, const Setting& setting, int& value) {
 
 int WriteSetting(MyUVCControl& control, const Setting& setting, int value) {
   if (value < setting.minimum || value > setting.maximum) {
-    control.NoteFailure(Status::Failure(StatusKind::InvalidInput, std::string(setting.name) + ": " +
-                                                                      std::to_string(value) + " is outside " + RangeText(setting)));
+    control.NoteFailure(Status::Failure(
+        StatusKind::InvalidInput,
+        std::string(setting.name) + ": " + std::to_string(value) + " is outside " + RangeText(setting)));
     return 0;
   }
   return setting.set(control, value);

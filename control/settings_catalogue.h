@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The card's settings by name, one table for every front end: the values each takes (words and a
 // numeric range), whether the card can report it, whether writing it resets the card, and how it is
 // read and written through the control object. The ranges are written here once: the control
@@ -21,11 +22,11 @@ class MyUVCControl;
 // mode other than 0 or 1, for one, would still reset the card).
 inline constexpr ValueRange kAudioInputValues{0, kAudioInputCount - 1};
 inline constexpr ValueRange kVideoInputValues{0, kVideoInputCount - 1};
-inline constexpr ValueRange kTransferModes{0, 1};  // 0 bulk, 1 isochronous
-inline constexpr ValueRange kOnOffValues{0, 1};    // the OSD, tone mapping
-inline constexpr ValueRange kColorRanges{0, 2};    // 0 even, 1 expand, 2 shrink
+inline constexpr ValueRange kTransferModes{0, 1};            // 0 bulk, 1 isochronous
+inline constexpr ValueRange kOnOffValues{0, 1};              // the OSD, tone mapping
+inline constexpr ValueRange kColorRanges{0, 2};              // 0 even, 1 expand, 2 shrink
 inline constexpr ValueRange kColorAttributeValues{0, 0xFF};  // brightness, contrast, hue, saturation, sharpness
-inline constexpr ValueRange kEdidModes{0, 2};      // 0 default, 1 pass through monitor, 2 merged both
+inline constexpr ValueRange kEdidModes{0, 2};                // 0 default, 1 pass through monitor, 2 merged both
 inline constexpr ValueRange kNativePixelFormats{0, 1};
 inline constexpr ValueRange kDeinterlaceModes{0, 3};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a card's signal poll says of the input it sees, with the interlace mark of the capture format:
 // a plain value, so that a display can hold it without the control object.
 #pragma once

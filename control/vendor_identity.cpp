@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The names and serial number a card stores: capture filter names and the USB serial number.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "base/trace.h"
+#include "control/bridge/register_map.h"
 #include "control/capture/filter_name.h"
 #include "control/my_uvc_control.h"
-#include "control/bridge/register_map.h"
 
 namespace torvel {
 namespace {

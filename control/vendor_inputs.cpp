@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Video and audio input selection, with the per-model index rules.
 #include <chrono>
 
 #include "base/product_ids.h"
 #include "base/trace.h"
+#include "control/bridge/register_map.h"
 #include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"
-#include "control/bridge/register_map.h"
 #include "control/settings_catalogue.h"
 
 namespace torvel {

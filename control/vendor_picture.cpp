@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Picture and device settings: OSD, save, pixel format, deinterlace, tone mapping, colour range,
 // colour block and EDID mode.
 #include "base/trace.h"
-#include "control/my_uvc_control.h"
 #include "control/bridge/register_map.h"
+#include "control/my_uvc_control.h"
 #include "control/settings_catalogue.h"
 
 namespace torvel {

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Status and version reads, and the USB transfer mode.
 #include "base/hex.h"
 #include "base/trace.h"
-#include "control/my_uvc_control.h"
 #include "control/bridge/register_map.h"
+#include "control/my_uvc_control.h"
 #include "control/settings_catalogue.h"
 
 namespace torvel {
@@ -19,7 +20,8 @@ void DecodeFlags(std::uint8_t flags, SignalFormat& format) {
 
 int MyUVCControl::SetTransferMode(int mode) {
   if (!Accept("SetTransferMode", mode, kTransferModes)) return 0;  // any other value resets a card
-  Trace(mode == 1 ? "SetTransferMode => ISOCHRONOUS : 0x55, 0x00, 0x01 " : "SetTransferMode => BULK : 0x55, 0x00, 0x00 ");
+  Trace(mode == 1 ? "SetTransferMode => ISOCHRONOUS : 0x55, 0x00, 0x01 "
+                  : "SetTransferMode => BULK : 0x55, 0x00, 0x00 ");
   if (!WriteRegisterByte(reg::kTransferMode, static_cast<std::uint8_t>(mode))) return 0;
   ResetDevice();
   return 1;

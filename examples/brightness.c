@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* Sets the brightness of the first capture card and reads it back.
  *   cc brightness.c $(pkg-config --cflags --libs qzuvc) -o brightness
  *   ./brightness                 (or TORVEL_SIM=DIR ./brightness for simulated cards) */

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Fails unless the README's C code block is exactly the file EXAMPLE (less its licence line).
 # cmake -DREADME=README.md -DEXAMPLE=brightness.c -P readme_block.cmake
 file(READ ${README} readme)

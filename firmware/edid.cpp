@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/edid.h"
 
 #include <algorithm>
@@ -106,11 +107,13 @@ void NoteMissingBlocks(std::span<const std::uint8_t> bytes, Edid& edid) {
                        (announced == 1 ? "" : "s") + " but " + std::to_string(present) + " " +
                        (present == 1 ? "is" : "are") + " present";
     if (const std::size_t partial = bytes.size() % kEdidBlockSize; partial != 0) {
-      note += "; block " + std::to_string(present + 1) + " is cut short at " + std::to_string(partial) + " of 128 bytes";
+      note +=
+          "; block " + std::to_string(present + 1) + " is cut short at " + std::to_string(partial) + " of 128 bytes";
     }
     notes.push_back(std::move(note));
   } else if (const std::size_t used = (announced + 1) * kEdidBlockSize; bytes.size() > used) {
-    edid.remarks.push_back(std::to_string(bytes.size() - used) + " bytes after the last announced block are not part of the EDID");
+    edid.remarks.push_back(std::to_string(bytes.size() - used) +
+                           " bytes after the last announced block are not part of the EDID");
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The EDID a card presents on its input, as a value object: the 128-byte base block and the extension
 // blocks its extension count announces, decoded without trusting any count or offset in the bytes.
 // What does not add up (a missing block, an offset pointing outside its block, a data block running
@@ -69,8 +70,8 @@ struct EdidDisplay {
   bool separateSync = false;
   bool compositeSync = false;  // on horizontal sync
   bool syncOnGreen = false;
-  bool serration = false;          // serrated vertical sync
-  std::uint8_t widthCm = 0;        // 0 with heightCm 0: size unknown or variable
+  bool serration = false;    // serrated vertical sync
+  std::uint8_t widthCm = 0;  // 0 with heightCm 0: size unknown or variable
   std::uint8_t heightCm = 0;
   std::uint16_t gammaHundredths = 0;  // 0: not given here (byte 23 = 0xFF)
   bool standby = false;
@@ -78,7 +79,7 @@ struct EdidDisplay {
   bool activeOff = false;
   std::uint8_t colourType = 0;  // bits 4:3 of byte 24; their meaning depends on `digital` (EDID 1.4)
   bool srgbDefault = false;
-  bool preferredIsNative = false;  // bit 1: the first detailed timing is the preferred (1.4: native) one
+  bool preferredIsNative = false;    // bit 1: the first detailed timing is the preferred (1.4: native) one
   bool continuousFrequency = false;  // bit 0 (1.4); GTF supported in 1.3
 
   bool operator==(const EdidDisplay&) const = default;
@@ -109,10 +110,10 @@ struct EdidMode {
 // One of the four 18-byte slots of the base block.
 enum class EdidDescriptorKind : std::uint16_t {
   kTiming = 0x100,  // a detailed timing; the others carry their tag
-  kSerial = 0xFF,  // display product serial number
-  kText = 0xFE,    // alphanumeric data string
+  kSerial = 0xFF,   // display product serial number
+  kText = 0xFE,     // alphanumeric data string
   kRangeLimits = 0xFD,
-  kName = 0xFC,    // display product name
+  kName = 0xFC,  // display product name
   kColourPoint = 0xFB,
   kStandardTimings = 0xFA,
   kColourManagement = 0xF9,
@@ -127,9 +128,9 @@ struct EdidDescriptor {
   std::uint8_t tag = 0;     // byte 3 of a display descriptor; 0 for a timing
   EdidDescriptorKind kind = EdidDescriptorKind::kOther;
   std::optional<EdidTiming> timing;
-  std::string text;                     // name, serial and data string descriptors
+  std::string text;  // name, serial and data string descriptors
   std::optional<EdidRangeLimits> range;
-  std::vector<EdidMode> modes;          // standard timings descriptor (0xFA)
+  std::vector<EdidMode> modes;  // standard timings descriptor (0xFA)
 
   bool operator==(const EdidDescriptor&) const = default;
 };
@@ -138,8 +139,8 @@ struct EdidDescriptor {
 enum class CtaTag : std::uint8_t { kAudio = 1, kVideo = 2, kVendor = 3, kSpeakerAllocation = 4, kExtended = 7 };
 
 struct CtaDataBlock {
-  std::uint8_t tag = 0;     // the top three bits of the header byte (CtaTag for the known ones)
-  std::uint8_t offset = 0;  // of the header byte within its block
+  std::uint8_t tag = 0;                     // the top three bits of the header byte (CtaTag for the known ones)
+  std::uint8_t offset = 0;                  // of the header byte within its block
   std::vector<std::uint8_t> payload;        // the bytes after the header; the length is its size
   std::optional<std::uint32_t> oui;         // vendor data blocks: the IEEE OUI, 0x000C03 for HDMI
   std::optional<std::uint8_t> extendedTag;  // extended data blocks
@@ -200,11 +201,11 @@ class Edid {
   std::vector<EdidMode> standardTimings;     // bytes 38..53, unused slots left out
   std::vector<EdidDescriptor> descriptors;   // all four slots of the base block, in order
   std::optional<EdidTiming> preferredTiming;
-  std::optional<std::string> monitorName;    // every name descriptor, joined
+  std::optional<std::string> monitorName;  // every name descriptor, joined
   std::optional<std::string> monitorSerial;
   std::optional<EdidRangeLimits> rangeLimits;
-  std::vector<EdidBlock> blocks;  // the base block, then each extension block present
-  std::vector<std::string> notes;  // what breaks the structure, in the order it was found
+  std::vector<EdidBlock> blocks;     // the base block, then each extension block present
+  std::vector<std::string> notes;    // what breaks the structure, in the order it was found
   std::vector<std::string> remarks;  // what is odd but harmless (bytes after the last block)
 
   bool operator==(const Edid&) const = default;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The base block: identity, display parameters, colour points, established and standard timings and
 // the four 18-byte descriptors.
 #include <cstdio>
@@ -13,12 +14,12 @@ constexpr std::size_t kTextStart = 5;
 
 // Bytes 35..37, most significant bit first; the seven low bits of byte 37 belong to the maker.
 const EdidMode kEstablished[17] = {
-    {720, 400, 70, false, "9:5"},    {720, 400, 88, false, "9:5"},    {640, 480, 60, false, "4:3"},
-    {640, 480, 67, false, "4:3"},    {640, 480, 72, false, "4:3"},    {640, 480, 75, false, "4:3"},
-    {800, 600, 56, false, "4:3"},    {800, 600, 60, false, "4:3"},    {800, 600, 72, false, "4:3"},
-    {800, 600, 75, false, "4:3"},    {832, 624, 75, false, "4:3"},    {1024, 768, 87, true, "4:3"},
-    {1024, 768, 60, false, "4:3"},   {1024, 768, 70, false, "4:3"},   {1024, 768, 75, false, "4:3"},
-    {1280, 1024, 75, false, "5:4"},  {1152, 870, 75, false, "192:145"},
+    {720, 400, 70, false, "9:5"},   {720, 400, 88, false, "9:5"},      {640, 480, 60, false, "4:3"},
+    {640, 480, 67, false, "4:3"},   {640, 480, 72, false, "4:3"},      {640, 480, 75, false, "4:3"},
+    {800, 600, 56, false, "4:3"},   {800, 600, 60, false, "4:3"},      {800, 600, 72, false, "4:3"},
+    {800, 600, 75, false, "4:3"},   {832, 624, 75, false, "4:3"},      {1024, 768, 87, true, "4:3"},
+    {1024, 768, 60, false, "4:3"},  {1024, 768, 70, false, "4:3"},     {1024, 768, 75, false, "4:3"},
+    {1280, 1024, 75, false, "5:4"}, {1152, 870, 75, false, "192:145"},
 };
 
 struct Aspect {
@@ -90,10 +91,17 @@ std::optional<EdidMode> StandardTiming(std::uint8_t first, std::uint8_t second, 
 
 EdidDescriptorKind KindOf(std::uint8_t tag) {
   switch (tag) {
-    case 0xFF: case 0xFE: case 0xFD: case 0xFC: case 0xFB: case 0xFA: case 0xF9: case 0xF8: case 0xF7: case 0x10:
-      return static_cast<EdidDescriptorKind>(tag);
-    default:
-      return EdidDescriptorKind::kOther;
+    case 0xFF:
+    case 0xFE:
+    case 0xFD:
+    case 0xFC:
+    case 0xFB:
+    case 0xFA:
+    case 0xF9:
+    case 0xF8:
+    case 0xF7:
+    case 0x10: return static_cast<EdidDescriptorKind>(tag);
+    default: return EdidDescriptorKind::kOther;
   }
 }
 
@@ -110,19 +118,14 @@ EdidDescriptor DecodeDescriptor(Descriptor d, std::size_t offset, std::uint8_t r
   switch (descriptor.kind) {
     case EdidDescriptorKind::kName:
     case EdidDescriptorKind::kSerial:
-    case EdidDescriptorKind::kText:
-      descriptor.text = DescriptorText(d);
-      break;
-    case EdidDescriptorKind::kRangeLimits:
-      descriptor.range = DecodeRangeLimits(d);
-      break;
+    case EdidDescriptorKind::kText: descriptor.text = DescriptorText(d); break;
+    case EdidDescriptorKind::kRangeLimits: descriptor.range = DecodeRangeLimits(d); break;
     case EdidDescriptorKind::kStandardTimings:
       for (std::size_t i = 5; i + 1 < kDescriptorSize; i += 2) {
         if (auto mode = StandardTiming(d[i], d[i + 1], revision)) descriptor.modes.push_back(*mode);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return descriptor;
 }
@@ -147,8 +150,7 @@ void DecodeDescriptors(Block base, Edid& edid) {
       case EdidDescriptorKind::kRangeLimits:
         if (!edid.rangeLimits) edid.rangeLimits = descriptor.range;
         break;
-      default:
-        break;
+      default: break;
     }
     if (offset == kDescriptorOffsets[0] && descriptor.timing) edid.preferredTiming = descriptor.timing;
     edid.descriptors.push_back(std::move(descriptor));
@@ -239,7 +241,8 @@ void DecodeBaseBlock(Block base, Edid& edid) {
     edid.notes.push_back("the manufacturer id holds a letter code outside A..Z");
   }
   edid.productCode = ReadLe16(base, 10);
-  edid.serialNumber = static_cast<std::uint32_t>(ReadLe16(base, 12)) | static_cast<std::uint32_t>(ReadLe16(base, 14)) << 16;
+  edid.serialNumber = static_cast<std::uint32_t>(ReadLe16(base, 12)) | static_cast<std::uint32_t>(ReadLe16(base, 14))
+                                                                           << 16;
   edid.week = base[16];
   edid.year = static_cast<std::uint16_t>(1990 + base[17]);
   edid.version = base[18];

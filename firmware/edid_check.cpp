@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/edid_check.h"
 
 #include <algorithm>
@@ -17,8 +18,10 @@ std::string Hex2(unsigned value) {
 
 void CheckTiming(const EdidTiming& t, const std::string& where, std::vector<std::string>& problems) {
   if (t.hActive == 0 || t.vActive == 0) problems.push_back(where + ": no active picture");
-  if (t.hSyncOffset + t.hSyncWidth > t.hBlanking) problems.push_back(where + ": the horizontal sync runs past the blanking");
-  if (t.vSyncOffset + t.vSyncWidth > t.vBlanking) problems.push_back(where + ": the vertical sync runs past the blanking");
+  if (t.hSyncOffset + t.hSyncWidth > t.hBlanking)
+    problems.push_back(where + ": the horizontal sync runs past the blanking");
+  if (t.vSyncOffset + t.vSyncWidth > t.vBlanking)
+    problems.push_back(where + ": the vertical sync runs past the blanking");
 }
 
 void CheckVics(const std::vector<CtaVic>& vics, const std::string& where, std::vector<std::string>& problems) {
@@ -68,7 +71,8 @@ std::string EdidFileGap(std::span<const std::uint8_t> file) {
 std::vector<std::string> EdidProblems(const Edid& edid) {
   std::vector<std::string> problems = edid.notes;
   if (edid.version != 1) {
-    problems.push_back("EDID version " + std::to_string(edid.version) + "." + std::to_string(edid.revision) + " is not 1.x");
+    problems.push_back("EDID version " + std::to_string(edid.version) + "." + std::to_string(edid.revision) +
+                       " is not 1.x");
   }
   unsigned dtd = 0;
   for (const EdidDescriptor& d : edid.descriptors) {
@@ -78,7 +82,8 @@ std::vector<std::string> EdidProblems(const Edid& edid) {
     const EdidBlock& block = edid.blocks[index];
     const std::string where = "block " + std::to_string(index);
     if (!block.ChecksumOk()) {
-      problems.push_back(where + ": checksum " + Hex2(block.storedChecksum) + ", expected " + Hex2(block.expectedChecksum));
+      problems.push_back(where + ": checksum " + Hex2(block.storedChecksum) + ", expected " +
+                         Hex2(block.expectedChecksum));
     }
     if (!block.cta) continue;
     for (const CtaDataBlock& data : block.cta->dataBlocks) CheckDataBlock(data, *block.cta, where, problems);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The verdict on an EDID: what breaks a checksum or a structural rule, so that a file can be refused
 // before it is programmed into a card.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/edid_cta.h"
 
 #include <cmath>
@@ -8,8 +9,8 @@ namespace torvel::firmware {
 namespace {
 
 constexpr const char* kAudioNames[16] = {
-    "reserved", "LPCM", "AC-3", "MPEG-1", "MP3", "MPEG-2", "AAC LC", "DTS",
-    "ATRAC", "DSD", "E-AC-3", "DTS-HD", "TrueHD (MAT)", "DST", "WMA Pro", "extended",
+    "reserved", "LPCM", "AC-3",   "MPEG-1", "MP3",          "MPEG-2", "AAC LC",  "DTS",
+    "ATRAC",    "DSD",  "E-AC-3", "DTS-HD", "TrueHD (MAT)", "DST",    "WMA Pro", "extended",
 };
 
 struct Named {
@@ -18,33 +19,53 @@ struct Named {
 };
 
 constexpr Named kAudioExtendedNames[] = {
-    {4, "MPEG-4 HE AAC"}, {5, "MPEG-4 HE AAC v2"}, {6, "MPEG-4 AAC LC"}, {7, "DRA"},
-    {8, "MPEG-4 HE AAC + MPEG Surround"}, {10, "MPEG-4 AAC LC + MPEG Surround"}, {11, "MPEG-H 3D Audio"},
-    {12, "AC-4"}, {13, "LPCM 3D"},
+    {4, "MPEG-4 HE AAC"},
+    {5, "MPEG-4 HE AAC v2"},
+    {6, "MPEG-4 AAC LC"},
+    {7, "DRA"},
+    {8, "MPEG-4 HE AAC + MPEG Surround"},
+    {10, "MPEG-4 AAC LC + MPEG Surround"},
+    {11, "MPEG-H 3D Audio"},
+    {12, "AC-4"},
+    {13, "LPCM 3D"},
 };
 
 constexpr double kRatesKhz[7] = {32, 44.1, 48, 88.2, 96, 176.4, 192};
 
 // Bit n of the speaker allocation payload, byte n / 8.
 constexpr const char* kSpeakers[24] = {
-    "FL/FR", "LFE1", "FC", "BL/BR", "BC", "FLc/FRc", "BLc/BRc", "FLw/FRw",
-    "TpFL/TpFR", "TpC", "TpFC", "LS/RS", "LFE2", "TpBC", "SiL/SiR", "TpSiL/TpSiR",
-    "TpBL/TpBR", "BtFC", "BtFL/BtFR", "TpLS/TpRS", nullptr, nullptr, nullptr, nullptr,
+    "FL/FR",     "LFE1", "FC",        "BL/BR",     "BC",    "FLc/FRc", "BLc/BRc", "FLw/FRw",
+    "TpFL/TpFR", "TpC",  "TpFC",      "LS/RS",     "LFE2",  "TpBC",    "SiL/SiR", "TpSiL/TpSiR",
+    "TpBL/TpBR", "BtFC", "BtFL/BtFR", "TpLS/TpRS", nullptr, nullptr,   nullptr,   nullptr,
 };
 
 constexpr Named kExtendedTags[] = {
-    {0, "video capability"}, {1, "vendor-specific video"}, {2, "VESA display device"},
-    {3, "VESA video timing"}, {5, "colorimetry"}, {6, "HDR static metadata"}, {7, "HDR dynamic metadata"},
-    {8, "native video resolution"}, {13, "video format preference"}, {14, "YCbCr 4:2:0 video"},
-    {15, "YCbCr 4:2:0 capability map"}, {17, "vendor-specific audio"}, {18, "HDMI audio"},
-    {19, "room configuration"}, {20, "speaker location"}, {32, "InfoFrame"}, {34, "DisplayID type VII timing"},
-    {35, "DisplayID type VIII timing"}, {42, "DisplayID type X timing"}, {120, "HDMI Forum EDID extension override"},
+    {0, "video capability"},
+    {1, "vendor-specific video"},
+    {2, "VESA display device"},
+    {3, "VESA video timing"},
+    {5, "colorimetry"},
+    {6, "HDR static metadata"},
+    {7, "HDR dynamic metadata"},
+    {8, "native video resolution"},
+    {13, "video format preference"},
+    {14, "YCbCr 4:2:0 video"},
+    {15, "YCbCr 4:2:0 capability map"},
+    {17, "vendor-specific audio"},
+    {18, "HDMI audio"},
+    {19, "room configuration"},
+    {20, "speaker location"},
+    {32, "InfoFrame"},
+    {34, "DisplayID type VII timing"},
+    {35, "DisplayID type VIII timing"},
+    {42, "DisplayID type X timing"},
+    {120, "HDMI Forum EDID extension override"},
     {121, "HDMI Forum sink capability"},
 };
 
 constexpr const char* kColorimetry[16] = {
     "xvYCC601", "xvYCC709", "sYCC601", "opYCC601", "opRGB", "BT2020cYCC", "BT2020YCC", "BT2020RGB",
-    "MD0", "MD1", "MD2", "MD3", nullptr, "sRGB", "ICtCp", "DCI-P3",
+    "MD0",      "MD1",      "MD2",     "MD3",      nullptr, "sRGB",       "ICtCp",     "DCI-P3",
 };
 
 constexpr const char* kTransferFunctions[6] = {
@@ -55,7 +76,9 @@ constexpr const char* kContentTypes[4] = {"graphics", "photo", "cinema", "game"}
 
 // Bit n of 3D_Structure_ALL.
 constexpr Named kStructures3d[] = {
-    {0, "frame packing"}, {6, "top-and-bottom"}, {8, "side-by-side (half)"},
+    {0, "frame packing"},
+    {6, "top-and-bottom"},
+    {8, "side-by-side (half)"},
 };
 
 const char* FindName(const Named* begin, const Named* end, unsigned value) {
@@ -194,8 +217,7 @@ std::vector<std::string> CtaAudioFormat::Parameters() const {
     case 14:  // WMA Pro
       out.push_back("profile " + std::to_string(third & 0x07));
       break;
-    default:
-      break;
+    default: break;
   }
   return out;
 }
@@ -214,9 +236,7 @@ std::vector<CtaAudioFormat> AudioFormats(std::span<const std::uint8_t> payload) 
   return formats;
 }
 
-std::vector<std::string> SpeakerNames(std::span<const std::uint8_t> payload) {
-  return BitNames(payload, kSpeakers);
-}
+std::vector<std::string> SpeakerNames(std::span<const std::uint8_t> payload) { return BitNames(payload, kSpeakers); }
 
 std::optional<HdmiVendorBlock> DecodeHdmiVendorBlock(std::span<const std::uint8_t> p) {
   if (p.size() < 5) return std::nullopt;
@@ -273,7 +293,8 @@ std::optional<VideoCapability> DecodeVideoCapability(std::span<const std::uint8_
 }
 
 const char* ScanBehaviour(std::uint8_t value) {
-  constexpr const char* kNames[4] = {"no data", "always overscanned", "always underscanned", "both over- and underscan"};
+  constexpr const char* kNames[4] = {"no data", "always overscanned", "always underscanned",
+                                     "both over- and underscan"};
   return kNames[value & 0x03];
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the data blocks of a CTA-861 extension say: typed views over the payload of a CtaDataBlock
 // (the bytes after its header byte). Every view reads only the bytes the block holds; a field the
 // block is too short for is left out.
@@ -52,7 +53,7 @@ struct CtaAudioFormat {
 
   std::string Name() const;
   std::vector<double> RatesKhz() const;
-  std::vector<unsigned> SampleSizes() const;      // LPCM only
+  std::vector<unsigned> SampleSizes() const;       // LPCM only
   std::optional<unsigned> MaxBitRateKbps() const;  // codes 2..8
   // What the third byte says for E-AC-3, MAT (TrueHD) and WMA Pro ("joint object coding", "profile 3");
   // empty for the others.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The pieces of the EDID decoder that its files share: not for callers outside firmware/edid*.cpp.
 #pragma once
 

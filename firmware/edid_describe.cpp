@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The readable decode of an EDID: each block in order, with every field a technician compares when
 // programming a card's EDID, laid out block by block with indented sections.
 #include <cstdarg>
@@ -40,7 +41,8 @@ class Writer {
 // Video and sync levels, then the whole swing.
 constexpr const char* kSignalLevels[4] = {"0.700/0.300 V (1.000 V p-p)", "0.714/0.286 V (1.000 V p-p)",
                                           "1.000/0.400 V (1.400 V p-p)", "0.700/0.000 V (0.700 V p-p)"};
-constexpr const char* kAnalogColour[4] = {"monochrome or greyscale", "RGB colour", "non-RGB colour", "undefined colour type"};
+constexpr const char* kAnalogColour[4] = {"monochrome or greyscale", "RGB colour", "non-RGB colour",
+                                          "undefined colour type"};
 constexpr const char* kDigitalColour[4] = {"RGB 4:4:4", "RGB 4:4:4, YCbCr 4:4:4", "RGB 4:4:4, YCbCr 4:2:2",
                                            "RGB 4:4:4, YCbCr 4:4:4, YCbCr 4:2:2"};
 
@@ -205,7 +207,8 @@ void AudioLines(Writer& w, std::span<const std::uint8_t> payload) {
     if (!sizes.empty()) text += ", " + Join(sizes, " ") + " bits";
     if (auto rate = f.MaxBitRateKbps()) text += Format(", up to %u kb/s", *rate);
     for (const std::string& parameter : f.Parameters()) text += ", " + parameter;
-    if (f.code >= 9 && f.code <= 15 && f.Parameters().empty() && f.third) text += Format(", format byte 0x%02X", f.third);
+    if (f.code >= 9 && f.code <= 15 && f.Parameters().empty() && f.third)
+      text += Format(", format byte 0x%02X", f.third);
     w.Line(2, text);
   }
 }
@@ -260,8 +263,13 @@ void ForumLines(Writer& w, const HdmiForumBlock& f) {
   if (f.dc36_420) deep.emplace_back("36");
   if (f.dc30_420) deep.emplace_back("30");
   if (!deep.empty()) w.Line(2, "Deep colour 4:2:0: " + Join(deep) + " bits");
-  constexpr const char* kFrlRates[7] = {"", "3 Gbps on 3 lanes", "6 Gbps on 3 lanes", "6 Gbps on 4 lanes",
-                                        "8 Gbps on 4 lanes", "10 Gbps on 4 lanes", "12 Gbps on 4 lanes"};
+  constexpr const char* kFrlRates[7] = {"",
+                                        "3 Gbps on 3 lanes",
+                                        "6 Gbps on 3 lanes",
+                                        "6 Gbps on 4 lanes",
+                                        "8 Gbps on 4 lanes",
+                                        "10 Gbps on 4 lanes",
+                                        "12 Gbps on 4 lanes"};
   if (f.maxFrlRate) {
     w.Line(2, f.maxFrlRate < 7 ? std::string("Maximum fixed rate link: ") + kFrlRates[f.maxFrlRate]
                                : Format("Maximum fixed rate link: reserved code %u", f.maxFrlRate));
@@ -290,7 +298,8 @@ void ExtendedLines(Writer& w, const CtaDataBlock& block, const CtaExtension& cta
         for (unsigned t : h->metadataTypes) types.push_back(std::to_string(t));
         w.Line(2, "Static metadata types: " + Join(types));
         if (h->maxLuminance) w.Line(2, Format("Desired content max luminance: %.3f cd/m^2", *h->maxLuminance));
-        if (h->maxFrameAverage) w.Line(2, Format("Desired content max frame-average luminance: %.3f cd/m^2", *h->maxFrameAverage));
+        if (h->maxFrameAverage)
+          w.Line(2, Format("Desired content max frame-average luminance: %.3f cd/m^2", *h->maxFrameAverage));
         if (h->minLuminance) w.Line(2, Format("Desired content min luminance: %.3f cd/m^2", *h->minLuminance));
       }
       break;
@@ -305,8 +314,7 @@ void ExtendedLines(Writer& w, const CtaDataBlock& block, const CtaExtension& cta
       if (outside) w.Line(2, Format("%zu bits set past the last VIC", outside));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -318,12 +326,8 @@ void DataBlockLines(Writer& w, const CtaDataBlock& block, const CtaExtension& ct
     case CtaTag::kVideo:
       for (const CtaVic& v : VideoVics(p)) w.Line(2, VicText(v));
       break;
-    case CtaTag::kAudio:
-      AudioLines(w, p);
-      break;
-    case CtaTag::kSpeakerAllocation:
-      w.Line(2, "Speakers: " + Join(SpeakerNames(p)));
-      break;
+    case CtaTag::kAudio: AudioLines(w, p); break;
+    case CtaTag::kSpeakerAllocation: w.Line(2, "Speakers: " + Join(SpeakerNames(p))); break;
     case CtaTag::kVendor:
       if (block.oui == kHdmiOui) {
         if (auto h = DecodeHdmiVendorBlock(p)) HdmiLines(w, *h, cta);

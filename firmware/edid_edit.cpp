@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/edid_edit.h"
 
 #include <algorithm>
@@ -97,7 +98,8 @@ std::string ModeName(const EdidModeSpec& m) {
 // never taken for a mode.
 std::string EdidModeProblem(const EdidModeSpec& mode) {
   if (mode.width == 0 || mode.height == 0) {
-    return "a mode needs a width and a height of at least 1, not " + std::to_string(mode.width) + "x" + std::to_string(mode.height);
+    return "a mode needs a width and a height of at least 1, not " + std::to_string(mode.width) + "x" +
+           std::to_string(mode.height);
   }
   if (!std::isfinite(mode.refreshHz) || mode.refreshHz < 0) return "a refresh rate is a finite number of hertz above 0";
   return {};
@@ -112,8 +114,8 @@ class Editor {
   bool Run() {
     TakeApartCtaBlocks();
     return ApplyText(kNameTag, edit_.monitorName, "monitor name") &&
-           ApplyText(kSerialTag, edit_.serialText, "serial text") && ApplyAudio() && ApplyVics() &&
-           ApplyBaseLimit() && ApplyAddress() && ApplyTmds() && ApplyPreferred() && PutBackCtaBlocks();
+           ApplyText(kSerialTag, edit_.serialText, "serial text") && ApplyAudio() && ApplyVics() && ApplyBaseLimit() &&
+           ApplyAddress() && ApplyTmds() && ApplyPreferred() && PutBackCtaBlocks();
   }
 
   Bytes& bytes() { return bytes_; }
@@ -126,7 +128,9 @@ class Editor {
   }
 
   Dtd Slot(std::size_t k) const { return DtdAt(bytes_, kSlots[k]); }
-  void SetSlot(std::size_t k, const Dtd& d) { std::copy(d.begin(), d.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(kSlots[k])); }
+  void SetSlot(std::size_t k, const Dtd& d) {
+    std::copy(d.begin(), d.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(kSlots[k]));
+  }
   bool SlotHasTag(std::size_t k, std::uint8_t tag) const {
     const Dtd d = Slot(k);
     return !IsTiming(d) && d[3] == tag;
@@ -209,8 +213,9 @@ class Editor {
     for (std::size_t k = 0; !target && k < 4; ++k) {
       if (SlotHasTag(k, kDummyTag)) target = k;
     }
-    if (!target) return Fail(std::string("no descriptor can hold the ") + what + ": the base block has no " + what +
-                             " or dummy descriptor");
+    if (!target)
+      return Fail(std::string("no descriptor can hold the ") + what + ": the base block has no " + what +
+                  " or dummy descriptor");
     SetSlot(*target, TextDescriptor(tag, *text));
     return true;
   }
@@ -256,11 +261,13 @@ class Editor {
 
   bool DropsVic(std::uint8_t vic) const {
     if (std::find(edit_.dropVics.begin(), edit_.dropVics.end(), vic) != edit_.dropVics.end()) return true;
-    if (!edit_.keepVics.empty() && std::find(edit_.keepVics.begin(), edit_.keepVics.end(), vic) == edit_.keepVics.end()) {
+    if (!edit_.keepVics.empty() &&
+        std::find(edit_.keepVics.begin(), edit_.keepVics.end(), vic) == edit_.keepVics.end()) {
       return true;
     }
     if (edit_.limit) {
-      if (std::optional<VideoFormat> f = CtaVideoFormat(vic)) return Exceeds(*edit_.limit, f->width, f->height, f->RefreshHz());
+      if (std::optional<VideoFormat> f = CtaVideoFormat(vic))
+        return Exceeds(*edit_.limit, f->width, f->height, f->RefreshHz());
     }
     return false;
   }
@@ -308,8 +315,9 @@ class Editor {
       if (svds.size() != data.payload.size()) cta.changed = true;
       data.payload = std::move(svds);
     }
-    const bool firstSixteenKept = std::all_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(16, kept.size())),
-                                              [](bool k) { return k; });
+    const bool firstSixteenKept =
+        std::all_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(16, kept.size())),
+                    [](bool k) { return k; });
     std::vector<RawBlock> out;
     for (RawBlock& data : cta.blocks) {
       const std::optional<std::uint8_t> ext = data.ExtendedTag();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Changing what a card's EDID advertises to a source: a value transformation from EDID bytes to EDID
 // bytes. Every change keeps the EDID consistent (block lengths, the CTA-861 timings offset, the 4:2:0
 // maps that index the VICs) and recomputes every checksum; a result that would not pass the EDID
@@ -24,8 +25,8 @@ struct EdidModeSpec {
 std::string EdidModeProblem(const EdidModeSpec& mode);
 
 struct EdidEdit {
-  std::optional<std::string> monitorName;  // at most 13 printable ASCII characters
-  std::optional<std::string> serialText;   // the same, in the serial number descriptor
+  std::optional<std::string> monitorName;                      // at most 13 printable ASCII characters
+  std::optional<std::string> serialText;                       // the same, in the serial number descriptor
   std::optional<std::array<std::uint8_t, 4>> physicalAddress;  // a.b.c.d, each 0..15
   // Sets the HDMI block's maximum TMDS clock (at most 340 MHz there) and the HDMI Forum block's
   // maximum TMDS character rate (0, meaning "340 or less", when the value is not above 340).

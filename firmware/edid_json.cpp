@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/edid_json.h"
 
 #include <cmath>
@@ -47,7 +48,10 @@ json TimingJson(const EdidTiming& t) {
 }
 
 json ModeJson(const EdidMode& m) {
-  return {{"width", m.width}, {"height", m.height}, {"refresh_hz", m.refreshHz}, {"interlaced", m.interlaced},
+  return {{"width", m.width},
+          {"height", m.height},
+          {"refresh_hz", m.refreshHz},
+          {"interlaced", m.interlaced},
           {"aspect", m.aspect}};
 }
 
@@ -58,7 +62,10 @@ json ModesJson(const std::vector<EdidMode>& modes) {
 }
 
 json RangeJson(const EdidRangeLimits& r) {
-  return {{"v_min_hz", r.vMinHz}, {"v_max_hz", r.vMaxHz}, {"h_min_khz", r.hMinKhz}, {"h_max_khz", r.hMaxKhz},
+  return {{"v_min_hz", r.vMinHz},
+          {"v_max_hz", r.vMaxHz},
+          {"h_min_khz", r.hMinKhz},
+          {"h_max_khz", r.hMaxKhz},
           {"max_pixel_clock_mhz", r.maxPixelClockMhz}};
 }
 
@@ -73,7 +80,9 @@ json DisplayJson(const Edid& edid) {
   } else {
     out["signal_level_v"] = kSignalLevels[d.signalLevel];
     out["blank_to_black"] = d.blankToBlack;
-    out["sync"] = {{"separate", d.separateSync}, {"composite", d.compositeSync}, {"on_green", d.syncOnGreen},
+    out["sync"] = {{"separate", d.separateSync},
+                   {"composite", d.compositeSync},
+                   {"on_green", d.syncOnGreen},
                    {"serration", d.serration}};
   }
   out["width_cm"] = d.widthCm;
@@ -113,7 +122,8 @@ const char* DescriptorType(EdidDescriptorKind kind) {
 json DescriptorJson(const EdidDescriptor& d) {
   json out = {{"type", DescriptorType(d.kind)}, {"offset", d.offset}};
   if (d.timing) out["timing"] = TimingJson(*d.timing);
-  if (d.kind == EdidDescriptorKind::kName || d.kind == EdidDescriptorKind::kSerial || d.kind == EdidDescriptorKind::kText) {
+  if (d.kind == EdidDescriptorKind::kName || d.kind == EdidDescriptorKind::kSerial ||
+      d.kind == EdidDescriptorKind::kText) {
     out["text"] = d.text;
   }
   if (d.range) out["range"] = RangeJson(*d.range);
@@ -234,9 +244,18 @@ json DataBlockJson(const CtaDataBlock& block, const CtaExtension& cta) {
   json out = {{"type", "unknown"}, {"tag", block.tag}, {"offset", block.offset}, {"length", block.payload.size()}};
   const std::span<const std::uint8_t> p = block.payload;
   switch (block.tag) {
-    case 1: out["type"] = "audio"; out["formats"] = AudioJson(p); break;
-    case 2: out["type"] = "video"; out["vics"] = VicsJson(VideoVics(p)); break;
-    case 4: out["type"] = "speaker_allocation"; out["speakers"] = SpeakerNames(p); break;
+    case 1:
+      out["type"] = "audio";
+      out["formats"] = AudioJson(p);
+      break;
+    case 2:
+      out["type"] = "video";
+      out["vics"] = VicsJson(VideoVics(p));
+      break;
+    case 4:
+      out["type"] = "speaker_allocation";
+      out["speakers"] = SpeakerNames(p);
+      break;
     case 3:
       out["type"] = "vendor";
       if (block.oui) out["oui"] = OuiText(*block.oui);
@@ -259,8 +278,8 @@ json DataBlockJson(const CtaDataBlock& block, const CtaExtension& cta) {
 }
 
 json BlockJson(const EdidBlock& block, std::size_t index) {
-  json out = {{"index", index}, {"tag", block.tag}, {"checksum", block.storedChecksum},
-              {"checksum_valid", block.ChecksumOk()}};
+  json out = {
+      {"index", index}, {"tag", block.tag}, {"checksum", block.storedChecksum}, {"checksum_valid", block.ChecksumOk()}};
   if (index == 0) {
     out["type"] = "base";
     return out;

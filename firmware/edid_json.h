@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The decoded EDID as a JSON document for scripts: the same facts as the text decode, as typed fields.
 // The shape is documented in the README (section EDID).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/edid_text.h"
 
 #include <algorithm>
@@ -30,13 +31,11 @@ std::string DateText(const Edid& edid) {
   return "week " + std::to_string(edid.week) + " of " + std::to_string(edid.year);
 }
 
-std::string VersionText(const Edid& edid) {
-  return std::to_string(edid.version) + "." + std::to_string(edid.revision);
-}
+std::string VersionText(const Edid& edid) { return std::to_string(edid.version) + "." + std::to_string(edid.revision); }
 
 std::string RangeText(const EdidRangeLimits& r) {
-  return Format("vertical %u-%u Hz, horizontal %u-%u kHz, pixel clock up to %u MHz", r.vMinHz, r.vMaxHz,
-                r.hMinKhz, r.hMaxKhz, r.maxPixelClockMhz);
+  return Format("vertical %u-%u Hz, horizontal %u-%u kHz, pixel clock up to %u MHz", r.vMinHz, r.vMaxHz, r.hMinKhz,
+                r.hMaxKhz, r.maxPixelClockMhz);
 }
 
 std::string ChecksumVerdict(const EdidBlock& block) {
@@ -175,7 +174,8 @@ std::vector<std::string> DiffEdid(std::span<const std::uint8_t> a, std::span<con
   if (edidA && edidB) {
     AppendFieldDiff(lines, FieldsOf(*edidA), FieldsOf(*edidB));
   } else if (edidA || edidB) {
-    lines.push_back("EDID: " + (edidA ? std::string("valid") : errorA) + " -> " + (edidB ? std::string("valid") : errorB));
+    lines.push_back("EDID: " + (edidA ? std::string("valid") : errorA) + " -> " +
+                    (edidB ? std::string("valid") : errorB));
   }
   AppendByteDiff(lines, a, b);
   return lines;

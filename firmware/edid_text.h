@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The texts that show an EDID to a technician: the hex dump of a card's EDID memory, a readable decode
 // and the differences between two EDIDs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The video formats a CTA-861 video identification code (VIC) and an HDMI VIC stand for.
 #pragma once
 

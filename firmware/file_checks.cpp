@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/file_checks.h"
 
 #include <fcntl.h>
@@ -68,9 +69,7 @@ bool HasExtension(const std::string& path, const char* extension) {
   return UpperCase(path.substr(path.size() - 4)) == UpperCase(extension);
 }
 
-bool IsBitstreamPath(const std::string& path) {
-  return UpperCase(path).find(".BIT") != std::string::npos;
-}
+bool IsBitstreamPath(const std::string& path) { return UpperCase(path).find(".BIT") != std::string::npos; }
 
 BitstreamHeaderResult CheckBitstreamHeaderBytes(std::span<const std::uint8_t> bytes) {
   BitstreamHeaderResult result;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Firmware file kinds and the checks made before a file is sent anywhere. Nothing here writes a file;
 // the checks answer with a flag (and a size), or with the reason a person reads, and never report by
 // themselves. Every read is bounded by what the file can be, whatever its length on disk.
@@ -25,7 +26,7 @@ bool IsBitstreamPath(const std::string& path);
 
 struct BitstreamHeaderResult {
   bool passed = true;
-  bool sizeSet = false;   // false: the caller's size stays as it was
+  bool sizeSet = false;  // false: the caller's size stays as it was
   std::uint64_t size = 0;
 };
 

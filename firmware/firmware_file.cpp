@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/firmware_file.h"
 
 #include <fcntl.h>
@@ -54,7 +55,8 @@ std::string NameProblem(FirmwareKind kind, const std::string& path) {
 
 std::string BitstreamProblem(const FirmwareFile& file) {
   // Only the name makes a file a bitstream; say so when its extension would suggest otherwise.
-  const std::string named = HasExtension(file.path, ".BIT") ? "" : " (its path contains \".bit\", so it is taken for one)";
+  const std::string named =
+      HasExtension(file.path, ".BIT") ? "" : " (its path contains \".bit\", so it is taken for one)";
   const std::span<const std::uint8_t> bytes = file.bytes;
   if (bytes.size() < kMinimumBitstream || bytes[0] != 0xFF || bytes[1] != 0x00) {
     return "not an FPGA bitstream" + named + ": it does not start with FF 00: " + file.path;
@@ -133,7 +135,8 @@ Status CheckFirmwareBytes(FirmwareKind kind, const FirmwareFile& file, FileFault
       }
       break;
     case FirmwareKind::Bitstream:
-      if (std::string problem = BitstreamProblem(file); !problem.empty()) return Refused(fault, FileFault::Content, problem);
+      if (std::string problem = BitstreamProblem(file); !problem.empty())
+        return Refused(fault, FileFault::Content, problem);
       break;
     case FirmwareKind::DisplayPort: break;  // raw: nothing in it is interpreted
   }
@@ -148,9 +151,11 @@ Status ReadFirmwareFile(const std::string& path, FirmwareKind kind, FirmwareFile
     if (fault) *fault = FileFault::Unusable;
     return read;
   }
-  if (std::string problem = NameProblem(kind, path); !problem.empty()) return Refused(fault, FileFault::Unusable, problem);
+  if (std::string problem = NameProblem(kind, path); !problem.empty())
+    return Refused(fault, FileFault::Unusable, problem);
   if (file.bytes.size() > AreaSize(kind)) {
-    return Refused(fault, FileFault::Length, TooLarge(kind, path, std::max<std::uint64_t>(sizeOnDisk, file.bytes.size())));
+    return Refused(fault, FileFault::Length,
+                   TooLarge(kind, path, std::max<std::uint64_t>(sizeOnDisk, file.bytes.size())));
   }
   return CheckFirmwareBytes(kind, file, fault);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A firmware file read once and judged on the bytes that were read: the bytes a job then sends are
 // the bytes that were checked, whatever happens to the file on disk meanwhile.
 #pragma once

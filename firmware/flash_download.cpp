@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/flash_download.h"
 
 #include <algorithm>
@@ -33,9 +34,7 @@ std::uint64_t EraseBytes(bool bitstream, std::uint64_t total, std::uint64_t file
 }
 
 // One more sector than the data fills, also when it fills a whole number of them.
-std::uint32_t SectorCount(std::uint64_t eraseBytes) {
-  return static_cast<std::uint32_t>(eraseBytes / kSectorSize + 1);
-}
+std::uint32_t SectorCount(std::uint64_t eraseBytes) { return static_cast<std::uint32_t>(eraseBytes / kSectorSize + 1); }
 
 class Transfer {
  public:
@@ -118,7 +117,8 @@ bool Transfer::EraseSector(std::uint8_t sector) {
     Changed();
     clock_.Sleep(kErasePause);
     if (++busyPolls == kMaxBusyPolls) {
-      FailStep("sector erase", "still busy after " + std::to_string(kMaxBusyPolls) + " status polls", HexNumber(sector, 2));
+      FailStep("sector erase", "still busy after " + std::to_string(kMaxBusyPolls) + " status polls",
+               HexNumber(sector, 2));
       return false;
     }
   }
@@ -198,7 +198,8 @@ std::uint64_t Transfer::WritePages(std::uint64_t total, bool& everyPageTaken) {
     accepted += length;
     acceptedBytes_ = accepted;
     if (request_.status) request_.status->bytesWritten = accepted;
-    double percentage = denominator > 0 ? static_cast<double>(static_cast<std::uint32_t>(written)) * 100.0 / denominator : 0.0;
+    double percentage =
+        denominator > 0 ? static_cast<double>(static_cast<std::uint32_t>(written)) * 100.0 / denominator : 0.0;
     Trace("current download progress : %.2f", percentage);
     Progress(std::min(percentage, kMaxProgressBeforeEnd));
   }
@@ -210,8 +211,9 @@ bool Transfer::Finish(bool success) {
   if (success && request_.startAddress == kDisplayPortAreaStart) {
     const std::array<std::uint8_t, kEndMarkerSize> marker{kPageWriteReport, 0x10, 0x00, 0x00, 0x00};
     std::copy(marker.begin(), marker.end(), report_.begin());
-    Trace(Send(kEndMarkerSize) ? "End of writing : send data length = 0 to notify the UVC device for DP binary => SUCCESS !"
-                               : "End of writing : send data length = 0 to notify the UVC device for DP binary => FAIL !");
+    Trace(Send(kEndMarkerSize)
+              ? "End of writing : send data length = 0 to notify the UVC device for DP binary => SUCCESS !"
+              : "End of writing : send data length = 0 to notify the UVC device for DP binary => FAIL !");
   }
   if (LoadProgress(request_.progress) > kMaxProgressBeforeEnd) Progress(kMaxProgressBeforeEnd);
   Phase(DownloadPhase::Leaving);
@@ -242,19 +244,19 @@ bool Transfer::Finish(bool success) {
 
 // The card is left with its area as far as the transfer got; the reason says how far.
 bool Transfer::Stopped(std::uint32_t sectorCount, std::uint64_t fileLength) {
-  std::string reason = erasedSectors_ == 0 ? std::string("stopped before the first erase: nothing was erased")
-                       : acceptedBytes_ == 0
-                           ? "stopped after erasing " + std::to_string(erasedSectors_) + " of " +
-                                 std::to_string(sectorCount) + " sectors, before the first page"
-                           : "stopped after writing " + std::to_string(acceptedBytes_) + " of " +
-                                 std::to_string(fileLength) + " bytes";
+  std::string reason = erasedSectors_ == 0   ? std::string("stopped before the first erase: nothing was erased")
+                       : acceptedBytes_ == 0 ? "stopped after erasing " + std::to_string(erasedSectors_) + " of " +
+                                                   std::to_string(sectorCount) + " sectors, before the first page"
+                                             : "stopped after writing " + std::to_string(acceptedBytes_) + " of " +
+                                                   std::to_string(fileLength) + " bytes";
   Trace("downloadFileToHidDevice : %s", reason.c_str());
   if (watch_.failure && watch_.failure->ok()) *watch_.failure = Status::Failure(StatusKind::Cancelled, reason);
   return Finish(false);
 }
 
 bool Transfer::Run() {
-  if (request_.startAddress == kDisplayPortAreaStart) Trace("DP_FLASH_START_ADDRESS = FPGA_FIRMWARE_MCDP2900_ADDRESS !");
+  if (request_.startAddress == kDisplayPortAreaStart)
+    Trace("DP_FLASH_START_ADDRESS = FPGA_FIRMWARE_MCDP2900_ADDRESS !");
   const std::uint64_t fileLength = request_.bytes.size();
   if (fileLength == 0) {  // erasing a sector for nothing would only destroy what is there
     FailStep("checking the file", "the file is empty");
@@ -324,13 +326,12 @@ void DownloadStatus::Reset() {
   failedStep = nullptr;
 }
 
-void StoreProgress(double* progress, double value) {  // NOLINT(readability-non-const-parameter): written through atomic_ref
+void StoreProgress(double* progress,
+                   double value) {  // NOLINT(readability-non-const-parameter): written through atomic_ref
   if (progress) std::atomic_ref<double>(*progress).store(value);
 }
 
-double LoadProgress(const double* progress) {
-  return progress ? std::atomic_ref<const double>(*progress).load() : 0.0;
-}
+double LoadProgress(const double* progress) { return progress ? std::atomic_ref<const double>(*progress).load() : 0.0; }
 
 bool FitsFlashArea(std::uint32_t startAddress, bool bitstream, std::uint64_t fileSize, std::string* reason) {
   std::uint64_t areaEnd = AreaEnd(startAddress);
@@ -343,7 +344,8 @@ bool FitsFlashArea(std::uint32_t startAddress, bool bitstream, std::uint64_t fil
   if (reason) {
     char text[160];
     std::snprintf(text, sizeof(text), "file of %llu bytes does not fit the flash area 0x%06X-0x%06llX",
-                  static_cast<unsigned long long>(fileSize), startAddress, static_cast<unsigned long long>(areaEnd - 1));
+                  static_cast<unsigned long long>(fileSize), startAddress,
+                  static_cast<unsigned long long>(areaEnd - 1));
     *reason = text;
   }
   return false;

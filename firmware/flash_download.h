@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writing one firmware file into a card's serial flash through its vendor HID interface: flash mode,
 // sector erase with status polling, 256-byte page writes, leave, reset.
 #pragma once
@@ -17,7 +18,12 @@ namespace torvel::firmware {
 // What a running transfer (or MachXO3 update) is doing, for progress displays. Written by the job's
 // thread, read by anyone; every field is atomic.
 enum class DownloadPhase : int {
-  Idle, FlashMode, Erasing, Writing, Leaving, Resetting,
+  Idle,
+  FlashMode,
+  Erasing,
+  Writing,
+  Leaving,
+  Resetting,
   Xo3Command,  // the MachXO3 update command goes to the card
   Xo3Update,   // the ten seconds the MachXO3 update is given
   Done,
@@ -27,7 +33,7 @@ struct DownloadStatus {
   std::atomic<DownloadPhase> phase{DownloadPhase::Idle};
   std::atomic<int> sector{0};  // 1-based sector being erased
   std::atomic<int> sectorCount{0};
-  std::atomic<int> eraseBusyPolls{0};  // status requests the current sector's erase answered busy so far
+  std::atomic<int> eraseBusyPolls{0};          // status requests the current sector's erase answered busy so far
   std::atomic<std::uint64_t> bytesWritten{0};  // bytes the card accepted
   std::atomic<std::uint64_t> bytesTotal{0};
   // Clock::Now() in milliseconds when the first page went out; -1 before. Gives the write rate.
@@ -56,7 +62,7 @@ struct DownloadRequest {
   // A size record precedes the data, the size from the bitstream header; bytes whose header check
   // fails (or gives no size) are refused before anything is sent.
   bool bitstream = false;
-  double* progress = nullptr;   // percent: at most 99 until the end, then 100; may be null
+  double* progress = nullptr;        // percent: at most 99 until the end, then 100; may be null
   DownloadStatus* status = nullptr;  // may be null
 };
 

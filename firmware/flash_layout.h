@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Where each kind of firmware lives in the card's 16 MiB serial flash, and what the flash protocol
 // can address.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A Cypress FX3 controller that runs its boot loader or its flash programmer instead of a card's
 // firmware, reached through the USB control seam: loading an image into its RAM and starting it, or
 // writing an image into the SPI flash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/fx3_image.h"
 
 #include <algorithm>
@@ -65,8 +66,8 @@ std::optional<Fx3Section> ReadSection(WordReader& reader, std::uint32_t lengthIn
   const std::uint64_t byteCount = std::uint64_t{lengthInWords} * 4;
   if (!loadAddress || byteCount > reader.remaining()) {
     SetFailure(failure, byteCount > imageSize ? Fx3ParseFailure::SectionLargerThanImage : Fx3ParseFailure::PastEnd);
-    SetError(error, "the section at offset " + std::to_string(lengthOffset) + " (" +
-                        std::to_string(lengthInWords) + " words) runs past the end of the image");
+    SetError(error, "the section at offset " + std::to_string(lengthOffset) + " (" + std::to_string(lengthInWords) +
+                        " words) runs past the end of the image");
     return std::nullopt;
   }
   Fx3Section section;
@@ -106,9 +107,9 @@ std::optional<Fx3Image> Fx3Image::Parse(std::span<const std::uint8_t> bytes, std
     return std::nullopt;
   }
   if (bytes.size() < kHeaderSize) {  // what there is of the signature is right, but the header is cut short
-    SetError(error, "not an FX3 boot image: " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") +
-                        ", shorter than its " +
-                        std::to_string(kHeaderSize) + "-byte header (\"CY\", control byte, type)");
+    SetError(error, "not an FX3 boot image: " + std::to_string(bytes.size()) +
+                        (bytes.size() == 1 ? " byte" : " bytes") + ", shorter than its " + std::to_string(kHeaderSize) +
+                        "-byte header (\"CY\", control byte, type)");
     return std::nullopt;
   }
   Fx3Image image;
@@ -159,7 +160,8 @@ std::optional<Fx3Image> Fx3Image::Load(const std::string& path, std::string* err
     return std::nullopt;
   }
   if (size > kMaxFileSize) {
-    SetError(error, path + ": " + std::to_string(size) + " bytes is too large for an FX3 boot image (its flash area holds " +
+    SetError(error, path + ": " + std::to_string(size) +
+                        " bytes is too large for an FX3 boot image (its flash area holds " +
                         std::to_string(kMaxFileSize) + ")");
     return std::nullopt;
   }
@@ -213,7 +215,7 @@ namespace torvel::firmware {
 namespace {
 
 // Bits 3:1 of the control byte: the I2C EEPROM's size; codes 0 and 1 are reserved.
-constexpr const char* kEepromSizes[8] = {"reserved size 0", "reserved size 1", "4 KB", "8 KB",
+constexpr const char* kEepromSizes[8] = {"reserved size 0", "reserved size 1", "4 KB",  "8 KB",
                                          "16 KB",           "32 KB",           "64 KB", "128 KB"};
 // Bits 5:4: the bus speed the boot loader switches to, on I2C and on SPI boot.
 constexpr const char* kI2cSpeeds[4] = {"100 kHz", "400 kHz", "1 MHz", "3.4 MHz (reserved)"};
@@ -223,7 +225,8 @@ std::string RamMapText() {
   std::string text;
   for (const Fx3RamRegion& region : kFx3RamMap) {
     if (!text.empty()) text += ", ";
-    text += std::string(region.name) + " " + HexNumber(region.start, 8) + "-" + HexNumber(region.start + region.size - 1, 8);
+    text += std::string(region.name) + " " + HexNumber(region.start, 8) + "-" +
+            HexNumber(region.start + region.size - 1, 8);
   }
   return text;
 }
@@ -256,7 +259,8 @@ std::string DescribeControlByte(std::uint8_t control) {
   std::string text = (control & kFx3DataFileBit) ? "data file (never started)" : "executable";
   const unsigned size = (control >> 1) & 0x7;
   const unsigned speed = (control >> 4) & 0x3;
-  text += std::string(", I2C EEPROM ") + kEepromSizes[size] + " at " + kI2cSpeeds[speed] + " or SPI at " + kSpiSpeeds[speed];
+  text += std::string(", I2C EEPROM ") + kEepromSizes[size] + " at " + kI2cSpeeds[speed] + " or SPI at " +
+          kSpiSpeeds[speed];
   if (control & 0xC0) text += ", reserved bits 7:6 set";
   return text;
 }
@@ -272,8 +276,9 @@ std::string DescribeImageType(std::uint8_t type) {
 
 Status CheckLoadable(const Fx3Image& image) {
   if (image.CarriesNewIds()) {
-    return Refusal("type 0xB2 only gives the boot loader a new vendor and product id (" + HexNumber(image.NewVendorId(), 4) +
-                   ":" + HexNumber(image.NewProductId(), 4) + "): it holds no firmware");
+    return Refusal("type 0xB2 only gives the boot loader a new vendor and product id (" +
+                   HexNumber(image.NewVendorId(), 4) + ":" + HexNumber(image.NewProductId(), 4) +
+                   "): it holds no firmware");
   }
   if (image.imageType != kFx3NormalImage) {
     return Refusal("the image type " + HexNumber(image.imageType, 2) + " is " + DescribeImageType(image.imageType) +
@@ -288,13 +293,15 @@ Status CheckLoadable(const Fx3Image& image) {
                    HexNumber(image.ComputedChecksum(), 8) + " (the image is corrupt)");
   }
   if (!image.trailing.empty()) {
-    return Refusal(std::to_string(image.trailing.size()) + " bytes of trailing data follow the checksum, where the image ends");
+    return Refusal(std::to_string(image.trailing.size()) +
+                   " bytes of trailing data follow the checksum, where the image ends");
   }
   if (image.sections.empty()) return Refusal("the image has no sections: nothing to load");
   if (Status sections = CheckSectionsInRam(image); !sections.ok()) return sections;
   const Fx3RamRegion* entry = RegionHolding(image.entryAddress, 1);
   if (entry == nullptr || !entry->mayHoldEntry) {
-    return Refusal("the program entry " + HexNumber(image.entryAddress, 8) + " is in neither instruction TCM nor system RAM");
+    return Refusal("the program entry " + HexNumber(image.entryAddress, 8) +
+                   " is in neither instruction TCM nor system RAM");
   }
   return Status::Ok();
 }
@@ -304,10 +311,11 @@ Status CheckRecoveryImageSize(const std::string& path, std::uint64_t size) {
   // The flash write erases whole sectors, one more than the image fills.
   const std::uint64_t erased = (size / kSectorSize + 1) * kSectorSize;
   const std::uint32_t areaEnd = AreaEnd(kImageAreaStart);
-  return Refusal(path + ": the image of " + std::to_string(size) + " bytes needs " + std::to_string(erased) +
-                 " bytes of flash erased (whole 64 KiB sectors, one more than it fills), more than the card's image area " +
-                 HexNumber(kImageAreaStart, 6) + "-" + HexNumber(areaEnd - 1, 6) + " holds (" + std::to_string(areaEnd - kImageAreaStart) +
-                 " bytes)");
+  return Refusal(
+      path + ": the image of " + std::to_string(size) + " bytes needs " + std::to_string(erased) +
+      " bytes of flash erased (whole 64 KiB sectors, one more than it fills), more than the card's image area " +
+      HexNumber(kImageAreaStart, 6) + "-" + HexNumber(areaEnd - 1, 6) + " holds (" +
+      std::to_string(areaEnd - kImageAreaStart) + " bytes)");
 }
 
 Status CheckRecoveryImage(const FirmwareFile& image, bool* doesNotFit) {
@@ -330,8 +338,9 @@ Status JudgeRecoveryImage(const FirmwareFile& image, RecoveryImageRule rule, Rec
   using enum RecoveryImageFault;
   if (image.bytes.empty()) return Faulted(fault, Length, Refusal("the file is empty: " + image.path));
   if (image.bytes.size() < rule.smallest) {
-    return Faulted(fault, Length, Refusal(image.path + " is " + std::to_string(image.bytes.size()) +
-                                          " bytes: a recovery image has at least " + std::to_string(rule.smallest)));
+    return Faulted(fault, Length,
+                   Refusal(image.path + " is " + std::to_string(image.bytes.size()) +
+                           " bytes: a recovery image has at least " + std::to_string(rule.smallest)));
   }
   bool doesNotFit = false;
   Status checked = CheckRecoveryImage(image, &doesNotFit);
@@ -349,7 +358,8 @@ Status ReadRecoveryImage(const std::string& path, FirmwareFile& image, RecoveryI
     return Faulted(fault, Unreadable, read);
   }
   if (image.bytes.size() > area) {
-    return Faulted(fault, Length, CheckRecoveryImageSize(path, std::max<std::uint64_t>(sizeOnDisk, image.bytes.size())));
+    return Faulted(fault, Length,
+                   CheckRecoveryImageSize(path, std::max<std::uint64_t>(sizeOnDisk, image.bytes.size())));
   }
   return JudgeRecoveryImage(image, rule, fault);
 }

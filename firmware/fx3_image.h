@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The FX3 boot image (.IMG) as a value object: parsed from bytes without trusting any length in them,
 // validated, and written back byte for byte.
 #pragma once
@@ -14,9 +15,9 @@
 namespace torvel::firmware {
 
 // Image types of the header's type byte.
-inline constexpr std::uint8_t kFx3NormalImage = 0xB0;   // code and data in sections, with a checksum
-inline constexpr std::uint8_t kFx3SecureImage = 0xB1;   // reserved
-inline constexpr std::uint8_t kFx3NewIdsImage = 0xB2;   // only a vendor and product id for the boot loader
+inline constexpr std::uint8_t kFx3NormalImage = 0xB0;  // code and data in sections, with a checksum
+inline constexpr std::uint8_t kFx3SecureImage = 0xB1;  // reserved
+inline constexpr std::uint8_t kFx3NewIdsImage = 0xB2;  // only a vendor and product id for the boot loader
 
 // Bit 0 of the control byte: the image is a data file, which the boot loader loads but never starts.
 inline constexpr std::uint8_t kFx3DataFileBit = 0x01;
@@ -46,9 +47,9 @@ struct Fx3Section {
 // Why bytes are not an FX3 boot image.
 enum class Fx3ParseFailure {
   None,
-  BadSignature,           // no "CY" at the start
-  SectionLargerThanImage, // a section claims more bytes than the whole image has
-  PastEnd,                // a section, the terminator, the entry or the checksum runs past the end
+  BadSignature,            // no "CY" at the start
+  SectionLargerThanImage,  // a section claims more bytes than the whole image has
+  PastEnd,                 // a section, the terminator, the entry or the checksum runs past the end
 };
 
 class Fx3Image {

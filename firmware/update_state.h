@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The process-wide record of firmware updates that the flat API's entry points and the jobs they
 // start share: the one progress value, where a recovery stands, and the files chosen.
 #pragma once

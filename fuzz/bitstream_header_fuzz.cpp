@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fuzzes the bitstream header check on arbitrary file contents and compares it with a plain
 // restatement of the rule: a file of at least 8 bytes that starts FF 00 passes only when FF FF FF BD B3
 // starts somewhere from offset 2 up to seven bytes before the end.

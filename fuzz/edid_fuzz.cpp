@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fuzzes the EDID decoder, its check and its texts. Whatever parses must describe itself, give its
-// JSON form and its verdict, and show no difference from itself; whatever does not must say why. Repairing the checksums must make them valid, and the
-// diff against the repaired bytes must run over any input.
+// JSON form and its verdict, and show no difference from itself; whatever does not must say why. Repairing the
+// checksums must make them valid, and the diff against the repaired bytes must run over any input.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>

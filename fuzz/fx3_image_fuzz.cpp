@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fuzzes the FX3 boot image parser and the boot loader's judgement of what it parsed. Whatever parses
 // must write back to exactly the bytes it came from and parse again to the same image; whatever does
 // not must say why. An image called loadable must be one the boot loader loads and starts; one that
@@ -5,8 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/audio_graph.h"
 
 #include <gst/gst.h>
@@ -22,23 +23,12 @@ constexpr char kSampleFormat[] =
 
 // Rows 2 onwards of the search; row 1 is the wave-in name.
 constexpr std::array<const char*, 14> kKnownAudioNames = {
-    "VR2210 USB, Audio Capture",
-    "Kavren Audio Capture",
-    "Varunu HDMI 3.0, Audio Capture",
-    "Varunu SDI 3.0, Audio Capture",
-    "PL-KT880, Audio Capture",
-    "Ostrel TRAVO, Audio Capture",
-    "Ostrel TRAVO, Analog WaveIn",
-    "Fleet Grabber ZX40 S+",
-    "QTX415 4KHDMI USB, Audio Capture",
-    "Halvern KX-RUVC, Audio Capture USB",
-    "USB3.0 HD VIDEO CARD",
-    "Tindle Audio Capture",
-    "Kavren Quillmesh Audio Ingest",
-    "USB Audio Device",
+    "VR2210 USB, Audio Capture",          "Kavren Audio Capture",    "Varunu HDMI 3.0, Audio Capture",
+    "Varunu SDI 3.0, Audio Capture",      "PL-KT880, Audio Capture", "Ostrel TRAVO, Audio Capture",
+    "Ostrel TRAVO, Analog WaveIn",        "Fleet Grabber ZX40 S+",   "QTX415 4KHDMI USB, Audio Capture",
+    "Halvern KX-RUVC, Audio Capture USB", "USB3.0 HD VIDEO CARD",    "Tindle Audio Capture",
+    "Kavren Quillmesh Audio Ingest",      "USB Audio Device",
 };
-
-
 
 // Bits per sample of a raw audio format name: the container width ("S24_32LE" → 32, "S16LE" → 16).
 std::uint16_t BitsOf(const char* format) {
@@ -53,16 +43,11 @@ std::uint16_t BitsOf(const char* format) {
 const char* FormatOf(std::uint16_t bits, const char* current) {
   if (current != nullptr && BitsOf(current) == bits) return current;
   switch (bits) {
-    case 8:
-      return "U8";
-    case 16:
-      return "S16LE";
-    case 24:
-      return "S24LE";
-    case 32:
-      return "S32LE";
-    default:
-      return nullptr;
+    case 8: return "U8";
+    case 16: return "S16LE";
+    case 24: return "S24LE";
+    case 32: return "S32LE";
+    default: return nullptr;
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CAnalogDeviceAudioGraph: the audio graph of one open device. The audio source is found by name
 // (the device's wave-in name, then a fixed list of known audio capture names), or as the audio
 // device of the card's own USB device. With an owner the audio plays on the sound output and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/frame_picture.h"
 
 #include <gst/app/gstappsink.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Encoding one captured frame as the bytes of a picture file (PNG or JPEG).
 #pragma once
 

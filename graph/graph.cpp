@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/graph.h"
 
 #include <gst/gst.h>
@@ -56,12 +57,9 @@ bool Matches(std::string_view friendlyName, std::string_view name, FilterMatch m
   std::size_t at = friendlyName.find(name);
   if (at == std::string_view::npos) return false;
   switch (mode) {
-    case FilterMatch::Prefix:
-      return at == 0;
-    case FilterMatch::Exact:
-      return friendlyName == name;
-    default:
-      return true;
+    case FilterMatch::Prefix: return at == 0;
+    case FilterMatch::Exact: return friendlyName == name;
+    default: return true;
   }
 }
 
@@ -258,12 +256,9 @@ GraphState CGraph::GetState() {
     Trace("CGraph::GetState( 2 ) ERROR!!\n");
   }
   switch (state) {
-    case GST_STATE_PLAYING:
-      return kGraphRunning;
-    case GST_STATE_PAUSED:
-      return kGraphPaused;
-    default:
-      return kGraphStopped;
+    case GST_STATE_PLAYING: return kGraphRunning;
+    case GST_STATE_PAUSED: return kGraphPaused;
+    default: return kGraphStopped;
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CGraph: one media graph (a GstPipeline) and the few operations the capture graphs build on: find a
 // capture device's source by category and friendly name, add elements, link two neighbours pad by
 // pad, and run, stop and query the whole graph.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Inside the graph layer only (the public graph headers do not include it): element ownership
 // helpers of the capture graphs, for elements they keep a reference of their own to, and the caps
 // questions both capture graphs ask of their source.

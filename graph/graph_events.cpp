@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/graph_events.h"
 
 #include <gst/gst.h>
@@ -12,8 +13,8 @@ constexpr char kStopWatching[] = "torvel-stop-watching";
 // The element of the graph the message comes from: the one added to the pipeline (which carries the
 // name the graph gave it, e.g. the device's friendly name), not a part inside it.
 std::string GraphElementName(GstMessage* message, GstElement* pipeline) {
-  GstObject* object = GST_MESSAGE_SRC(message) != nullptr ? GST_OBJECT(gst_object_ref(GST_MESSAGE_SRC(message)))
-                                                          : nullptr;
+  GstObject* object =
+      GST_MESSAGE_SRC(message) != nullptr ? GST_OBJECT(gst_object_ref(GST_MESSAGE_SRC(message))) : nullptr;
   while (object != nullptr) {
     GstObject* parent = gst_object_get_parent(object);
     if (parent == nullptr || parent == GST_OBJECT(pipeline)) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Events of a running graph that its owner must hear about: an error of any of its elements (a capture
 // device that went away, a stream that broke) and the end of its stream.
 #pragma once

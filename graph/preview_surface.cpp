@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/preview_surface.h"
 
 #include <utility>
@@ -33,15 +34,16 @@ void PreviewSurface::Present(const std::uint8_t* pixels, std::size_t size, int w
   std::unique_ptr<std::vector<std::uint8_t>> buffer = TakeSpare();
   buffer->assign(pixels, pixels + size);
   std::weak_ptr<SpareBuffers> spares = spares_;
-  std::shared_ptr<const std::vector<std::uint8_t>> shared(buffer.release(), [spares](const std::vector<std::uint8_t>* done) {
-    auto* owned = const_cast<std::vector<std::uint8_t>*>(done);
-    if (std::shared_ptr<SpareBuffers> alive = spares.lock()) {
-      std::lock_guard<std::mutex> lock(alive->mutex);
-      alive->buffers.emplace_back(owned);
-    } else {
-      delete owned;
-    }
-  });
+  std::shared_ptr<const std::vector<std::uint8_t>> shared(buffer.release(),
+                                                          [spares](const std::vector<std::uint8_t>* done) {
+                                                            auto* owned = const_cast<std::vector<std::uint8_t>*>(done);
+                                                            if (std::shared_ptr<SpareBuffers> alive = spares.lock()) {
+                                                              std::lock_guard<std::mutex> lock(alive->mutex);
+                                                              alive->buffers.emplace_back(owned);
+                                                            } else {
+                                                              delete owned;
+                                                            }
+                                                          });
   SharedPreviewFrame replaced;  // let go of outside the lock
   bool notify = false;
   {

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PreviewSurface: where a video graph shows its live preview. It stands in for the owner window of a
 // desktop preview: the graph's renderer scales every frame to the surface's size and hands it over
 // here, and the front end reads the latest one whenever it repaints.
 //
 // The owner sets the size with Resize: a running graph follows from its next frame on (its
 // RefreshDisplayWindow fits at once); a surface nobody sizes has the size of the main window's
-// preview panel. Frames have square pixels: a picture of another shape comes letter-boxed on black. A frame listener hears of new frames without
-// polling: one notice per frame, coalesced, so at most one notice is pending until the listener
-// takes the frame with TakeLatest.
+// preview panel. Frames have square pixels: a picture of another shape comes letter-boxed on black. A frame listener
+// hears of new frames without polling: one notice per frame, coalesced, so at most one notice is pending until the
+// listener takes the frame with TakeLatest.
 //
 // Threads: frames arrive on the streaming thread, which also calls the listener; every other member
 // may be called from any thread. The listener must not call SetFrameListener (that waits for a

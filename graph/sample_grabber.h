@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CSampleGrabber: forwards every media sample passing a graph's grabber element to a plain callback
 // with a user parameter (SampleCallback, sample_callback.h). It does no processing itself.
 //
@@ -48,8 +49,8 @@ class CSampleGrabber {
  private:
   std::atomic<SampleCallback> callback_{nullptr};
   std::atomic<void*> parameter_{nullptr};
-  GstPad* pad_ = nullptr;      // the grabber's sink pad while attached
-  unsigned long probe_ = 0;    // its probe (a gulong)
+  GstPad* pad_ = nullptr;    // the grabber's sink pad while attached
+  unsigned long probe_ = 0;  // its probe (a gulong)
 };
 
 }  // namespace torvel

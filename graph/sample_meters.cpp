@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/sample_meters.h"
 
 #include <algorithm>
@@ -19,8 +20,7 @@ void FrameCounter::Count() {
   ++count_;
 }
 
-std::int32_t FrameCounter::Callback(double, std::uint8_t*, std::int32_t, std::int32_t, std::int32_t,
-                                    void* counter) {
+std::int32_t FrameCounter::Callback(double, std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, void* counter) {
   if (counter != nullptr) static_cast<FrameCounter*>(counter)->Count();
   return 1;
 }

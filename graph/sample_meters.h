@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The two sample callbacks the front ends hand to the capture graphs: a frame counter for the
 // measured frame rate and the audio level meter. Both run on streaming threads, once per sample:
 // no allocation, no blocking, one pass over the data. They only write atomics that the front end's
@@ -55,7 +56,7 @@ struct FrameDelivery {
 inline constexpr double kSilenceLevelDb = -144.0;
 
 struct AudioLevels {
-  std::atomic<double> left{0.0};   // dB relative to full scale
+  std::atomic<double> left{0.0};  // dB relative to full scale
   std::atomic<double> right{0.0};
 
   // The audio callback; the parameter is the AudioLevels. Reads interleaved S16 stereo frames and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/video_format.h"
 
 #include <gst/video/video.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The capture graphs' format values and their GStreamer caps: a video format as a fourcc, a frame
 // size, bits per pixel and a frame rate, and the frame-rate arithmetic in 100 ns frame times.
 #pragma once
@@ -9,7 +10,7 @@
 namespace torvel {
 
 struct VideoFormat {
-  std::uint32_t fourcc = 0;    // e.g. 'YUY2', 'MJPG'; 0 for uncompressed RGB
+  std::uint32_t fourcc = 0;  // e.g. 'YUY2', 'MJPG'; 0 for uncompressed RGB
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint32_t bitCount = 0;  // bits per pixel

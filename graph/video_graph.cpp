@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/video_graph.h"
 
 #include <gst/base/gstbasetransform.h>
@@ -17,8 +18,6 @@ namespace torvel {
 namespace {
 
 constexpr std::size_t kNameCharacters = 255;
-
-
 
 // A held bin around `first` … `last` (already added to it), with ghost pads "sink" and "src".
 GstElement* GhostedBin(GstElement* bin, GstElement* first, GstElement* last) {
@@ -188,8 +187,7 @@ bool CAnalogDeviceVideoGraph::Create(std::wstring& name, int index, PreviewSurfa
   if (!FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, &capture_, &matched, FilterMatch::Prefix)) {
     name = kFallbackVideoName;
     search = kFallbackVideoName;
-    if (!FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, &capture_, &matched,
-                    FilterMatch::Prefix)) {
+    if (!FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, &capture_, &matched, FilterMatch::Prefix)) {
       return false;
     }
   }
@@ -247,8 +245,8 @@ bool CAnalogDeviceVideoGraph::AddPreview(const PreviewSurface& owner) {
     Trace("CAnalogDeviceVideoGraph::Create( FindFilter(Color Space Converter / AVI Decompressor) ) ERROR!!\n");
     return false;
   }
-  renderer_ = MakeRenderer(&rendererSize_, owner.width(), owner.height(), G_CALLBACK(&CAnalogDeviceVideoGraph::OnFrame),
-                           this);
+  renderer_ =
+      MakeRenderer(&rendererSize_, owner.width(), owner.height(), G_CALLBACK(&CAnalogDeviceVideoGraph::OnFrame), this);
   if (renderer_ == nullptr) {
     Trace("CAnalogDeviceVideoGraph::Create( CreateVideoRenderer ) ERROR!!\n");
     return false;
@@ -295,8 +293,8 @@ bool CAnalogDeviceVideoGraph::GetFormat(std::uint32_t* fourcc, std::int32_t* wid
     return false;
   }
   SetOutputs(format, fourcc, width, height, bitCount, frameRate);
-  Trace("CAnalogDeviceVideoGraph::GetFormat( %s, %d, %d, %u, %f )\n", FourccText(format.fourcc).c_str(),
-        format.width, format.height, format.bitCount, format.frameRate);
+  Trace("CAnalogDeviceVideoGraph::GetFormat( %s, %d, %d, %u, %f )\n", FourccText(format.fourcc).c_str(), format.width,
+        format.height, format.bitCount, format.frameRate);
   return true;
 }
 

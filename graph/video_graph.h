@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CAnalogDeviceVideoGraph: the video graph of one open device. It keeps the device's video source
 // streaming, hands every frame to the frame callback (through a sample grabber) when one was given,
 // and shows a live preview on a PreviewSurface when one was given:
@@ -51,8 +52,8 @@ class CAnalogDeviceVideoGraph : public CGraph {
 
   // Create for the video device of the USB device `usbDevice` (MediaDevice::usbDevice), whatever
   // name it announces; `name` becomes that name. For a card whose names no rule knows.
-  bool CreateOnUsbDevice(std::string_view usbDevice, std::wstring& name, PreviewSurface* owner,
-                         SampleCallback callback, void* param);
+  bool CreateOnUsbDevice(std::string_view usbDevice, std::wstring& name, PreviewSurface* owner, SampleCallback callback,
+                         void* param);
 
   // Stops the graph (the stream ends before the callback is cleared) and empties it. Safe when
   // closed. `trace` writes the entry trace.
@@ -113,13 +114,13 @@ class CAnalogDeviceVideoGraph : public CGraph {
   GstElement* grabberFilter_ = nullptr;
   GstElement* decompressor_ = nullptr;
   GstElement* converter_ = nullptr;
-  GstElement* flip_ = nullptr;          // inside the converter; null when videoflip is missing
+  GstElement* flip_ = nullptr;  // inside the converter; null when videoflip is missing
   GstElement* renderer_ = nullptr;
-  GstElement* rendererSize_ = nullptr;  // capsfilter inside the renderer
-  GstElement* terminator_ = nullptr;    // fakesink at the end of a chain without preview
+  GstElement* rendererSize_ = nullptr;             // capsfilter inside the renderer
+  GstElement* terminator_ = nullptr;               // fakesink at the end of a chain without preview
   std::atomic<PreviewSurface*> surface_{nullptr};  // the preview's owner, set by SetFormat
-  std::atomic<std::uint64_t> askedSize_{0};         // width << 32 | height last asked of the converter
-  bool procAmp_ = false;                // the source implements GstColorBalance
+  std::atomic<std::uint64_t> askedSize_{0};        // width << 32 | height last asked of the converter
+  bool procAmp_ = false;                           // the source implements GstColorBalance
   CSampleGrabber sampleGrabber_;
   VideoFormat format_;
   std::uint32_t interlaceFlags_ = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Card lock seam: one writer at a time per card, across processes and across handles of one
 // process. A job that writes a card (a flash, an EDID write, a recovery) holds its card's lock for
 // its whole length; a single register write holds it beside other register writes, never inside a
@@ -28,9 +29,9 @@ class CardLockHold {
 
 // Why a lock was not given.
 struct CardLockRefusal {
-  bool busy = false;   // another holder has the card; false: the lock itself could not be made
-  int holderPid = 0;   // the job holder's process id; 0 when it is not known or has ended
-  std::string text;    // "card busy (pid 1234)", or what failed with the OS reason
+  bool busy = false;  // another holder has the card; false: the lock itself could not be made
+  int holderPid = 0;  // the job holder's process id; 0 when it is not known or has ended
+  std::string text;   // "card busy (pid 1234)", or what failed with the OS reason
 };
 
 class CardLocks {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Clock seam: every pause and time reading of the core goes through here, so tests can run the
 // design's fixed pauses (500 ms after an audio change, erase polling, …) on a virtual clock.
 #pragma once

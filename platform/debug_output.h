@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Debug output channel: the few fixed texts that are written whatever the trace switch says
 // ("Insert UVC device", the audio-input names, …). Invisible unless somebody looks for them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Device database seam: what the OS knows of the devices present, as discovery matches them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // HID seam: the vendor HID interface of a card, as the bridge and the flash download use it.
 #pragma once
 
@@ -11,7 +12,7 @@ namespace torvel {
 
 // One HID interface found by enumeration.
 struct HidInterfaceInfo {
-  std::string path;            // opaque; handed back to Hid::Open
+  std::string path;  // opaque; handed back to Hid::Open
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
   int interfaceNumber = -1;    // -1 when unknown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Media-device seam: the capture devices of a category, as the media engine lists them, and a source
 // element for one of them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One-time start of the media engine, shared by the backends and the capture graphs.
 #include <gst/gst.h>
 

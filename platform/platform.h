@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bundle of platform backends that the core runs on, chosen once at start: Linux, or the
 // simulator when a state directory is named (--sim DIR or TORVEL_SIM=DIR).
 #pragma once
@@ -22,9 +23,9 @@ struct Platform {
   std::unique_ptr<UsbHotplug> hotplug;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<DebugOutput> debugOutput;
-  std::unique_ptr<UsbControl> usbControl;  // FX3 boot loader and flash programmer (recovery)
+  std::unique_ptr<UsbControl> usbControl;      // FX3 boot loader and flash programmer (recovery)
   std::unique_ptr<MediaDevices> mediaDevices;  // capture devices for the graphs
-  std::unique_ptr<CardLocks> cardLocks;  // one writer at a time per card; null: nothing is locked
+  std::unique_ptr<CardLocks> cardLocks;        // one writer at a time per card; null: nothing is locked
 
   std::string simulatorDirectory;  // empty on the Linux backends
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Process services seam: what a desktop program asks of the OS about its own process — named locks
 // shared by all processes of this user (the single-instance marker, the restart lock), starting a
 // program without a shell, and the termination signals as a pollable descriptor.

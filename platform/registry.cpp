@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one place that knows both backends: picks the simulator or Linux for the whole process.
 #include "platform/registry.h"
 
 #include <cstdlib>
 
 #include "platform/linux/linux_backends.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel {
 

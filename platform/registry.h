@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Picks the platform backends: the simulator when a state directory is named, otherwise Linux.
 // The only place above the backends that knows both exist.
 #pragma once

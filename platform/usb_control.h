@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // USB control seam: the vendor control requests of a Cypress FX3 controller running its boot loader
 // or flash programmer, for recovering cards whose firmware is broken.
 #pragma once
@@ -34,9 +35,8 @@ class UsbControlDevice {
   // A control transfer on endpoint 0. For kVendorOut requests `data` is sent; for kVendorIn requests
   // up to data.size() bytes are received into it. Returns the number of bytes transferred, or -1
   // with the reason in LastError() (stall, timeout, device gone).
-  virtual int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
-                              std::uint16_t index, std::span<std::uint8_t> data,
-                              std::chrono::milliseconds timeout) = 0;
+  virtual int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                              std::span<std::uint8_t> data, std::chrono::milliseconds timeout) = 0;
 
   virtual std::string LastError() const = 0;
 };

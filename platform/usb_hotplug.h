@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // USB hotplug seam: arrival and removal of USB devices, for front ends that rescan on change and
 // for jobs that wait for a card to come back.
 //
@@ -20,7 +21,7 @@ struct UsbEvent {
   UsbEventKind kind = UsbEventKind::Arrival;
   std::uint16_t vendorId = 0;  // 0 when the OS no longer reports it (a removal may not)
   std::uint16_t productId = 0;
-  std::string path;            // the device's path in the backend's own terms
+  std::string path;  // the device's path in the backend's own terms
 };
 
 // One reader's view of the events: those that happened after it was made, each read once.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # bash completion for torvelctl. The words come from torvelctl itself (torvelctl __complete WORDS...),
 # which reads its command table, the settings, the models and the cards present, so the completion
 # follows the program it completes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/bridge/card_claim.h"
 
 #include "base/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which card a control object holds through the card lock seam, and why its last attempt was refused.
 //
 // A claim is long work of the object that writes the card (a firmware job, an EDID write, a

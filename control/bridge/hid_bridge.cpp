@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The HID I2C bridge of MyUVCControl: read and write transfers, re-open, reset, HID strings.
 #include <algorithm>
 #include <array>
@@ -114,8 +115,7 @@ int MyUVCControl::WriteI2cData(const std::uint8_t* source, int count, std::uint8
   std::lock_guard lock(bridgeLock_);
   if (Status opened = OpenHidLocked(); !opened.ok()) return fail(opened);
 
-  std::array<std::uint8_t, kHidWriteReportSize> report{kReportWrite, address, reg,
-                                                       static_cast<std::uint8_t>(count)};
+  std::array<std::uint8_t, kHidWriteReportSize> report{kReportWrite, address, reg, static_cast<std::uint8_t>(count)};
   std::copy_n(source, count, report.begin() + 4);
   Trace("WriteI2cData : %s ", TraceBytes(source, count).c_str());
   if (!hidDevice_->SetOutputReport(report)) {
@@ -129,7 +129,8 @@ int MyUVCControl::WriteI2cData(const std::uint8_t* source, int count, std::uint8
 void MyUVCControl::ResetDevice() {
   auto fail = [&](const Status& failure) { Fail(failure.InStep("reset the card")); };
   std::unique_ptr<CardLockHold> writeHold;
-  if (!cardClaim_.PermitWrite(writeHold, "ResetDevice")) return fail(Status::Failure(StatusKind::Busy, cardClaim_.BusyReason()));
+  if (!cardClaim_.PermitWrite(writeHold, "ResetDevice"))
+    return fail(Status::Failure(StatusKind::Busy, cardClaim_.BusyReason()));
   std::lock_guard lock(bridgeLock_);
   if (Status opened = OpenHidLocked(); !opened.ok()) return fail(opened);
   Trace("SetTransferMode => RESET THE DEVICE ");

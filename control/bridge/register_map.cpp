@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/bridge/register_map.h"
 
 #include "base/trace.h"
@@ -5,22 +6,14 @@
 namespace torvel {
 
 const VideoInputRow kVideoInputs[kVideoInputCount] = {
-    {0x00, "auto", "SetVideoInput FAIL : AUTO Detect"},
-    {0x01, "vga", "SetVideoInput FAIL : VGA"},
-    {0x02, "hdmi", "SetVideoInput FAIL : HDMI"},
-    {0x03, "displayport", "SetVideoInput FAIL => DisplayPort"},
-    {0x10, "hdmi1", "SetVideoInput FAIL => HDMI 1"},
-    {0x11, "hdmi2", "SetVideoInput FAIL => HDMI 2"},
-    {0x20, "rgb1", "SetVideoInput FAIL => RGB 1"},
-    {0x21, "rgb2", "SetVideoInput FAIL => RGB 2"},
-    {0x30, "ycbcr1", "SetVideoInput FAIL => YCbCr 1"},
-    {0x31, "ycbcr2", "SetVideoInput FAIL => YCbCr 2"},
-    {0x40, "sdi1", "SetVideoInput FAIL => SDI 1"},
-    {0x41, "sdi2", "SetVideoInput FAIL => SDI 2"},
-    {0x50, "av1", "SetVideoInput FAIL => AV 1"},
-    {0x51, "av2", "SetVideoInput FAIL => AV 2"},
-    {0x60, "svhs1", "SetVideoInput FAIL => SVHS 1"},
-    {0x61, "svhs2", "SetVideoInput FAIL => SVHS 2"},
+    {0x00, "auto", "SetVideoInput FAIL : AUTO Detect"}, {0x01, "vga", "SetVideoInput FAIL : VGA"},
+    {0x02, "hdmi", "SetVideoInput FAIL : HDMI"},        {0x03, "displayport", "SetVideoInput FAIL => DisplayPort"},
+    {0x10, "hdmi1", "SetVideoInput FAIL => HDMI 1"},    {0x11, "hdmi2", "SetVideoInput FAIL => HDMI 2"},
+    {0x20, "rgb1", "SetVideoInput FAIL => RGB 1"},      {0x21, "rgb2", "SetVideoInput FAIL => RGB 2"},
+    {0x30, "ycbcr1", "SetVideoInput FAIL => YCbCr 1"},  {0x31, "ycbcr2", "SetVideoInput FAIL => YCbCr 2"},
+    {0x40, "sdi1", "SetVideoInput FAIL => SDI 1"},      {0x41, "sdi2", "SetVideoInput FAIL => SDI 2"},
+    {0x50, "av1", "SetVideoInput FAIL => AV 1"},        {0x51, "av2", "SetVideoInput FAIL => AV 2"},
+    {0x60, "svhs1", "SetVideoInput FAIL => SVHS 1"},    {0x61, "svhs2", "SetVideoInput FAIL => SVHS 2"},
     {0x70, "end", "SetVideoInput FAIL => END"},
 };
 

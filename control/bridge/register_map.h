@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The controller's register map at I2C address 0x55, and the data tables the commands use.
 #pragma once
 
@@ -49,7 +50,7 @@ inline constexpr std::uint8_t kFurther = 0x10;
 // One row of the video input table: index → register code, its name and its failure trace.
 struct VideoInputRow {
   std::uint8_t code;
-  std::string_view name;         // as torvelctl names it
+  std::string_view name;  // as torvelctl names it
   std::string_view failureTrace;
 };
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/bridge/tone_map.h"
 
 #include "base/trace.h"
-#include "control/my_uvc_control.h"
 #include "control/bridge/register_map.h"
+#include "control/my_uvc_control.h"
 
 namespace torvel {
 
@@ -13,7 +14,8 @@ std::array<ToneMapBlock, kToneMapBlocks> EncodeToneMap(std::span<const std::int1
     block.header = b == 0 ? static_cast<std::uint8_t>((table[0] >> 8) & 0x03) : static_cast<std::uint8_t>(8 * b + 3);
     for (int j = 0; j < kToneMapBlockSize; ++j) {
       std::size_t at = static_cast<std::size_t>(kToneMapBlockSize * b + j);
-      std::uint8_t next = at + 1 < table.size() ? static_cast<std::uint8_t>(table[at + 1]) : static_cast<std::uint8_t>(table[at]);
+      std::uint8_t next =
+          at + 1 < table.size() ? static_cast<std::uint8_t>(table[at + 1]) : static_cast<std::uint8_t>(table[at]);
       block.data[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(next - static_cast<std::uint8_t>(table[at]));
     }
   }

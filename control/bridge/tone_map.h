@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tone-map table as the tone-map device at I2C 0x5D takes it: 32 blocks of 32 bytes, each sent
 // as one bridge write with the block's header byte in the register position.
 #pragma once

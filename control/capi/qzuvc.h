@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* The flat C API of UVC Torvel: find, open and control capture cards from C, C++ or any language
  * with a C foreign-function interface.
  *
@@ -64,7 +65,7 @@ typedef int32_t QZUVC_RS;
 #define QZUVC_RS_INVALID_FILE 6           /* a firmware image file is missing or of the wrong kind */
 
 /* Audio inputs. */
-#define QZUVC_HDMI_ONLY 0       /* audio embedded in the video input */
+#define QZUVC_HDMI_ONLY 0 /* audio embedded in the video input */
 #define QZUVC_LINE_IN_ONLY 1
 #define QZUVC_MIC_IN_ONLY 2
 #define QZUVC_I2S_LINE_IN_MIX 3 /* embedded audio mixed with line input */
@@ -119,8 +120,8 @@ QZUVC_API QZUVC_RS QZUVC_GET_LAST_ERROR_TEXT(QZUVC_HANDLE hDevice, char* pszText
  * or a transfer the card did not complete. */
 QZUVC_API QZUVC_RS QZUVC_READ_I2C_DATA(QZUVC_HANDLE hDevice, uint8_t nAddress, uint8_t nRegister, uint32_t nCount,
                                        uint8_t* pBuffer);
-QZUVC_API QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32_t nCount,
-                                        uint8_t nAddress, uint8_t nRegister);
+QZUVC_API QZUVC_RS QZUVC_WRITE_I2C_DATA(QZUVC_HANDLE hDevice, const uint8_t* pData, uint32_t nCount, uint8_t nAddress,
+                                        uint8_t nRegister);
 
 /* Writes or reads the 256-byte EDID of an input port: 0 HDMI, 1 VGA, 2 DVI, 3 DisplayPort (any other
  * port type is refused with 1 and nothing is sent). A write returns 0 only when every 8-byte chunk reads
@@ -139,7 +140,8 @@ QZUVC_API QZUVC_RS QZUVC_READ_EDID_DATA(QZUVC_HANDLE hDevice, uint8_t* pEdid, ui
 QZUVC_API QZUVC_RS QZUVC_SET_TRANSFER_MODE(QZUVC_HANDLE hDevice, uint32_t nMode); /* 0 bulk, 1 isochronous */
 QZUVC_API QZUVC_RS QZUVC_SET_VIDEO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput);  /* index 0-16 */
 QZUVC_API QZUVC_RS QZUVC_GET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t* pnInput);
-QZUVC_API QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice, uint32_t nInput); /* QZUVC_HDMI_ONLY-QZUVC_I2S_MIC_IN_MIX */
+QZUVC_API QZUVC_RS QZUVC_SET_AUDIO_INPUT(QZUVC_HANDLE hDevice,
+                                         uint32_t nInput); /* QZUVC_HDMI_ONLY-QZUVC_I2S_MIC_IN_MIX */
 /* The on-screen display: its state (0 off, 1 on), and switching it. */
 QZUVC_API QZUVC_RS QZUVC_GET_OSD(QZUVC_HANDLE hDevice, uint32_t* pnState);
 QZUVC_API QZUVC_RS QZUVC_ENABLE_OSD(QZUVC_HANDLE hDevice);

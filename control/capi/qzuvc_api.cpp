@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flat API: enumeration, open, close and raw register access.
 #include <algorithm>
 #include <cstring>
@@ -52,9 +53,9 @@ QZUVC_RS QZUVC_ENUM_ALL_UVC(const QZUVC_DEVICE_ID_PAIR* pDeviceTable, uint32_t* 
         QZUVC_DEVICE_TABLE_SIZE);
   if (pDeviceTable == nullptr || pnCount == nullptr) return QZUVC_RS_FAILED;
   std::vector<QZUVC_DEVICE_INFO> devices;
-  int count = EnumerateUsbDevices(CurrentPlatform(), devices,
-                                  std::span<const QZUVC_DEVICE_ID_PAIR, QZUVC_DEVICE_TABLE_SIZE>(
-                                      pDeviceTable, QZUVC_DEVICE_TABLE_SIZE));
+  int count = EnumerateUsbDevices(
+      CurrentPlatform(), devices,
+      std::span<const QZUVC_DEVICE_ID_PAIR, QZUVC_DEVICE_TABLE_SIZE>(pDeviceTable, QZUVC_DEVICE_TABLE_SIZE));
   *pnCount = static_cast<uint32_t>(count);
   return QZUVC_RS_SUCCESS;
 } catch (...) {
@@ -95,10 +96,9 @@ QZUVC_RS QZUVC_OPEN_DEVICE(uint32_t VendorID, uint32_t ProductID, int32_t* pbHid
   return EscapedException(__func__);
 }
 
-QZUVC_RS QZUVC_OPEN_DEVICE_EX(const char* DeviceID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice,
-                              void* hPreviewWindow, SampleCallback pVideoCallback, void* pVideoContext,
-                              SampleCallback pAudioCallback, void* pAudioContext, uint32_t* pVendorID,
-                              uint32_t* pProductID) try {
+QZUVC_RS QZUVC_OPEN_DEVICE_EX(const char* DeviceID, int32_t* pbHidReady, QZUVC_HANDLE* phDevice, void* hPreviewWindow,
+                              SampleCallback pVideoCallback, void* pVideoContext, SampleCallback pAudioCallback,
+                              void* pAudioContext, uint32_t* pVendorID, uint32_t* pProductID) try {
   Trace("QZUVC_OPEN_DEVICE_EX : DeviceID : %s \n", DeviceID != nullptr ? DeviceID : "(null)");
   if (DeviceID == nullptr || pbHidReady == nullptr || phDevice == nullptr) return QZUVC_RS_FAILED;
   *phDevice = CreateHandle();

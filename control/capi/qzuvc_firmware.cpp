@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flat API: the firmware jobs. Each reads and checks the file once and starts a job object with
 // those bytes on the handle's control object, fed into the process-wide update state; the transfer's
 // outcome is read afterwards with QZUVC_GET_FIRMWARE_JOB_RESULT.
 #include <string>
 
 #include "base/trace.h"
-#include "control/jobs/card_jobs.h"
 #include "control/capi/qzuvc.h"
 #include "control/capi/qzuvc_handles.h"
 #include "control/capi/qzuvc_update_feed.h"
+#include "control/jobs/card_jobs.h"
 #include "firmware/file_checks.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flash_layout.h"

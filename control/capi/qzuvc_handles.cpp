@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/capi/qzuvc_handles.h"
 
 #include <atomic>
@@ -57,7 +58,8 @@ std::shared_ptr<MyUVCControl> Lookup(QZUVC_HANDLE handle) {
 std::shared_ptr<MyUVCControl> LookupIdle(QZUVC_HANDLE handle, const char* who) {
   std::shared_ptr<MyUVCControl> control = Lookup(handle);
   if (!control || !control->JobRunning()) return control;
-  control->NoteFailure(Status::Failure(StatusKind::Busy, std::string(who) + ": refused while a firmware job runs on this handle"));
+  control->NoteFailure(
+      Status::Failure(StatusKind::Busy, std::string(who) + ": refused while a firmware job runs on this handle"));
   return nullptr;
 }
 
@@ -103,6 +105,5 @@ QZUVC_RS EscapedException(const char* entryPoint) noexcept {
   }
   return QZUVC_RS_FAILED;
 }
-
 
 }  // namespace torvel::qzuvc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Handles of the flat API: the live set behind QZUVC_HANDLE, the platform the API runs on, and the
 // helpers every QZUVC_ function uses to check its handle, turn 1/0 into result codes and stop
 // exceptions at its edge.
@@ -7,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "control/my_uvc_control.h"
-#include "control/capi/qzuvc.h"
 #include "control/bridge/register_map.h"
+#include "control/capi/qzuvc.h"
+#include "control/my_uvc_control.h"
 
 namespace torvel::qzuvc {
 

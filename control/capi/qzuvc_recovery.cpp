@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flat API: recovery of a card whose firmware is broken, a thin wrapper over RecoveryJob that
 // runs it to its end and feeds the process-wide update state.
 #include <atomic>

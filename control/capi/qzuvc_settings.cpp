@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flat API: device settings. Each function traces its name and handle, checks both, runs one
 // operation of the control object and turns its 1/0 into a result code.
 #include <limits>
@@ -72,7 +73,8 @@ QZUVC_RS GetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t* out, Col
 
 QZUVC_RS SetColor(const char* name, QZUVC_HANDLE handle, std::uint32_t value, ColorAttribute attribute) {
   Trace("%s [%08X], Value : %d", name, TraceId(handle), static_cast<int>(value));
-  if (!AcceptValue(name, value, kColorAttributeValues)) return RefuseOn(handle, OutsideText(name, value, kColorAttributeValues));
+  if (!AcceptValue(name, value, kColorAttributeValues))
+    return RefuseOn(handle, OutsideText(name, value, kColorAttributeValues));
   std::shared_ptr<MyUVCControl> control = LookupIdle(handle, name);
   if (!control) return QZUVC_RS_FAILED;
   return ResultOf(control->SetColorAttribute(attribute, static_cast<std::uint8_t>(value)));
@@ -256,8 +258,9 @@ QZUVC_RS QZUVC_SET_VIDEO_SHARPNESS(QZUVC_HANDLE h, uint32_t v) try {
 }
 
 QZUVC_RS QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName) try {
-  return SetText("QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME", "QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice,
-                 pszCaptureFilterName, &MyUVCControl::SetVideoCaptureFilterName);
+  return SetText("QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME",
+                 "QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice, pszCaptureFilterName,
+                 &MyUVCControl::SetVideoCaptureFilterName);
 } catch (...) {
   return EscapedException(__func__);
 }
@@ -270,8 +273,9 @@ QZUVC_RS QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice) try {
 }
 
 QZUVC_RS QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME(QZUVC_HANDLE hDevice, const char* pszCaptureFilterName) try {
-  return SetText("QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME", "QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice,
-                 pszCaptureFilterName, &MyUVCControl::SetAudioCaptureFilterName);
+  return SetText("QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME",
+                 "QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME [%08X], pszCaptureFilterName : %s", hDevice, pszCaptureFilterName,
+                 &MyUVCControl::SetAudioCaptureFilterName);
 } catch (...) {
   return EscapedException(__func__);
 }
@@ -291,8 +295,8 @@ QZUVC_RS QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH(QZUVC_HANDLE hDevice) try {
 }
 
 QZUVC_RS QZUVC_SET_SERIAL_NUMBER(QZUVC_HANDLE hDevice, const char* pszSerialNumer) try {
-  return SetText("QZUVC_SET_SERIAL_NUMBER", "QZUVC_SET_SERIAL_NUMBER [%08X], pszSerialNumer : %s", hDevice, pszSerialNumer,
-                 &MyUVCControl::SetSerialNumber);
+  return SetText("QZUVC_SET_SERIAL_NUMBER", "QZUVC_SET_SERIAL_NUMBER [%08X], pszSerialNumer : %s", hDevice,
+                 pszSerialNumer, &MyUVCControl::SetSerialNumber);
 } catch (...) {
   return EscapedException(__func__);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/capi/qzuvc_update_feed.h"
 
 #include "firmware/flash_download.h"
@@ -28,7 +29,8 @@ void DownloadFeed::OnProgress(const JobProgress& progress) { fw::StoreProgress(t
 void RecoveryFeed::OnProgress(const JobProgress& progress) {
   fw::UpdateState& update = fw::GlobalUpdateState();
   fw::StoreProgress(update.recoveryProgressTarget, progress.percent);
-  if (progress.phase != JobPhase::Starting && progress.phase != JobPhase::Done) update.recoveryStep = StepOf(progress.phase);
+  if (progress.phase != JobPhase::Starting && progress.phase != JobPhase::Done)
+    update.recoveryStep = StepOf(progress.phase);
 }
 
 }  // namespace torvel::qzuvc

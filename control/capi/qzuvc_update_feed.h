@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How the jobs the flat API starts feed the caller's progress value and the process-wide update
 // state: the percentage of a flash or MachXO3 job, where a recovery stands.
 #pragma once

@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Capture start: the card's video and audio graphs under its model's names, and the picture
 // defaults of flagged models.
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <span>
 #include <string>
 
+#include "base/capture_names.h"
 #include "base/product_ids.h"
 #include "base/text.h"
 #include "base/trace.h"
-#include "base/capture_names.h"
 #include "control/capture/card_capture.h"
 #include "control/cards/model_rules.h"
 #include "control/my_uvc_control.h"  // kNarrowTextSize

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CardCapture's state and teardown; the start sequence is in capture_start.cpp.
 #include "control/capture/card_capture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CardCapture: the capture of one open card — its video and audio graphs, where their media goes
 // (the preview surface and the callbacks an open hands over), and the format the video graph runs
 // in. MyUVCControl holds one and forwards StartCapture, StopCapture and the graph accessors to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/capture/filter_name.h"
 
 #include <cstdint>
@@ -16,9 +17,8 @@ struct Sequence {
   std::uint8_t secondLow, secondHigh;
 };
 constexpr Sequence kSequences[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
 };
 
 // The length of the well-formed sequence at `at`, or 0.
@@ -55,7 +55,8 @@ std::string FilterNameProblem(std::string_view name) {
     return "a capture filter name is UTF-8 text, which byte " + std::to_string(bad + 1) + " (" + byte + ") is not";
   }
   if (name.size() > static_cast<std::size_t>(kMaxFilterNameLength)) {
-    return "a capture filter name has at most 30 bytes as the card stores it (UTF-8), not " + std::to_string(name.size());
+    return "a capture filter name has at most 30 bytes as the card stores it (UTF-8), not " +
+           std::to_string(name.size());
   }
   return {};
 }

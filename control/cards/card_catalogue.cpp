@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/cards/card_catalogue.h"
 
 #include <algorithm>
@@ -43,8 +44,8 @@ std::vector<ListedCard> ListCards(Platform& platform) {
   std::vector<ListedCard> listed;
   for (const CaptureCard& card : CaptureCards(platform)) {
     ListedCard entry{static_cast<int>(listed.size()) + 1, card.info, {}, {}};
-    std::vector<HidInterfaceInfo> interfaces = platform.hid->Enumerate(
-        static_cast<std::uint16_t>(card.info.VendorID), static_cast<std::uint16_t>(card.info.ProductID));
+    std::vector<HidInterfaceInfo> interfaces = platform.hid->Enumerate(static_cast<std::uint16_t>(card.info.VendorID),
+                                                                       static_cast<std::uint16_t>(card.info.ProductID));
     if (const HidInterfaceInfo* paired = PairedInterface(interfaces, card.instance)) {
       entry.name = HidProductName(*paired);
       entry.hidPath = paired->path;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The card catalogue: the supported cards present on a platform, each paired with its HID interface,
 // and the cards that wait in their FX3 boot loader. Free functions over the Platform, with no control
 // object, so the CLI, the panel, the C API and the control object's open all pair cards one way.

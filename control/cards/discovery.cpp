@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Finding the supported capture devices and USB devices of a platform.
 #include <algorithm>
 #include <string>

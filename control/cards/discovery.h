@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Finding the supported capture cards of a platform, with no control object: what the flat API's
 // enumeration and the front ends' card lists are built on.
 #pragma once

@@ -1,5 +1,5 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/cards/instance_id.h"
-
 
 namespace torvel {
 namespace {
@@ -33,12 +33,8 @@ std::optional<std::uint16_t> ReadIdAfterTag(std::string_view text, std::string_v
   return value;
 }
 
-std::optional<UsbIds> ParseInstanceIds(std::string_view instanceId) {
-  return ParseBothIds(instanceId, "VID_", "PID_");
-}
+std::optional<UsbIds> ParseInstanceIds(std::string_view instanceId) { return ParseBothIds(instanceId, "VID_", "PID_"); }
 
-std::optional<UsbIds> ParseInterfacePathIds(std::string_view path) {
-  return ParseBothIds(path, "vid_", "pid_");
-}
+std::optional<UsbIds> ParseInterfacePathIds(std::string_view path) { return ParseBothIds(path, "vid_", "pid_"); }
 
 }  // namespace torvel

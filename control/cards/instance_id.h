@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading the USB ids out of a device instance id such as "USB\VID_2E7F&PID_0F01\TV000001".
 #pragma once
 

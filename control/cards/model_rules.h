@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Rules that pick out a group of models by their USB ids, each written once. Two rules look alike and
 // must stay apart: the 4K family is vendor VID_F with one of its three products, while the
 // connector numbering of the video inputs takes any card of vendor VID_F and any card with one of
@@ -22,8 +23,7 @@ constexpr bool IsFourKFamily(int vendorId, int productId) {
 // Cards whose video inputs are numbered connectors (HDMI is HDMI 1, DisplayPort HDMI 2, VGA RGB 1):
 // vendor VID_F, or product PID_F01, PID_F02 or PID_F03 of any vendor.
 constexpr bool NumbersVideoConnectors(int vendorId, int productId) {
-  return vendorId == ids::VID_F || productId == ids::PID_F01 || productId == ids::PID_F02 ||
-         productId == ids::PID_F03;
+  return vendorId == ids::VID_F || productId == ids::PID_F01 || productId == ids::PID_F02 || productId == ids::PID_F03;
 }
 
 // VID_F with PID_F01: the one model that carries the MachXO3 (its version is read, its firmware written).
@@ -49,9 +49,8 @@ constexpr int NumberedConnectorInput(int vendorId, int productId, int index) {
 // Products of VID_A whose HDMI and VGA inputs are the first HDMI and the first RGB connector.
 inline constexpr std::uint16_t kConnectorCodedProducts[] = {ids::PID_A22, ids::PID_A21, ids::PID_A01};
 constexpr bool CodesInputsAsConnectors(int vendorId, int productId) {
-  return vendorId == ids::VID_A &&
-         std::find(std::begin(kConnectorCodedProducts), std::end(kConnectorCodedProducts), productId) !=
-             std::end(kConnectorCodedProducts);
+  return vendorId == ids::VID_A && std::find(std::begin(kConnectorCodedProducts), std::end(kConnectorCodedProducts),
+                                             productId) != std::end(kConnectorCodedProducts);
 }
 
 // The video input (an index of the video-input table) a model takes for `index`: on those products

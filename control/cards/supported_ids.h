@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which USB ids count as supported capture cards.
 #pragma once
 

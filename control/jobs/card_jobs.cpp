@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The jobs that write an opened card, and the job slot of the control object they run on.
 #include "control/jobs/card_jobs.h"
 
 #include <chrono>
 
 #include "base/trace.h"
+#include "control/bridge/register_map.h"
 #include "control/jobs/edid_write.h"
 #include "control/my_uvc_control.h"
-#include "control/bridge/register_map.h"
 #include "firmware/flash_layout.h"
 
 namespace torvel {
@@ -96,9 +97,9 @@ Status FlashJob::Run() {
   if (!control().HidDeviceOpen()) return Status::Failure("the card's HID interface is not open");
   bool displayPort = target_ == FlashTarget::DisplayPort;
   firmware::DownloadRequest request;
-  request.startAddress = displayPort                          ? firmware::kDisplayPortAreaStart
+  request.startAddress = displayPort                         ? firmware::kDisplayPortAreaStart
                          : target_ == FlashTarget::Bitstream ? firmware::kBitstreamAreaStart
-                                                              : firmware::kImageAreaStart;
+                                                             : firmware::kImageAreaStart;
   request.bitstream = target_ == FlashTarget::Bitstream;
   request.bytes = file_.bytes;
   request.progress = &percent_;
@@ -111,9 +112,8 @@ Status FlashJob::Run() {
   watch.stopRequested = [this] { return StopRequested(); };
   ReportTransfer();
   Clock& clock = *control().platform().clock;
-  bool succeeded = control().UseHidDevice([&](HidDevice& device) {
-    return firmware::downloadFileToHidDevice(request, device, clock, watch);
-  });
+  bool succeeded = control().UseHidDevice(
+      [&](HidDevice& device) { return firmware::downloadFileToHidDevice(request, device, clock, watch); });
   WriteExitLine(displayPort ? "DISPLAYPORT" : "HID", file_.path);
   if (succeeded) return Status::Ok();
   return failure.ok() ? Status::Failure("the transfer failed") : failure;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The jobs that write an opened card: a firmware file into its flash, the MachXO3 update, an EDID.
 // Thread rules and the observer contract are those of DeviceJob (control/jobs/device_job.h).
 #pragma once

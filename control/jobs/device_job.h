@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Long work on a card — a flash transfer, the MachXO3 update, an EDID write, a recovery — as an
 // object a front end starts, watches and, before the card has been touched, cancels. Each job runs on
 // a thread of its own, so jobs on different cards run at once, each with its own progress.

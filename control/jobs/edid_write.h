@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writing a 256-byte EDID into an input port's memory, chunk by chunk, for WriteEdid and the EDID
 // write job (which hold the card around it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The recovery flow as a job: find the FX3 device (waiting for a replug where it must be replugged),
 // hold the card, then boot loader (RAM load, restart, flash job on the restarted card) or flash
 // programmer (SPI flash). Every failure names its step and what the device or the OS answered.
@@ -152,7 +153,8 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
   if (!opened) {
     Trace("QZUVC_OPEN_DEVICE fail ! => VendorID : %d, ProductID : %d\n", static_cast<int>(vendorId),
           static_cast<int>(productId));
-    return Fail("no card with the ids " + ModelName({static_cast<std::uint16_t>(vendorId), static_cast<std::uint16_t>(productId)}) +
+    return Fail("no card with the ids " +
+                ModelName({static_cast<std::uint16_t>(vendorId), static_cast<std::uint16_t>(productId)}) +
                 " came back");
   }
   card.ReopenHid();

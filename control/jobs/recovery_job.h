@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Recovery of a card whose firmware is broken and that waits as a Cypress FX3 device: the image is
 // loaded into the controller's RAM through its boot loader, the card restarts with its own ids and
 // its flash is written with an ordinary FlashJob — or, with the flash programmer running, the image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The panel's pictures: skins, icons and the device picture, kept as SVG sources and rendered with
 // Qt SVG at the screen's pixel ratio, so they stay sharp on a 2× screen. Asset ids are those the
 // windows' tables use (128 application icon, 131/132 skins, 133–142 button icons, 144 device picture).

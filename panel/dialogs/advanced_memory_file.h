@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Advanced Options dialog's memory: the texts of its three boxes (video filter name, audio filter
 // name, serial number), kept between runs in UVC/UVC_TORVEL_ADVANCED.TXT under the user's documents
 // folder. Three lines, each ended by CR LF. Reading is tolerant: a missing line reads as empty, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/dialogs/advanced_options_dialog.h"
 
 #include <QAbstractButton>
@@ -9,9 +10,9 @@
 #include "base/trace.h"
 #include "panel/assets/assets.h"
 #include "panel/dialogs/advanced_options_ids.h"
+#include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/window_placement.h"
-#include "panel/kit/notice_line.h"
 #include "panel/session/card_commands.h"
 #include "platform/debug_output.h"
 
@@ -83,10 +84,14 @@ std::span<const AdvancedAction> Actions() {
   using C = CardCommands;
   static const AdvancedAction kActions[] = {
       {kSetVideoName, kVideoNameBox,
-       [](C& c, const std::string& text, const QObject* r, Ack done) { c.SetVideoFilterName(text, r, std::move(done)); },
+       [](C& c, const std::string& text, const QObject* r, Ack done) {
+         c.SetVideoFilterName(text, r, std::move(done));
+       },
        "Success to set video filter name !", "Fail to set video filter name !"},
       {kSetAudioName, kAudioNameBox,
-       [](C& c, const std::string& text, const QObject* r, Ack done) { c.SetAudioFilterName(text, r, std::move(done)); },
+       [](C& c, const std::string& text, const QObject* r, Ack done) {
+         c.SetAudioFilterName(text, r, std::move(done));
+       },
        "Success to set audio filter name !", "Fail to set audio filter name !"},
       {kClearVideoName, 0,
        [](C& c, const std::string&, const QObject* r, Ack done) { c.ClearVideoFilterName(r, std::move(done)); },
@@ -132,7 +137,8 @@ AdvancedOptionsDialog::~AdvancedOptionsDialog() { SaveMemory(); }
 
 // The table's controls, the notice line the dialog's own; each button runs its action.
 void AdvancedOptionsDialog::CreateControls() {
-  items_ = BuildDialogItems(this, AdvancedSpec(), [](const TemplateItem&, QWidget* dialog) { return new NoticeLine(dialog); });
+  items_ = BuildDialogItems(this, AdvancedSpec(),
+                            [](const TemplateItem&, QWidget* dialog) { return new NoticeLine(dialog); });
   notice_ = items_.as<NoticeLine>(kNoticeLine);
   for (int box : {kVideoNameBox, kAudioNameBox, kSerialBox}) PaintBox(items_.as<QLineEdit>(box));
   for (const AdvancedAction& action : Actions()) {

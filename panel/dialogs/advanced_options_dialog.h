@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Advanced Options dialog: the technician renames the capture filters a card announces, sets its
 // serial number, and writes the new names to the card's flash (the card then resets and comes back
 // under them). Each button is one call on the card of the engineering dialog that shows it, answered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Advanced Options dialog's control ids, read by the dialog and its tests. The captions and frames
 // have no id of their own in its template; the panel's numbers from 2101 only place them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The colour attributes dialog: five sliders 0–255 (brightness, contrast, hue, saturation,
 // sharpness) whose value goes to the card each time the mouse lets go of a slider, or a key that
 // moved it is released; "Default" sends 128 for all five.

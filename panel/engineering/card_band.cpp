@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/card_band.h"
 
 #include <QRegularExpression>
@@ -32,7 +33,8 @@ QString CardBandText(const HandOverTarget& target, const QString& name, CardBand
     return QStringLiteral("UVC %1 · no card open").arg(target.position + 1);
   }
   QStringList parts{QStringLiteral("UVC %1").arg(target.position + 1)};
-  if (QString serial = SerialOfInstanceId(target.deviceId); !serial.isEmpty()) parts << QStringLiteral("serial ") + serial;
+  if (QString serial = SerialOfInstanceId(target.deviceId); !serial.isEmpty())
+    parts << QStringLiteral("serial ") + serial;
   if (!name.isEmpty()) parts << name;
   QString text = parts.join(kSeparator);
   return state == CardBandState::Left ? text + QStringLiteral(" \u2014 left the bus") : text;

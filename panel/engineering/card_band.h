@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The texts that name the card the engineering dialog holds: its title band ("UVC 1 · serial
 // TV000001 · 4K Capture") and the notices when it leaves the bus and comes back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // An EDID file judged as `torvelctl edid write` judges it before anything is sent: a readable file,
 // the .BIN file check, every block the card will carry present in the file (a base block and the
 // extension it announces; bytes after the 256th are not sent), then the checksum of each block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/edid_pane.h"
 
 #include <QAbstractButton>
@@ -61,7 +62,8 @@ void EdidPane::Read() {
   int port = ports_.checkedId() - kHdmiRadio;
   context_.commands.ReadEdid(port, this, [this, port](Answer<EdidBytes> answer) {
     static_cast<QPlainTextEdit*>(context_.Control(kLogField))->setPlainText(EdidDump(answer.value));
-    if (answer.ok()) context_.notice.ShowNotice(QStringLiteral("Read the %1 EDID").arg(QLatin1String(kPortNames[port])));
+    if (answer.ok())
+      context_.notice.ShowNotice(QStringLiteral("Read the %1 EDID").arg(QLatin1String(kPortNames[port])));
     emit readShown();
   });
 }

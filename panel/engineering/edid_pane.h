@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The EDID side of the engineering dialog: the read of the chosen port into the log, and the write of
 // each port's file. A file is judged as the command line judges it; a block with a wrong checksum is
 // named, and the technician may have the checksums repaired before the write, or send nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/engineering_dialog.h"
 
 #include <QAbstractButton>
@@ -127,21 +128,12 @@ void EngineeringDialog::SetColours() {
   for (const TemplateItem& item : EngineeringSpec().items) {
     QWidget* widget = items_.at(item.id);
     switch (item.kind) {
-      case ItemKind::ColouredLabel:
-        static_cast<ColouredLabel*>(widget)->SetColours(Qt::black, kRadioGrey);
-        break;
+      case ItemKind::ColouredLabel: static_cast<ColouredLabel*>(widget)->SetColours(Qt::black, kRadioGrey); break;
       case ItemKind::Edit:
-      case ItemKind::Log:
-        Paint(widget, Qt::black, kFieldGrey, QPalette::Base);
-        break;
-      case ItemKind::ReadOnlyEdit:
-        static_cast<ReadOnlyEdit*>(widget)->SetColours(Qt::black, kFieldGrey);
-        break;
-      case ItemKind::Radio:
-        Paint(widget, Qt::black, kRadioGrey, QPalette::Window);
-        break;
-      default:
-        break;
+      case ItemKind::Log: Paint(widget, Qt::black, kFieldGrey, QPalette::Base); break;
+      case ItemKind::ReadOnlyEdit: static_cast<ReadOnlyEdit*>(widget)->SetColours(Qt::black, kFieldGrey); break;
+      case ItemKind::Radio: Paint(widget, Qt::black, kRadioGrey, QPalette::Window); break;
+      default: break;
     }
   }
   Paint(band_, kBandText, Qt::transparent, QPalette::Window);
@@ -174,7 +166,8 @@ void EngineeringDialog::CreatePanes() {
   connect(jobs_, &JobRunner::ended, this, [this](JobKind, const Status& outcome) {
     UpdateEnabling();
     // The message box follows this; the signal after it.
-    QMetaObject::invokeMethod(this, [this, outcome] { emit jobEnded(outcome); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { emit jobEnded(outcome); }, Qt::QueuedConnection);
   });
   connect(presence_, &PresenceWatch::left, this, &EngineeringDialog::OnCardLeft);
   connect(presence_, &PresenceWatch::returned, this, &EngineeringDialog::OnCardReturned);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog: the technician's service window. It opens exactly the card the main window
 // hands over (by its device id) through CardCommands of its own, names it in its title band, and
 // offers the register tool, the firmware, EDID and recovery panes over one job runner, and a notice

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog's control ids (dialog template 103), read by its layout, its panes and its tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/engineering_layout.h"
 
 #include <array>
@@ -98,9 +99,7 @@ constexpr auto kIcons = std::to_array<EngineeringIcon>({
 
 }  // namespace
 
-DialogSpec EngineeringSpec() {
-  return {{393, 336}, TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems};
-}
+DialogSpec EngineeringSpec() { return {{393, 336}, TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems}; }
 
 std::span<const EngineeringIcon> EngineeringIcons() { return kIcons; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog's layout as data: every control of its dialog template (id, kind, text, place
 // in dialog units) as one kit table, and where its icon buttons go: beside the field each serves, or at
 // a fixed pixel.
@@ -17,7 +18,7 @@ struct EngineeringIcon {
   int icon = 0;         // asset id
   int besideField = 0;  // 0: at `topLeft`; otherwise placed right of this field, in `slot` 0 or 1
   int slot = 0;
-  QPoint topLeft;   // pixels, when not beside a field
+  QPoint topLeft;  // pixels, when not beside a field
   QSize size;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/file_choosers.h"
 
 #include <QAbstractButton>
@@ -38,8 +39,7 @@ constexpr Chooser kChoosers[] = {
 
 }  // namespace
 
-FileChoosers::FileChoosers(QWidget& owner, const DialogItems& items)
-    : QObject(&owner), owner_(owner), items_(items) {
+FileChoosers::FileChoosers(QWidget& owner, const DialogItems& items) : QObject(&owner), owner_(owner), items_(items) {
   for (const Chooser& chooser : kChoosers) {
     connect(static_cast<QAbstractButton*>(items_.at(chooser.button)), &QAbstractButton::clicked, this,
             [this, id = chooser.button] { Choose(id); });

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog's seven file choosers: each remembers its chosen path and its own start
 // folder (the last choice), and shows the path in its field. They work also while a job runs; a job
 // takes its file when it starts.

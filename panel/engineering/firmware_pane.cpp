@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/firmware_pane.h"
 
 #include <QAbstractButton>
@@ -72,7 +73,8 @@ void FirmwarePane::BurnDisplayPortImage() {
     return;
   }
   if (!context_.holdsCard()) return;
-  context_.jobs.Launch(JobKind::Firmware, "DisplayPort", [this, file] { context_.commands.StartDisplayPortFlash(file); });
+  context_.jobs.Launch(JobKind::Firmware, "DisplayPort",
+                       [this, file] { context_.commands.StartDisplayPortFlash(file); });
 }
 
 }  // namespace torvel::panel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The firmware side of the engineering dialog: the device image or FPGA bitstream (1062), the XO3
 // update of its one model (1102) and the DisplayPort converter's image (1068), each a job of the
 // dialog's job runner.

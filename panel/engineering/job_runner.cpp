@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/job_runner.h"
 
 #include <QWidget>
@@ -69,7 +70,8 @@ void JobRunner::OnFinished(const Status& outcome) {
     Trace("Fail to burn %s firmware !\n", name_.c_str());
   }
   emit ended(kind_, outcome);
-  CurrentPrompter().Message(&owner_, MessageRequest{CompletionMessage(kind_, outcome), owner_.windowTitle(), QMessageBox::Ok});
+  CurrentPrompter().Message(&owner_,
+                            MessageRequest{CompletionMessage(kind_, outcome), owner_.windowTitle(), QMessageBox::Ok});
 }
 
 void JobRunner::ShowProgress() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog's one job at a time: the busy state, the progress bar (timer 0: every 100 ms
 // from a job's start to its end it shows the job's percentage) and the completion message. The jobs
 // themselves belong to the dialog's CardCommands; the panes start them through Launch.

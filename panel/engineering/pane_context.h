@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the engineering dialog's panes share: its card commands, its one job runner, the file choosers,
 // the notice line, its controls by id, and whether its card may be used now.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The recovery side of the engineering dialog: a card waiting in its FX3 boot loader gets the chosen
 // image (1086, 1069) under the ids typed in the Vender ID and Product ID fields. A card that must be
 // replugged is asked for through a message box; while the recovery then waits for it, the notice line

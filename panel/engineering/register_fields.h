@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The register tool's field rules: how the address, register, count and data fields are read, and how
 // bytes are shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/register_pane.h"
 
 #include <QAbstractButton>
@@ -57,13 +58,15 @@ void RegisterPane::Refuse(const QString& reason) {
 }
 
 std::optional<RegisterPane::Target> RegisterPane::ReadTarget() {
-  const std::pair<int, const char*> fields[] = {{kAddressField, "Device Address"}, {kRegisterField, "Register Address"}};
+  const std::pair<int, const char*> fields[] = {{kAddressField, "Device Address"},
+                                                {kRegisterField, "Register Address"}};
   std::uint8_t values[2] = {};
   for (int i = 0; i < 2; ++i) {
     QLineEdit* field = context_.Field(fields[i].first);
     std::optional<std::uint32_t> value = ReadHexField(field->text());
     if (!value) {
-      Refuse(QStringLiteral("%1 %2 is not a hexadecimal number").arg(QLatin1String(fields[i].second), Quoted(field->text())));
+      Refuse(QStringLiteral("%1 %2 is not a hexadecimal number")
+                 .arg(QLatin1String(fields[i].second), Quoted(field->text())));
       return std::nullopt;
     }
     field->setText(HexFieldText(*value));
@@ -117,7 +120,8 @@ void RegisterPane::Write() {
   std::optional<Target> target = count ? ReadTarget() : std::nullopt;
   if (!target) return;
   WriteBytes data = ReadWriteBytes(context_.Field(kWriteField)->text());
-  if (!data.notHex.isEmpty()) return Refuse(QStringLiteral("Write Data %1 is not a hexadecimal byte").arg(Quoted(data.notHex)));
+  if (!data.notHex.isEmpty())
+    return Refuse(QStringLiteral("Write Data %1 is not a hexadecimal byte").arg(Quoted(data.notHex)));
   if (data.bytes.empty()) return Refuse(QStringLiteral("Write Data holds no bytes"));
   if (static_cast<int>(data.bytes.size()) != *count) {
     return Refuse(QStringLiteral("Write Data holds %1 %2 but # bytes is %3")
@@ -126,15 +130,14 @@ void RegisterPane::Write() {
                       .arg(*count));
   }
   std::size_t size = data.bytes.size();
-  context_.commands.WriteRegisters(target->address, target->reg, data.bytes, this,
-                                   [this, size, target = *target](const Status& status) {
-                                     if (status.ok()) {
-                                       context_.notice.ShowNotice(QStringLiteral("Wrote %1 %2 to %3")
-                                                                      .arg(size)
-                                                                      .arg(ByteWord(size), Where(target.address, target.reg)));
-                                     }
-                                     emit done();
-                                   });
+  context_.commands.WriteRegisters(
+      target->address, target->reg, data.bytes, this, [this, size, target = *target](const Status& status) {
+        if (status.ok()) {
+          context_.notice.ShowNotice(
+              QStringLiteral("Wrote %1 %2 to %3").arg(size).arg(ByteWord(size), Where(target.address, target.reg)));
+        }
+        emit done();
+      });
 }
 
 }  // namespace torvel::panel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The register tool of the engineering dialog: read or write up to 32 bytes of any register of any
 // device on the card's bridge. Bad field input is named on the notice line and nothing is sent; a
 // failed read shows no bytes, and every answer (bytes read, bytes written, or why not) is told there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/kit/coloured_label.h"
 
 #include <QPainter>
@@ -28,7 +29,8 @@ void ColouredLabel::paintEvent(QPaintEvent* event) {
   narrow.setStretch(std::max(kNarrowestStretch, room.width() * 100 / needed));
   QPainter painter(this);
   painter.setFont(narrow);
-  style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), text(), foregroundRole());
+  style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), text(),
+                        foregroundRole());
 }
 
 }  // namespace torvel::panel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/kit/dialog_template.h"
 
 #include <QGroupBox>
@@ -18,34 +19,25 @@ namespace {
 QWidget* MakeItem(const TemplateItem& item, QWidget* dialog, const CustomItemMaker& custom) {
   QString text = QString::fromUtf8(item.text);
   switch (item.kind) {
-    case ItemKind::Label:
-      return new QLabel(text, dialog);
-    case ItemKind::ColouredLabel:
-      return new ColouredLabel(text, dialog);
-    case ItemKind::Edit:
-      return new QLineEdit(text, dialog);
-    case ItemKind::ReadOnlyEdit:
-      return new ReadOnlyEdit(dialog);
+    case ItemKind::Label: return new QLabel(text, dialog);
+    case ItemKind::ColouredLabel: return new ColouredLabel(text, dialog);
+    case ItemKind::Edit: return new QLineEdit(text, dialog);
+    case ItemKind::ReadOnlyEdit: return new ReadOnlyEdit(dialog);
     case ItemKind::Log: {
       auto* log = new QPlainTextEdit(dialog);
       log->setReadOnly(true);
       return log;
     }
-    case ItemKind::Radio:
-      return new QRadioButton(text, dialog);
-    case ItemKind::Progress:
-      return new TextProgressBar(dialog);
+    case ItemKind::Radio: return new QRadioButton(text, dialog);
+    case ItemKind::Progress: return new TextProgressBar(dialog);
     case ItemKind::Button: {
       auto* button = new QPushButton(text, dialog);
       button->setAutoDefault(false);  // Enter is the dialog's to give meaning to
       return button;
     }
-    case ItemKind::GroupBox:
-      return new QGroupBox(text, dialog);
-    case ItemKind::Slider:
-      return new QSlider(Qt::Horizontal, dialog);
-    case ItemKind::Custom:
-      return custom ? custom(item, dialog) : nullptr;
+    case ItemKind::GroupBox: return new QGroupBox(text, dialog);
+    case ItemKind::Slider: return new QSlider(Qt::Horizontal, dialog);
+    case ItemKind::Custom: return custom ? custom(item, dialog) : nullptr;
   }
   return nullptr;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One way to describe a dialog as data and to make its controls: every window of the panel (the main
 // window, the engineering dialog, Advanced Options, the colour dialog) is a table of items — id,
 // kind, text, place in dialog units — read by one factory, and its ids live in one `*_ids.h` header
@@ -36,16 +37,16 @@ struct TemplateItem {
   int id = 0;
   ItemKind kind = ItemKind::Label;
   const char* text = "";
-  QRect units;  // left, top, width, height in dialog units; empty: placed by the dialog itself
-  int group = 0;        // radios: the id of the group's first button
-  int namedBy = 0;      // the item whose text is this one's accessible name (a label before a field)
+  QRect units;      // left, top, width, height in dialog units; empty: placed by the dialog itself
+  int group = 0;    // radios: the id of the group's first button
+  int namedBy = 0;  // the item whose text is this one's accessible name (a label before a field)
   bool enabled = true;
   bool visible = true;
 };
 
 struct DialogSpec {
-  QSize units;                       // the client area in dialog units
-  std::optional<TemplateFont> font;  // none: "Tahoma" 8 points
+  QSize units;                          // the client area in dialog units
+  std::optional<TemplateFont> font;     // none: "Tahoma" 8 points
   std::span<const TemplateItem> items;  // in template order
 };
 
@@ -55,7 +56,7 @@ DialogTemplate ScalerTemplate(const DialogSpec& spec);
 // The controls the factory made, by id, and the radio groups by the id of their first button.
 class DialogItems {
  public:
-  QWidget* at(int id) const;          // null when there is none
+  QWidget* at(int id) const;               // null when there is none
   QButtonGroup* group(int firstId) const;  // null when there is none
   template <typename Widget>
   Widget* as(int id) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Dialog-unit layout: a dialog described as data (its size and items in dialog units, its font) and the
 // font scaler that lays it out in pixels from the font's own measures at a fixed dots-per-inch, as the
 // dialog's designer saw it.

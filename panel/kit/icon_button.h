@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Icon button: a push button that is only its icon — drawn in colour while the mouse is over it, in a
 // grey form derived from the same picture while the mouse is elsewhere, sunk by a pixel with a soft
 // shade while held down, and faint while disabled. Click, keyboard and tool-tip behaviour are

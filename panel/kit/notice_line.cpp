@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/kit/notice_line.h"
 
 #include <QAccessible>
@@ -21,9 +22,7 @@ NoticeLine::NoticeLine(QWidget* parent) : QLabel(parent) {
   connect(&fade_, &QTimer::timeout, this, &NoticeLine::Clear);
 }
 
-void NoticeLine::ShowFailure(const Status& failure) {
-  ShowFailure(QString::fromStdString(failure.reason()));
-}
+void NoticeLine::ShowFailure(const Status& failure) { ShowFailure(QString::fromStdString(failure.reason())); }
 
 void NoticeLine::ShowFailure(const QString& text) {
   QString reason = text;

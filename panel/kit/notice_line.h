@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The notice line of a window: one line of text at the window's foot that says what just happened to
 // the card and, above all, why something failed ("Read register 0x30 of 0x55: not readable"). The
 // window's fixed texts and message boxes stay where they are; this line adds the reason they lack.

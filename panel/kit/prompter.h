@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Prompter: the panel's message boxes and file choosers behind one small interface, so a window asks
 // "show this message" or "choose a file" without a modal loop of its own, and a test answers instead of
 // a person. The real one uses QMessageBox and QFileDialog; the scripted one records every question and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Read-only edit: an output field that can be selected and copied but not typed into, painted in its
 // own text and background colour.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Skinned window: a fixed-size, borderless top-level window painted with a skin picture, its outline cut
 // from the skin's non-white pixels, dragged by any point that no control covers. The skin is rendered
 // again at the pixel ratio of whichever screen the window moves to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Text progress bar: a horizontal bar with a text centred on it — its own text when one is set,
 // otherwise the percentage of the position within the range, truncated toward zero (99.9 % reads
 // "99%"). The text is drawn in one colour over the filled part and another over the empty part, so it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Window shape from a picture: the region of all pixels that are not pure white, so a skin's white
 // areas are cut out of the window it shapes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/input_groups.h"
 
 #include <QAbstractButton>
@@ -31,9 +32,8 @@ struct AudioButton {
   const char* debugText;  // written to the debug output before the card is asked
 };
 constexpr AudioButton kAudioButtons[] = {
-    {kAudioHdmi, 0, "EmbeddedAudio\n"},        {kAudioLineIn, 1, "Linein\n"},
-    {kAudioMic, 2, "Micophone\n"},             {kAudioHdmiLineIn, 3, "MixEmbededLineIn\n"},
-    {kAudioHdmiMic, 4, "MixMicophone\n"},
+    {kAudioHdmi, 0, "EmbeddedAudio\n"},          {kAudioLineIn, 1, "Linein\n"},        {kAudioMic, 2, "Micophone\n"},
+    {kAudioHdmiLineIn, 3, "MixEmbededLineIn\n"}, {kAudioHdmiMic, 4, "MixMicophone\n"},
 };
 
 struct VideoButton {
@@ -48,11 +48,9 @@ constexpr AudioLabels kSdiLabels{"SDI", "SDI + Line-in", "SDI + Mic"};
 constexpr AudioLabels kCompositeLabels{"COMPOSITE", "COMPOSITE + Line-in", "COMPOSITE + Mic"};
 constexpr AudioLabels kSVideoLabels{"S-VIDEO", "S-VIDEO + Line-in", "S-VIDEO + Mic"};
 constexpr VideoButton kVideoButtons[] = {
-    {kVideoHdmi, 2, &kHdmiLabels},          {kVideoDvi, 5, &kDviLabels},
-    {kVideoComponent, 8, &kComponentLabels}, {kVideoVga, 1, &kVgaLabels},
-    {kVideoSdi, 10, &kSdiLabels},           {kVideoComposite, 12, &kCompositeLabels},
-    {kVideoSVideo, 14, &kSVideoLabels},     {kVideoDisplayPort, 3, nullptr},
-    {kVideoAuto, 0, nullptr},
+    {kVideoHdmi, 2, &kHdmiLabels},      {kVideoDvi, 5, &kDviLabels},     {kVideoComponent, 8, &kComponentLabels},
+    {kVideoVga, 1, &kVgaLabels},        {kVideoSdi, 10, &kSdiLabels},    {kVideoComposite, 12, &kCompositeLabels},
+    {kVideoSVideo, 14, &kSVideoLabels}, {kVideoDisplayPort, 3, nullptr}, {kVideoAuto, 0, nullptr},
 };
 
 struct TransferButton {
@@ -61,7 +59,9 @@ struct TransferButton {
 };
 constexpr TransferButton kTransferButtons[] = {{kIsochronous, 1}, {kBulk, 0}};
 
-bool IsArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
+bool IsArrow(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 template <typename Row, std::size_t N, typename Match>

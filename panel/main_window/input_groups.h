@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The three input groups of the main window: video input, audio input and USB transfer mode. A click
 // is sent to the held card at once through its CardCommands (nothing is sent with no card open); the
 // audio group's labels follow the video input; the audio and transfer marks are read back at every open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/main_layout.h"
 
 #include <array>
@@ -78,20 +79,20 @@ constexpr auto kIconButtons = std::to_array<IconButtonSpec>({
 
 }  // namespace
 
-DialogSpec MainDialog() {
-  return {QSize(485, 419), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems};
-}
+DialogSpec MainDialog() { return {QSize(485, 419), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems}; }
 
 std::span<const IconButtonSpec> MainIconButtons() { return kIconButtons; }
 
 const std::vector<FrameSpec>& MainFrames() {
   static const std::vector<FrameSpec> frames = {
       {nullptr, {kDevicePictureControl, kManufacturerLabel, kFirmwareLabel, kSignalLabel, kResolutionLabel,
-                 kSampleRateLabel, kManufacturerValue, kFirmwareValue, kSignalValue, kResolutionValue,
-                 kSampleRateValue, kDeviceNameLabel, kVersionsLabel, kIdsLabel, kHdcpLabel, kFrameRateLabel,
-                 kDeviceNameValue, kVersionsValue, kIdsValue, kHdcpValue, kFrameRateValue}},
-      {"Video Input", {kVideoHdmi, kVideoDvi, kVideoComponent, kVideoVga, kVideoSdi, kVideoComposite, kVideoSVideo,
-                       kVideoDisplayPort, kVideoAuto}},
+                 kSampleRateLabel,      kManufacturerValue, kFirmwareValue, kSignalValue, kResolutionValue,
+                 kSampleRateValue,      kDeviceNameLabel,   kVersionsLabel, kIdsLabel,    kHdcpLabel,
+                 kFrameRateLabel,       kDeviceNameValue,   kVersionsValue, kIdsValue,    kHdcpValue,
+                 kFrameRateValue}},
+      {"Video Input",
+       {kVideoHdmi, kVideoDvi, kVideoComponent, kVideoVga, kVideoSdi, kVideoComposite, kVideoSVideo, kVideoDisplayPort,
+        kVideoAuto}},
       {"Audio Input", {kAudioHdmi, kAudioHdmiLineIn, kAudioHdmiMic, kAudioLineIn, kAudioMic}},
       {"Data Transfer Pipe", {kIsochronous, kBulk}},
       {"Preview", {kPreviewId, kLeftLevelBar, kRightLevelBar}},

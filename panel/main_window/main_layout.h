@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's layout as data: every control as one item of the kit's dialog template (id, kind,
 // text, place in dialog units), the icon buttons placed in pixels, and the framed areas of the skin,
 // each named by the controls it surrounds. The window makes and places its controls from these tables
@@ -24,7 +25,7 @@ struct IconButtonSpec {
 };
 
 struct FrameSpec {
-  const char* caption;  // nullptr: an uncaptioned area
+  const char* caption;   // nullptr: an uncaptioned area
   std::vector<int> ids;  // the controls it surrounds
 };
 

@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/main_window.h"
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "panel/assets/assets.h"
 #include "panel/kit/coloured_label.h"
@@ -31,10 +32,8 @@ constexpr QSize kDevicePictureSize{180, 120};
 // The window's own controls: the picture, the preview, the icon buttons and the level bars.
 QWidget* MakeOwnControl(const TemplateItem& item, QWidget* window) {
   switch (item.id) {
-    case kDevicePictureControl:
-      return new QLabel(window);
-    case kPreviewId:
-      return new PreviewView(window);
+    case kDevicePictureControl: return new QLabel(window);
+    case kPreviewId: return new PreviewView(window);
     case kLeftLevelBar:
     case kRightLevelBar: {
       auto* bar = new QProgressBar(window);
@@ -44,8 +43,7 @@ QWidget* MakeOwnControl(const TemplateItem& item, QWidget* window) {
       bar->setTextVisible(false);
       return bar;
     }
-    default:
-      return new IconButton(window);
+    default: return new IconButton(window);
   }
 }
 
@@ -143,9 +141,8 @@ std::vector<QAbstractButton*> MainWindow::AudioRow() const {
   for (const TemplateItem& item : MainDialog().items) {
     if (item.kind == ItemKind::Radio && item.group == kAudioGroup) row.push_back(items_.as<QAbstractButton>(item.id));
   }
-  std::sort(row.begin(), row.end(), [this](QWidget* a, QWidget* b) {
-    return audioRowPlaces_.at(a).left() < audioRowPlaces_.at(b).left();
-  });
+  std::sort(row.begin(), row.end(),
+            [this](QWidget* a, QWidget* b) { return audioRowPlaces_.at(a).left() < audioRowPlaces_.at(b).left(); });
   return row;
 }
 
@@ -203,7 +200,8 @@ void MainWindow::FitTexts() {
     int leftLimit = 0;
     for (const auto& [id, other] : items_.all()) {
       QRect there = other->geometry();
-      if (other == widget || other->isHidden() || there.bottom() < place.top() || there.top() > place.bottom()) continue;
+      if (other == widget || other->isHidden() || there.bottom() < place.top() || there.top() > place.bottom())
+        continue;
       if (there.left() > place.left()) rightLimit = qMin(rightLimit, there.left() - kGap);
       if (there.right() < place.left()) leftLimit = qMax(leftLimit, there.right() + 1 + kGap);
     }
@@ -224,8 +222,8 @@ QRect MainWindow::OccupiedRect(int id) const {
 }
 
 void MainWindow::BuildSkin() {
-  std::vector<SkinFrame> frames =
-      FramesAround(MainFrames(), [this](int id) { return OccupiedRect(id); }, kMainWindowSize);
+  std::vector<SkinFrame> frames = FramesAround(
+      MainFrames(), [this](int id) { return OccupiedRect(id); }, kMainWindowSize);
   SetSkin(SkinWithFrames(AssetSource(kMainSkinId), frames), kMainWindowSize);
   RenderPictures();
 }
@@ -240,15 +238,11 @@ void MainWindow::RenderPictures() {
   update();
 }
 
-QButtonGroup* MainWindow::Group(int firstId) const {
-  return items_.group(firstId);
-}
+QButtonGroup* MainWindow::Group(int firstId) const { return items_.group(firstId); }
 
 PreviewView* MainWindow::Preview() const { return items_.as<PreviewView>(kPreviewId); }
 
-QWidget* MainWindow::Control(int id) const {
-  return items_.at(id);
-}
+QWidget* MainWindow::Control(int id) const { return items_.at(id); }
 
 MainWindow::~MainWindow() {
   if (controller_) controller_->Shutdown();

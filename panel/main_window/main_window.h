@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window: a fixed-size, borderless window whose skin paints the title band and the framed
 // areas, whose outline follows the skin, and which drags by any point that no control covers. Its
 // controls are placed from the dialog template through the font scaler. The card logic (scan, status,
@@ -24,7 +25,7 @@ namespace torvel::panel {
 class NoticeLine;
 class PollingController;
 class PreviewView;
-}
+}  // namespace torvel::panel
 
 namespace torvel::panel {
 
@@ -56,7 +57,6 @@ class MainWindow : public SkinnedWindow {
   // Places the audio input buttons again after their labels changed: each as wide as its label, at
   // its template place or pushed right by the one before it.
   void LayOutAudioRow();
-
 
  private:
   void SetColours();

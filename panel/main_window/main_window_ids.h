@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's control ids (dialog template 102) and its context menu's command ids, read by the
 // window, the card logic that drives it and their tests.
 #pragma once

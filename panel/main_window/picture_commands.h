@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the context menu, the "OSD" and "SAVE SETTING" buttons and the F2 key do to the held card.
 //
 // Every device call is a typed call of the window's CardCommands; with no card open a menu command

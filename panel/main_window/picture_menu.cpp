@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/picture_menu.h"
 
 #include <QAction>
@@ -48,7 +49,8 @@ const MenuItemSpec* ItemFor(MenuGroup group, int value) {
 std::span<const MenuItemSpec> PictureMenuItems() { return kItems; }
 
 const MenuItemSpec* FindMenuItem(int id) {
-  auto found = std::find_if(std::begin(kItems), std::end(kItems), [&](const MenuItemSpec& item) { return item.id == id; });
+  auto found =
+      std::find_if(std::begin(kItems), std::end(kItems), [&](const MenuItemSpec& item) { return item.id == id; });
   return found != std::end(kItems) ? found : nullptr;
 }
 
@@ -108,7 +110,8 @@ void PictureMenu::ShowAtOpen(int vendorId, int productId, const MenuStates& stat
 bool PictureMenu::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &window_ && event->type() == QEvent::ContextMenu) {
     auto* request = static_cast<QContextMenuEvent*>(event);
-    if (request->reason() != QContextMenuEvent::Keyboard && window_.rect().contains(window_.mapFromGlobal(request->globalPos()))) {
+    if (request->reason() != QContextMenuEvent::Keyboard &&
+        window_.rect().contains(window_.mapFromGlobal(request->globalPos()))) {
       menu_->popup(request->globalPos());
     }
     return true;

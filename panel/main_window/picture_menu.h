@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's context menu: the picture and mode settings as a table (id, text, enabled at
 // start, group, the value the item stands for), its marks and its enabling.
 //
 // Marks: within the tone-mapping, colour-range, pixel-format and EDID-mode groups one item at most is
 // marked (a click or a read at open marks one and clears the others); so within the mirror group,
-// since the preview mirrors one way at a time. Nothing is marked at start. Items a model enables stay enabled for the menu's
-// whole life, whichever card comes next.
+// since the preview mirrors one way at a time. Nothing is marked at start. Items a model enables stay enabled for the
+// menu's whole life, whichever card comes next.
 //
 // The reads at open are CardCommands::ReadAtOpen's; ShowAtOpen sets the marks from them. The mirror
 // items are marked by PictureCommands, which knows what the preview does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/polling_controller.h"
 
 #include <QAbstractButton>
@@ -7,11 +8,11 @@
 #include <QSocketNotifier>
 
 #include "base/trace.h"
+#include "control/cards/model_rules.h"
 #include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/preview_view.h"
-#include "control/cards/model_rules.h"
 #include "panel/session/scan_table.h"
 
 namespace torvel::panel {
@@ -76,8 +77,7 @@ PollingController::PollingController(MainWindow& window, Platform& platform, QOb
   connect(&levelTimer_, &QTimer::timeout, this, &PollingController::ShowLevels);
   connect(&hotplugPoll_, &QTimer::timeout, this, &PollingController::OnHotplugWake);
 
-  connect(window.Group(kUvcGroup), &QButtonGroup::idClicked, this,
-          [this](int id) { SelectPosition(id - kUvc1); });
+  connect(window.Group(kUvcGroup), &QButtonGroup::idClicked, this, [this](int id) { SelectPosition(id - kUvc1); });
   connect(static_cast<QAbstractButton*>(window.Control(kResetDeviceButton)), &QAbstractButton::clicked, this,
           &PollingController::ResetDevice);
   window.AttachController(this);
@@ -296,8 +296,8 @@ void PollingController::SelectPosition(int position) {
 
 HandOverTarget PollingController::HandOver() {
   const HeldCard& held = card();
-  HandOverTarget target{held.open ? held.deviceId : selectedDeviceId_, held.vendorId, held.productId,
-                        selectedPosition_, waitingForRecovery_};
+  HandOverTarget target{held.open ? held.deviceId : selectedDeviceId_, held.vendorId, held.productId, selectedPosition_,
+                        waitingForRecovery_};
   scanTimer_.stop();
   refreshTimer_.stop();
   for (int i = 0; i < kUvcButtons; ++i) window_.Control(kUvc1 + i)->setEnabled(false);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's card logic: which card it holds and when it lets go of it.
 //
 // Four timers drive it: the scan (timer 0) looks for supported cards once a second until it can open
@@ -130,12 +131,12 @@ class PollingController : public QObject {
   AudioLevels audioLevels_;
 
   // Children named after their work ("scanTimer", …), so tests and tools can find them.
-  QTimer scanTimer_;     // timer 0
-  QTimer refreshTimer_;  // timer 1
-  QTimer onceTimer_;     // timer 2
-  QTimer levelTimer_;    // timer 3
+  QTimer scanTimer_;                                 // timer 0
+  QTimer refreshTimer_;                              // timer 1
+  QTimer onceTimer_;                                 // timer 2
+  QTimer levelTimer_;                                // timer 3
   std::unique_ptr<UsbHotplugSubscription> hotplug_;  // from Start to Shutdown; null when it could not start
-  QTimer hotplugPoll_;   // only when the hotplug seam has no descriptor
+  QTimer hotplugPoll_;                               // only when the hotplug seam has no descriptor
   QSocketNotifier* hotplugNotifier_ = nullptr;
 
   int selectedPosition_ = 0;
@@ -143,7 +144,7 @@ class PollingController : public QObject {
   int waitingForRecovery_ = 0;  // cards in their boot loader, as the last scan found them
   // The signal the preview was started for (a locked one); none when the card opened without a lock.
   std::optional<SignalStatus> previewSignal_;
-  QString cardState_;  // the lasting state the notice line was last given ("No card", …); empty: a card
+  QString cardState_;           // the lasting state the notice line was last given ("No card", …); empty: a card
   bool measuredModel_ = false;  // set by an open of a measured model; never cleared
   bool handedOver_ = false;
   bool refreshPending_ = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/preview_stats.h"
 
 #include <QDateTime>
@@ -40,10 +41,13 @@ PreviewStats::~PreviewStats() {
 bool PreviewStats::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &window_ && event->type() == QEvent::Paint && firstPaintMs_ == 0) {
     // Taken once the paint has been done and flushed, when the event loop comes round again.
-    QMetaObject::invokeMethod(this, [this] {
-      firstPaintMs_ = QDateTime::currentMSecsSinceEpoch();
-      Write();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          firstPaintMs_ = QDateTime::currentMSecsSinceEpoch();
+          Write();
+        },
+        Qt::QueuedConnection);
     firstPaintMs_ = -1;
   }
   return false;
@@ -58,7 +62,8 @@ void PreviewStats::Write() {
                      .arg(ClockMs(CLOCK_PROCESS_CPUTIME_ID))
                      .arg(ClockMs(CLOCK_MONOTONIC));
   if (delivery_ != nullptr) {
-    text += QStringLiteral("delivered %1\ndropped %2\n").arg(delivery_->delivered.load()).arg(delivery_->dropped.load());
+    text +=
+        QStringLiteral("delivered %1\ndropped %2\n").arg(delivery_->delivered.load()).arg(delivery_->dropped.load());
   }
   QSaveFile file(path_);  // readers never see half a file
   if (!file.open(QIODevice::WriteOnly)) return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Opt-in figures of the preview for benchmarks: with TORVEL_PANEL_STATS=FILE the panel rewrites FILE
 // once a second (and when it ends) with lines "NAME VALUE":
 //   first_paint_unix_ms  when the window had painted itself for the first time (0 before)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/preview_view.h"
 
 #include <QMouseEvent>
@@ -11,7 +12,10 @@ PreviewView::PreviewView(QWidget* parent) : ColouredLabel(QString(), parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Called on the streaming thread; the surface sends no further notice until TakeFrame takes this
   // frame, so at most one is queued. The destructor removes the listener before the view goes.
-  surface_.SetFrameListener([this] { QMetaObject::invokeMethod(this, [this] { TakeFrame(); }, Qt::QueuedConnection); });
+  surface_.SetFrameListener([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { TakeFrame(); }, Qt::QueuedConnection);
+  });
 }
 
 // Waits for a notice being posted; one already queued dies with the view's posted events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The preview panel of the main window: shows the held card's video. The capture chain scales every
 // frame into the view's PreviewSurface at the view's size in device pixels; the view repaints when a
 // frame arrives, with the picture's shape kept (letter-boxed on black), and shows the panel's own
@@ -45,8 +46,8 @@ class PreviewView : public ColouredLabel {
   QRect PictureRect() const;
 
   PreviewSurface surface_;
-  SharedPreviewFrame frame_;  // the frame shown, held so its pixels stay; UI thread only
-  QImage image_;              // frame_'s pixels, not copied; null while the panel is empty
+  SharedPreviewFrame frame_;     // the frame shown, held so its pixels stay; UI thread only
+  QImage image_;                 // frame_'s pixels, not copied; null while the panel is empty
   std::uint64_t clearedAt_ = 0;  // frames presented when the panel was last cleared
   bool painted_ = true;          // image_ has been painted
   std::uint64_t framesShown_ = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/skin.h"
 
 #include <QFont>
@@ -6,9 +7,9 @@
 namespace torvel::panel {
 namespace {
 
-constexpr int kPadding = 8;         // inside a frame, on every side
+constexpr int kPadding = 8;          // inside a frame, on every side
 constexpr int kCaptionPadding = 12;  // on top, where a caption sits on the frame's edge
-constexpr int kEdgeMargin = 2;      // between a frame and the window's outline
+constexpr int kEdgeMargin = 2;       // between a frame and the window's outline
 constexpr int kCaptionHeight = 16;
 constexpr int kCaptionIndent = 10;
 constexpr int kCaptionFontPixels = 13;

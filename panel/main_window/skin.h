@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's skin: the skin picture with the framed areas drawn around the places the controls
 // actually took, so frames and controls line up whatever the font measured.
 #pragma once

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/status_panel.h"
 
 #include <QLabel>
-#include <QRegularExpression>
 #include <QProgressBar>
+#include <QRegularExpression>
 
 #include "graph/sample_meters.h"
 #include "panel/main_window/main_layout.h"

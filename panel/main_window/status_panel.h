@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The status panel of the main window: the ten label/value pairs, the device picture, its tool tip and
 // the two level bars beside the preview.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The status panel's texts as data and pure formatting: the value controls in the order a reset
 // writes them, and the text each value takes. Nothing here touches a widget or a card.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/session/card_commands.h"
 
 #include <algorithm>
@@ -78,7 +79,13 @@ void CardCommands::Close(const QObject* receiver, std::function<void()> done) {
   ++held_.generation;
   QPointer<const QObject> guard(receiver != nullptr ? receiver : this);
   if (!sessionMayHoldCard_) {
-    if (done) QMetaObject::invokeMethod(this, [guard, done] { if (guard) done(); }, Qt::QueuedConnection);
+    if (done)
+      QMetaObject::invokeMethod(
+          this,
+          [guard, done] {
+            if (guard) done();
+          },
+          Qt::QueuedConnection);
     return;
   }
   sessionMayHoldCard_ = false;
@@ -89,9 +96,10 @@ void CardCommands::Close(const QObject* receiver, std::function<void()> done) {
 
 void CardCommands::WhenIdle(const QObject* receiver, std::function<void()> done) {
   QPointer<const QObject> guard(receiver != nullptr ? receiver : this);
-  session_->Post([](MyUVCControl&) {}, this, [guard, done = std::move(done)] {
-    if (guard && done) done();
-  });
+  session_->Post([](MyUVCControl&) {}, this,
+                 [guard, done = std::move(done)] {
+                   if (guard && done) done();
+                 });
 }
 
 // --- the register tool ---
@@ -137,15 +145,18 @@ auto DeviceCall(const char* step, Call call) {
 }  // namespace
 
 void CardCommands::SetVideoInput(int index, const QObject* receiver, Ack done) {
-  CommandsAccess::AskAck(*this, DeviceCall("set the video input", [index](MyUVCControl& c) { return c.SetVideoInput(index); }),
+  CommandsAccess::AskAck(*this,
+                         DeviceCall("set the video input", [index](MyUVCControl& c) { return c.SetVideoInput(index); }),
                          receiver, std::move(done));
 }
 
 void CardCommands::SetAudioInput(int value, const std::string& debugText, const QObject* receiver, Ack done) {
-  CommandsAccess::AskAck(*this, DeviceCall("set the audio input", [value, debugText](MyUVCControl& c) {
-                           if (c.platform().debugOutput) c.platform().debugOutput->Write(debugText);
-                           return c.SetAudioInput(value);
-                         }),
+  CommandsAccess::AskAck(*this,
+                         DeviceCall("set the audio input",
+                                    [value, debugText](MyUVCControl& c) {
+                                      if (c.platform().debugOutput) c.platform().debugOutput->Write(debugText);
+                                      return c.SetAudioInput(value);
+                                    }),
                          receiver, std::move(done));
 }
 
@@ -175,7 +186,8 @@ void CardCommands::SetNativePixelFormat(int format, const QObject* receiver, Ack
 }
 
 void CardCommands::SetEdidMode(int mode, const QObject* receiver, Ack done) {
-  CommandsAccess::AskAck(*this, DeviceCall("set the EDID mode", [mode](MyUVCControl& c) { return c.SetEdidMode(mode); }),
+  CommandsAccess::AskAck(*this,
+                         DeviceCall("set the EDID mode", [mode](MyUVCControl& c) { return c.SetEdidMode(mode); }),
                          receiver, std::move(done));
 }
 
@@ -183,7 +195,8 @@ void CardCommands::SetMirror(int mode, const QObject* receiver, Ack done) {
   CommandsAccess::AskAck(
       *this,
       [mode](MyUVCControl& control) {
-        return control.VideoGraph().SetMirror(mode) ? Status::Ok() : Status::Failure("mirror the preview: no preview runs");
+        return control.VideoGraph().SetMirror(mode) ? Status::Ok()
+                                                    : Status::Failure("mirror the preview: no preview runs");
       },
       receiver, std::move(done));
 }
@@ -211,9 +224,8 @@ void CardCommands::SaveSetting(const QObject* receiver, Ack done) {
 
 void CardCommands::WriteToneMap(const std::array<std::int16_t, 1024>& table, const QObject* receiver, Ack done) {
   CommandsAccess::AskAck(
-      *this,
-      DeviceCall("write the tone map", [table](MyUVCControl& c) { return c.WriteToneMappingTable(table); }), receiver,
-      std::move(done));
+      *this, DeviceCall("write the tone map", [table](MyUVCControl& c) { return c.WriteToneMappingTable(table); }),
+      receiver, std::move(done));
 }
 
 void CardCommands::ReadColour(const QObject* receiver, Reply<ColourValues> done) {
@@ -230,9 +242,11 @@ void CardCommands::ReadColour(const QObject* receiver, Reply<ColourValues> done)
 }
 
 void CardCommands::SetColour(int attribute, std::uint8_t value, const QObject* receiver, Ack done) {
-  CommandsAccess::AskAck(*this, DeviceCall("set a colour attribute", [attribute, value](MyUVCControl& c) {
-                           return c.SetColorAttribute(static_cast<ColorAttribute>(attribute), value);
-                         }),
+  CommandsAccess::AskAck(*this,
+                         DeviceCall("set a colour attribute",
+                                    [attribute, value](MyUVCControl& c) {
+                                      return c.SetColorAttribute(static_cast<ColorAttribute>(attribute), value);
+                                    }),
                          receiver, std::move(done));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CardCommands: everything a window asks of its card, as typed calls that answer a value and a Status.
 //
 // One per window that holds a card (the main window, the engineering dialog). It owns the window's

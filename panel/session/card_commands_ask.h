@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one generic way a CardCommands call reaches the card: the work runs on the session thread and
 // answers a value and a Status; the answer comes back on the UI thread unless the card changed
 // meanwhile, and a failure is emitted as `failed` as well. Only the card_commands*.cpp files use it.
@@ -51,20 +52,23 @@ struct CommandsAccess {
   template <typename Work>
   static void AskAck(CardCommands& commands, Work work, const QObject* receiver, Ack done) {
     Ask<Nothing>(
-        commands, [work = std::move(work)](MyUVCControl& control, Nothing&) mutable { return work(control); },
-        receiver, [done = std::move(done)](Answer<Nothing> answer) {
+        commands, [work = std::move(work)](MyUVCControl& control, Nothing&) mutable { return work(control); }, receiver,
+        [done = std::move(done)](Answer<Nothing> answer) {
           if (done) done(answer.status);
         });
   }
 
   template <typename T>
   static void Refuse(CardCommands& commands, QPointer<const QObject> guard, Reply<T> done) {
-    QMetaObject::invokeMethod(&commands, [self = &commands, guard, done = std::move(done)] {
-      Answer<T> answer;
-      answer.status = Status::Failure(StatusKind::NotFound, "no card is open");
-      emit self->failed(answer.status);
-      if (guard && done) done(std::move(answer));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &commands,
+        [self = &commands, guard, done = std::move(done)] {
+          Answer<T> answer;
+          answer.status = Status::Failure(StatusKind::NotFound, "no card is open");
+          emit self->failed(answer.status);
+          if (guard && done) done(std::move(answer));
+        },
+        Qt::QueuedConnection);
   }
 };
 

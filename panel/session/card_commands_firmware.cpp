@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog's firmware jobs, as the flash targets name them.
-#include "control/jobs/card_jobs.h"
 #include "control/device_status.h"
+#include "control/jobs/card_jobs.h"
 #include "firmware/file_checks.h"
 #include "panel/session/card_commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog's calls: which card it holds (name, presence on the bus) and the Advanced
 // Options calls that rename the card's capture filters, set its serial and commit them to flash.
 #include <algorithm>
@@ -19,22 +20,25 @@ struct IdentityCall {
   int (*run)(MyUVCControl&, const std::string&);
 };
 
-constexpr IdentityCall kSetVideoName{"QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME", "pszCaptureFilterName",
-                                     "set the video filter name",
-                                     [](MyUVCControl& c, const std::string& t) { return c.SetVideoCaptureFilterName(t); }};
-constexpr IdentityCall kSetAudioName{"QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME", "pszCaptureFilterName",
-                                     "set the audio filter name",
-                                     [](MyUVCControl& c, const std::string& t) { return c.SetAudioCaptureFilterName(t); }};
-constexpr IdentityCall kClearVideoName{"QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME", "", "clear the video filter name",
-                                       [](MyUVCControl& c, const std::string&) { return c.ClearVideoCaptureFilterName(); }};
-constexpr IdentityCall kClearAudioName{"QZUVC_CLEAR_AUDIO_CAPTURE_FILTER_NAME", "", "clear the audio filter name",
-                                       [](MyUVCControl& c, const std::string&) { return c.ClearAudioCaptureFilterName(); }};
+constexpr IdentityCall kSetVideoName{
+    "QZUVC_SET_VIDEO_CAPTURE_FILTER_NAME", "pszCaptureFilterName", "set the video filter name",
+    [](MyUVCControl& c, const std::string& t) { return c.SetVideoCaptureFilterName(t); }};
+constexpr IdentityCall kSetAudioName{
+    "QZUVC_SET_AUDIO_CAPTURE_FILTER_NAME", "pszCaptureFilterName", "set the audio filter name",
+    [](MyUVCControl& c, const std::string& t) { return c.SetAudioCaptureFilterName(t); }};
+constexpr IdentityCall kClearVideoName{
+    "QZUVC_CLEAR_VIDEO_CAPTURE_FILTER_NAME", "", "clear the video filter name",
+    [](MyUVCControl& c, const std::string&) { return c.ClearVideoCaptureFilterName(); }};
+constexpr IdentityCall kClearAudioName{
+    "QZUVC_CLEAR_AUDIO_CAPTURE_FILTER_NAME", "", "clear the audio filter name",
+    [](MyUVCControl& c, const std::string&) { return c.ClearAudioCaptureFilterName(); }};
 constexpr IdentityCall kSetSerial{"QZUVC_SET_SERIAL_NUMBER", "pszSerialNumer", "set the serial number",
                                   [](MyUVCControl& c, const std::string& t) { return c.SetSerialNumber(t); }};
 constexpr IdentityCall kClearSerial{"QZUVC_CLEAR_SERIAL_NUMBER", "", "clear the serial number",
                                     [](MyUVCControl& c, const std::string&) { return c.ClearSerialNumber(); }};
-constexpr IdentityCall kWriteNames{"QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH", "", "write the filter names to flash",
-                                   [](MyUVCControl& c, const std::string&) { return c.UpdateCaptureFilterNameToFlash(); }};
+constexpr IdentityCall kWriteNames{
+    "QZUVC_UPDATE_CAPTURE_FILTER_NAME_TO_FLASH", "", "write the filter names to flash",
+    [](MyUVCControl& c, const std::string&) { return c.UpdateCaptureFilterNameToFlash(); }};
 
 void AskIdentity(CardCommands& commands, const IdentityCall& call, const std::string& text, const QObject* receiver,
                  Ack done) {
@@ -87,7 +91,8 @@ void CardCommands::CheckPresent(const std::string& deviceId, const QObject* rece
                                    [&](const PresentDevice& device) { return device.instanceId == deviceId; });
         return std::optional(answer);
       },
-      this, [guard, done = std::move(done)](std::optional<Answer<bool>> answer, const Status&) {
+      this,
+      [guard, done = std::move(done)](std::optional<Answer<bool>> answer, const Status&) {
         if (guard && done) done(std::move(*answer));
       });
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The jobs a window starts through its CardCommands: flash, XO3, EDID write and recovery. One runs at
 // a time; each ends through OnJobFinished, also a start that was refused.
 #include "control/jobs/card_jobs.h"
@@ -19,9 +20,11 @@ void CardCommands::OnJobFinished(const Status& outcome) {
 
 void CardCommands::StartFlash(FlashTarget target, firmware::FirmwareFile file) {
   BeginJob();
-  session_->StartJob([target, file = std::move(file)](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
-    return FlashJob::Create(control, target, file);
-  }, *relay_);
+  session_->StartJob(
+      [target, file = std::move(file)](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+        return FlashJob::Create(control, target, file);
+      },
+      *relay_);
 }
 
 void CardCommands::StartXo3() {
@@ -32,9 +35,11 @@ void CardCommands::StartXo3() {
 
 void CardCommands::StartEdidWrite(int port, const EdidBytes& edid) {
   BeginJob();
-  session_->StartJob([port, edid](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
-    return EdidWriteJob::Create(control, port, edid);
-  }, *relay_);
+  session_->StartJob(
+      [port, edid](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+        return EdidWriteJob::Create(control, port, edid);
+      },
+      *relay_);
 }
 
 // The recovery does not use the session's card: it finds the card in its boot loader itself. It
@@ -52,7 +57,8 @@ void CardCommands::StartRecovery(const RecoveryOrder& order, std::chrono::second
   recovery_->AddObserver(relay_->Observer());
   if (!recovery_->Start()) {
     Status refused = recovery_->Outcome();
-    QMetaObject::invokeMethod(this, [this, refused] { OnJobFinished(refused); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, refused] { OnJobFinished(refused); }, Qt::QueuedConnection);
   }
 }
 

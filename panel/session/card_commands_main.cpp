@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's calls: the scan, the open with capture, the read after it and the signal refresh.
 #include "control/my_uvc_control.h"
 #include "graph/sample_meters.h"
@@ -18,8 +19,8 @@ void CardCommands::FindCards(const QObject* receiver, Reply<FoundCards> done) {
                  });
 }
 
-void CardCommands::OpenWithCapture(const std::string& deviceId, const CaptureTargets& targets,
-                                   const QObject* receiver, Reply<OpenedCard> done) {
+void CardCommands::OpenWithCapture(const std::string& deviceId, const CaptureTargets& targets, const QObject* receiver,
+                                   Reply<OpenedCard> done) {
   OpenOptions options;
   options.preview = targets.preview;
   if (targets.frames != nullptr) {

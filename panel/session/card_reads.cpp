@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/session/card_reads.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "base/product_ids.h"
+#include "control/bridge/register_map.h"
 #include "control/cards/card_catalogue.h"
 #include "control/device_status.h"
 #include "control/my_uvc_control.h"
-#include "control/bridge/register_map.h"
 #include "panel/session/card_reads_session.h"
 #include "panel/session/scan_table.h"
 

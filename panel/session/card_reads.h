@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the main window reads of its card, as plain values: the scan, the read right after an open
 // (status fields, input marks, menu marks) and the once-a-second signal refresh. The reads run on the
 // session thread (card_reads.cpp); the main window gets these values through CardCommands and never
@@ -45,7 +46,7 @@ struct StatusAtOpen {
   std::string productName;
   std::uint32_t firmwareWord = 0;
   std::array<std::uint8_t, kVersionBlockBytes> versionBlock{};  // the DisplayPort converter's version block
-  bool carriesXo3 = false;                                       // only the one model that carries the MachXO3
+  bool carriesXo3 = false;                                      // only the one model that carries the MachXO3
   int xo3Version = 0;
   SignalStatus signal;
   int vendorId = 0;

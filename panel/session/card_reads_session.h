@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's reads, on the session thread: each takes the control object and touches no
 // widget. CardCommands runs them (card_commands_main.cpp); only panel/session and tests include this.
 #pragma once

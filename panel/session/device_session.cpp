@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/session/device_session.h"
 
 #include "panel/session/job_relay.h"
@@ -14,17 +15,21 @@ DeviceSession::DeviceSession(Platform& platform, QObject* parent)
 DeviceSession::~DeviceSession() {
   // Queued after every call posted so far, so those run first; the control object ends on the thread
   // it was used on.
-  QMetaObject::invokeMethod(worker_, [this] {
-    control_->Close();
-    control_.reset();
-    thread_.quit();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_,
+      [this] {
+        control_->Close();
+        control_.reset();
+        thread_.quit();
+      },
+      Qt::QueuedConnection);
   thread_.wait();
   delete worker_;
 }
 
 void DeviceSession::Enqueue(std::function<void(MyUVCControl&)> call) {
-  QMetaObject::invokeMethod(worker_, [this, call = std::move(call)] { call(*control_); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [this, call = std::move(call)] { call(*control_); }, Qt::QueuedConnection);
 }
 
 void DeviceSession::StartJobWith(std::function<std::shared_ptr<DeviceJob>(MyUVCControl&)> make,

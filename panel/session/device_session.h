@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DeviceSession: one card's device calls, off the window's thread.
 //
 // A window never talks to a card itself: it hands each call to its session, which owns the open
@@ -66,9 +67,9 @@ class DeviceSession : public QObject {
   // the media engine's threads until Close.
   template <typename Done>
   void OpenByDeviceId(std::string deviceId, OpenOptions options, const QObject* receiver, Done onDone) {
-    Post([deviceId = std::move(deviceId), options](MyUVCControl& control) {
-      return control.OpenByDeviceId(deviceId.c_str(), options);
-    }, receiver, std::move(onDone));
+    Post([deviceId = std::move(deviceId),
+          options](MyUVCControl& control) { return control.OpenByDeviceId(deviceId.c_str(), options); },
+         receiver, std::move(onDone));
   }
   template <typename Done>
   void OpenByIds(int vendorId, int productId, OpenOptions options, const QObject* receiver, Done onDone) {
@@ -112,16 +113,21 @@ void DeviceSession::Post(Work work, const QObject* receiver, Done onDone) {
     // where the receiver is looked at.
     if constexpr (std::is_void_v<Result>) {
       work(control);
-      QMetaObject::invokeMethod(this, [receiver, onDone = std::move(onDone)]() mutable {
-        if (receiver) onDone();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [receiver, onDone = std::move(onDone)]() mutable {
+            if (receiver) onDone();
+          },
+          Qt::QueuedConnection);
     } else {
       Result result = work(control);
       Status reason = Succeeded(result) ? Status::Ok() : control.LastStatus();
-      QMetaObject::invokeMethod(this, [receiver, onDone = std::move(onDone), result = std::move(result),
-                                       reason = std::move(reason)]() mutable {
-        if (receiver) onDone(std::move(result), std::move(reason));
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [receiver, onDone = std::move(onDone), result = std::move(result), reason = std::move(reason)]() mutable {
+            if (receiver) onDone(std::move(result), std::move(reason));
+          },
+          Qt::QueuedConnection);
     }
   });
 }

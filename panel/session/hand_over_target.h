@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the main window gives the engineering dialog when it hands a card over ("Update Firmware"):
 // exactly the card it held, so the dialog opens that one and no other, and shows which it is.
 #pragma once

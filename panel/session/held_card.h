@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a window knows of the card its CardCommands hold: whether one is open, the device id and the
 // ids the last successful open gave (kept after the card is closed: the per-model rules test them).
 // CardCommands owns it and is the only one that changes it; widgets read it on the UI thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/session/job_relay.h"
 
 #include <mutex>
@@ -30,7 +31,8 @@ class PostingObserver : public JobObserver {
     std::lock_guard lock(link_->mutex);
     JobRelay* relay = link_->relay;
     if (relay == nullptr) return;
-    QMetaObject::invokeMethod(relay, [relay, emitOn] { emitOn(relay); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        relay, [relay, emitOn] { emitOn(relay); }, Qt::QueuedConnection);
   }
 
   std::shared_ptr<JobRelay::Link> link_;

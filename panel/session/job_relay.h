@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // JobRelay: a job's reports, re-emitted on the thread the relay lives on (the UI thread).
 //
 // A job calls its observers on its own thread; a window must not touch its widgets there. Add the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/session/presence_watch.h"
 
 #include "panel/session/card_commands.h"

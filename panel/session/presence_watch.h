@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Watches whether one card is still on the bus: once a second it asks the device database (on the
 // window's session) for the card's instance id, and says when the card leaves and when it is back.
 // A window that holds a card by its device id uses it so that nothing it sends can reach another card

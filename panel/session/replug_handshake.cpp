@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/session/replug_handshake.h"
 
 #include <QMetaObject>
@@ -29,7 +30,8 @@ std::function<bool()> ReplugHandshake::Prompt() {
     state->answer.reset();
     state->waiting = true;
     ReplugHandshake* owner = state->owner;
-    QMetaObject::invokeMethod(owner, [owner] { emit owner->asked(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner, [owner] { emit owner->asked(); }, Qt::QueuedConnection);
     state->changed.wait(lock, [&] { return state->owner == nullptr || state->answer.has_value(); });
     state->waiting = false;
     return state->owner != nullptr && state->answer.value_or(false);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The replug question of a recovery, between the job's thread and the UI thread.
 //
 // A card that must be unplugged and plugged in again makes its recovery ask the person. The job's

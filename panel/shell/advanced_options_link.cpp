@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/shell/advanced_options_link.h"
 
 #include <QObject>

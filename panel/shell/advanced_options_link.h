@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ties the Advanced Options dialog to the engineering dialog: Ctrl+D there shows it (when hidden) on
 // the engineering dialog's card, or on none when that dialog has no card open (nothing is sent while a
 // job holds the card or after it left the bus); closing the engineering

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The panel's command line: uvc-torvel [--sim DIR]. A successor started by a restart carries
 // "--Restart", which counts wherever it appears in the whole command line, even inside a longer word.
 #pragma once

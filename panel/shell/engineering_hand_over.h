@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The hand-over between the main window and the engineering dialog, wired as the program runs it:
 // "Update Firmware" makes the window let go of its card and stop scanning, and the dialog open the
 // card itself; closing the dialog closes its card and the window scans again, the first time after

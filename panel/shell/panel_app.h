@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The panel program from start to end: waits for a predecessor after a restart, keeps to one instance
 // (a later start brings the running window forward and leaves), shows the main window, restarts itself
 // after a resume and closes on SIGTERM or SIGINT once a running job has ended. Returns the process's

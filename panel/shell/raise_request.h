@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A second start of the panel brings the running one forward: the running panel listens on a local
 // socket beside its instance marker, and a start that finds the marker taken connects to it and
 // leaves (silently, with status 0) instead of opening a window of its own.

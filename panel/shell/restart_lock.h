@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The instance marker and the restart lock: two named locks that keep one panel per user, also across
 // a restart. A restarting panel takes the restart lock and starts its successor with "--Restart"; the
 // successor waits for that lock before it looks at the marker, so by then its predecessor has let go of

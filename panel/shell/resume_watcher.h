@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tells when the computer has resumed from sleep: logind's PrepareForSleep(false) on the system bus.
 // Without a system bus (a container, CI) one trace line says so and nothing is ever told.
 #pragma once

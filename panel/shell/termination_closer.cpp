@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/shell/termination_closer.h"
 
 #include <QApplication>
@@ -9,9 +10,12 @@ namespace torvel::panel {
 
 TerminationCloser::TerminationCloser(EngineeringDialog& dialog, QObject* parent) : QObject(parent), dialog_(dialog) {
   // Queued: the dialog's message about the job's end may already be up; the close ends it too.
-  connect(&dialog_, &EngineeringDialog::jobEnded, this, [this] {
-    if (waitingForJob_) CloseEverything();
-  }, Qt::QueuedConnection);
+  connect(
+      &dialog_, &EngineeringDialog::jobEnded, this,
+      [this] {
+        if (waitingForJob_) CloseEverything();
+      },
+      Qt::QueuedConnection);
 }
 
 void TerminationCloser::Close() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What SIGTERM and SIGINT (logout, Ctrl+C in a terminal) do: the panel closes every window, writes
 // its files and leaves its event loop with status 0. A job the engineering dialog runs is kept to its
 // end first, as a flash abandoned mid-write leaves a card that cannot start: the dialog says the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Turns SIGTERM and SIGINT (logout, Ctrl+C in a terminal) into a Qt signal on the event loop, so the
 // panel closes as on a user close instead of dying.
 #pragma once

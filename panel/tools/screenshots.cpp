@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Renders the panel's windows in their states to PNG files, without a display (QT_QPA_PLATFORM=
 // offscreen) and at the pixel ratio of QT_SCALE_FACTOR: uvc-torvel-screenshots OUTPUT-DIR [SUFFIX].
 // The main window runs with its polling controller on simulated cards, a bus of its own for each
@@ -7,9 +8,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -18,21 +19,21 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/product_ids.h"
 #include "firmware/fx3_image.h"
 #include "panel/assets/assets.h"
-#include "panel/kit/coloured_label.h"
-#include "panel/kit/icon_button.h"
-#include "panel/kit/notice_line.h"
 #include "panel/dialogs/advanced_memory_file.h"
 #include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/dialogs/colour_dialog.h"
 #include "panel/engineering/engineering_dialog.h"
 #include "panel/engineering/engineering_ids.h"
+#include "panel/kit/coloured_label.h"
+#include "panel/kit/icon_button.h"
+#include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
 #include "panel/main_window/main_window.h"
@@ -265,8 +266,9 @@ void Card1080p60(Shots& shots) {
   sim::Signal signal{.width = 1920, .height = 1080, .frameRate = 60};
   if (!cards.Create({{ids::VID_F, ids::PID_F01}}, signal, &error)) return shots.Fail("main-window-1080p60", error);
   PanelOnCards panel(cards.platform());
-  shots.Take(panel.window(), "main-window-1080p60", "card with video in its preview",
-             [&] { return panel.ShowsCard() && TextOf(panel.window(), main_window::kResolutionValue).contains(QStringLiteral("1080")); });
+  shots.Take(panel.window(), "main-window-1080p60", "card with video in its preview", [&] {
+    return panel.ShowsCard() && TextOf(panel.window(), main_window::kResolutionValue).contains(QStringLiteral("1080"));
+  });
 }
 
 // A card with a 4K interlaced HDCP signal (an interlaced signal counts field lines), then the same
@@ -316,9 +318,8 @@ void ContextMenuAndColourDialog(Shots& shots) {
   menu.Item(main_window::kMenuColourAttributes)->trigger();
   ColourDialog* dialog = panel.controller().pictureCommands().colourDialog();
   // Shown, and started from the card's five values (the labels read 255 until they arrive).
-  shots.Take(*dialog, "colour-attributes", "colour dialog shown with the card's values", [&] {
-    return dialog->isVisible() && dialog->ValueLabel(0)->text() != QStringLiteral("255");
-  });
+  shots.Take(*dialog, "colour-attributes", "colour dialog shown with the card's values",
+             [&] { return dialog->isVisible() && dialog->ValueLabel(0)->text() != QStringLiteral("255"); });
 }
 
 // The Advanced Options dialog bound to an open card, its boxes filled from a memory file of its own
@@ -457,9 +458,8 @@ void EngineeringDialogStates(Shots& shots) {
   cards.bus().HoldPage(1, kHeldPage);
   static_cast<QAbstractButton*>(burn)->click();
   auto* bar = static_cast<TextProgressBar*>(dialog.Control(kProgressBar));
-  shots.Take(dialog, "engineering-flashing", "the flash held at 40 %", [&] {
-    return cards.bus().WaitsAtHeldPage(1) && bar->text().contains(QStringLiteral("40.0%"));
-  });
+  shots.Take(dialog, "engineering-flashing", "the flash held at 40 %",
+             [&] { return cards.bus().WaitsAtHeldPage(1) && bar->text().contains(QStringLiteral("40.0%")); });
   cards.bus().ClearFaults(1);
   if (!WaitUntil([&] { return !dialog.busy(); })) shots.Fail("engineering-flashing", "the flash did not end");
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Card locks as flocks: on the card's device node, which every writer of the card can open whoever
 // runs it (another user, root through sudo), and on "card-<key>.lock" in one private directory,
 // which also covers what has no node (a card in its boot loader, a simulated card). A flock belongs

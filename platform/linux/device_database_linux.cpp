@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Device database on Linux: libudev's view of sysfs. A video capture node of a USB device is a
 // "Camera"; every USB device is a USB device interface. On a machine without udev or a USB bus the
 // lists are empty.
@@ -70,8 +71,7 @@ void ForEachDevice(udev* context, const std::function<void(udev_enumerate*)>& co
   if (udev_enumerate_scan_devices(enumerate.get()) < 0) return;
   udev_list_entry* entry = nullptr;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
-    DevicePtr device(udev_device_new_from_syspath(context, udev_list_entry_get_name(entry)),
-                     udev_device_unref);
+    DevicePtr device(udev_device_new_from_syspath(context, udev_list_entry_get_name(entry)), udev_device_unref);
     if (device) visit(device.get());
   }
 }
@@ -87,9 +87,8 @@ struct AtPort {
 // one port keep udev's order.
 template <typename Entry>
 std::vector<Entry> InPortOrder(std::vector<AtPort<Entry>> found) {
-  std::stable_sort(found.begin(), found.end(), [](const AtPort<Entry>& a, const AtPort<Entry>& b) {
-    return PortPathLess(a.port, b.port);
-  });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const AtPort<Entry>& a, const AtPort<Entry>& b) { return PortPathLess(a.port, b.port); });
   std::vector<Entry> entries;
   entries.reserve(found.size());
   for (AtPort<Entry>& item : found) entries.push_back(std::move(item.entry));

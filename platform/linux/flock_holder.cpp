@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // /proc/locks lines read "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10953460 0 EOF": kind, mode, pid,
 // then the file as device major:minor (hex) and inode; a waiter's line has "->" after the number.
 #include "platform/linux/flock_holder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Who holds a flock: the kernel lists every lock in /proc/locks with the process that took it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // HID backend on Linux: hidapi (hidraw build) enumerates and reads strings; the raw report requests
 // are the hidraw ioctls on a descriptor of our own, so each maps to exactly one kernel request.
 #include <fcntl.h>
@@ -123,13 +124,11 @@ class HidrawDevice final : public HidDevice {
   }
 
   bool SetFeatureReport(std::span<const std::uint8_t> report) override {
-    return Request("HIDIOCSFEATURE", HIDIOCSFEATURE(report.size()),
-                   const_cast<std::uint8_t*>(report.data()), report.size());
+    return Request("HIDIOCSFEATURE", HIDIOCSFEATURE(report.size()), const_cast<std::uint8_t*>(report.data()),
+                   report.size());
   }
 
-  bool GetProductString(std::wstring& text) override {
-    return ReadString("product", hid_get_product_string, text);
-  }
+  bool GetProductString(std::wstring& text) override { return ReadString("product", hid_get_product_string, text); }
 
   bool GetManufacturerString(std::wstring& text) override {
     return ReadString("manufacturer", hid_get_manufacturer_string, text);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Factories of the Linux backends; each backend lives in its own file behind its seam.
 #pragma once
 
@@ -16,7 +17,7 @@
 
 namespace torvel::linux_backend {
 
-std::unique_ptr<Hid> CreateHid();                       // hidapi (hidraw) + hidraw ioctls
+std::unique_ptr<Hid> CreateHid();                        // hidapi (hidraw) + hidraw ioctls
 std::unique_ptr<DeviceDatabase> CreateDeviceDatabase();  // libudev
 std::unique_ptr<UsbHotplug> CreateUsbHotplug();          // a udev monitor per subscription, subsystem "usb"
 std::unique_ptr<Clock> CreateSystemClock();              // std::chrono / std::this_thread

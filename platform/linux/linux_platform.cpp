@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Linux platform bundle: every seam served by its real backend.
 #include "platform/linux/linux_backends.h"
 #include "platform/registry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The media-device seam on GstDeviceMonitor: video and audio capture devices as the engine's device
 // providers (video4linux, PipeWire, PulseAudio, ALSA, …) announce them, each named and ordered by the
 // USB function behind it (usb_function_names.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/linux/media_list.h"
 
 #include <algorithm>

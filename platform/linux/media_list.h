@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The order and the names of the Linux media backend's device lists: by USB port path, so that the
 // k-th card is the same card here and in the HID and device-database lists; each device named by its
 // USB function as the card reports it, the audio ones as numbered wave-ins (the form the capture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The order of the Linux backends' device lists: by USB port path ("1-1", "1-2", "1-10", "1-2.3"),
 // numbers compared as numbers, so that the k-th card is the same card in every list.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Process services on Linux: named locks as flocked files in the user's runtime directory, programs
 // started with fork and execv, and SIGTERM/SIGINT turned into bytes on a pipe.
 //
@@ -24,8 +25,8 @@ namespace {
 std::string FileNameOf(std::string_view name) {
   std::string file;
   for (char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                 c == '-' || c == '_';
+    bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     file += plain ? c : '_';
   }
   return file;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Debug output on Linux: syslog at debug priority. The journal keeps the lines, and nobody sees
 // them unless they ask (journalctl -t uvc-torvel -p debug).
 #include <syslog.h>

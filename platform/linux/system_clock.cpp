@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The real clock: pauses block the calling thread, times come from the system's clocks.
 #include <thread>
 
@@ -12,13 +13,11 @@ class SystemClock final : public Clock {
 
   // steady_clock: a wall-clock change during an erase poll must not shorten or stretch it.
   std::chrono::milliseconds Now() const override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
   }
 
   std::int64_t EpochMilliseconds() const override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
   }
 };

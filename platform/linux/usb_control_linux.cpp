@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // USB control backend on Linux: libusb-1.0. One libusb context per backend object; devices are
 // matched on their device descriptor ids and opened with libusb_open. Vendor requests to the device
 // go to endpoint 0, which needs no claimed interface, so nothing is claimed or detached.
@@ -108,11 +109,11 @@ class LibusbDevice final : public UsbControlDevice {
       return -1;
     }
     // libusb takes 0 as "no timeout"; a caller's 0 or less still means "do not wait".
-    auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 1,
-                                                                   std::numeric_limits<unsigned int>::max());
-    int done = libusb_control_transfer(handle_, requestType, request, value, index, data.data(),
-                                       static_cast<std::uint16_t>(data.size()),
-                                       static_cast<unsigned int>(milliseconds));
+    auto milliseconds =
+        std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 1, std::numeric_limits<unsigned int>::max());
+    int done =
+        libusb_control_transfer(handle_, requestType, request, value, index, data.data(),
+                                static_cast<std::uint16_t>(data.size()), static_cast<unsigned int>(milliseconds));
     if (done < 0) {
       lastError_ = LibusbError("libusb_control_transfer", done);
       return -1;
@@ -149,8 +150,8 @@ class LibusbControl final : public UsbControl {
     if (!list.Read(&lastError_)) return nullptr;
     std::vector<libusb_device*> found = list.Matching(ids);
     if (index < 0 || index >= static_cast<int>(found.size())) {
-      lastError_ = "no USB device " + std::to_string(index) + " with those ids (" + std::to_string(found.size()) +
-                   " present)";
+      lastError_ =
+          "no USB device " + std::to_string(index) + " with those ids (" + std::to_string(found.size()) + " present)";
       return nullptr;
     }
     libusb_device* device = found[static_cast<std::size_t>(index)];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // libudev finds the device a hint names and walks up to its USB interface and USB device, whose
 // sysfs attributes hold the strings the card reports to the host.
 #include "platform/linux/usb_function_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The USB function behind a media device, found from the hints a media engine gives about it (a sysfs
 // path, a device node, an ALSA card number), and the name the card gives that function on the bus.
 #pragma once

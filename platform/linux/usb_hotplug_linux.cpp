@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // USB hotplug on Linux: each subscription is its own udev monitor on whole USB devices (not their
 // interfaces), so one plug gives one arrival to every subscriber: the kernel and udevd multicast
 // each event to every monitor socket. A subscription has its own udev context, as libudev objects

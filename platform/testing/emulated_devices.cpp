@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The umockdev test bed behind EmulatedDevices, and the two request handlers its nodes use: hidraw
 // report requests and usbdevfs control URBs, each answered as the kernel driver would answer them.
 #include "platform/testing/emulated_devices.h"
@@ -43,9 +44,8 @@ std::vector<std::uint8_t> UsbDescriptors(std::uint16_t vendorId, std::uint16_t p
   auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
   auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
   return {0x12, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 0x09, lo(vendorId), hi(vendorId), lo(productId), hi(productId),
-          0x00, 0x01, 0x01, 0x02, 0x03, 0x01,
-          0x09, 0x02, 0x12, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32,
-          0x09, 0x04, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00};
+          0x00, 0x01, 0x01, 0x02, 0x03, 0x01, 0x09, 0x02, 0x12,         0x00,         0x01,          0x01,
+          0x00, 0x80, 0x32, 0x09, 0x04, 0x00, 0x00, 0x00, 0xFF,         0x00,         0x00,          0x00};
 }
 
 // Completes a request the device does not know, as a driver without that request does.
@@ -138,16 +138,11 @@ struct UsbHandler {
       case USBDEVFS_CLAIMINTERFACE:
       case USBDEVFS_RELEASEINTERFACE:
       case USBDEVFS_CLEAR_HALT:
-      case USBDEVFS_RESET:
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return TRUE;
-      case USBDEVFS_SUBMITURB:
-        return Submit(client, arg);
+      case USBDEVFS_RESET: umockdev_ioctl_client_complete(client, 0, 0); return TRUE;
+      case USBDEVFS_SUBMITURB: return Submit(client, arg);
       case USBDEVFS_REAPURB:
-      case USBDEVFS_REAPURBNDELAY:
-        return Reap(client, arg);
-      default:
-        return Unknown(client);
+      case USBDEVFS_REAPURBNDELAY: return Reap(client, arg);
+      default: return Unknown(client);
     }
   }
 
@@ -159,8 +154,8 @@ struct UsbHandler {
       umockdev_ioctl_client_complete(client, -1, EINVAL);
       return TRUE;
     }
-    g_autoptr(UMockdevIoctlData) buffer = umockdev_ioctl_data_resolve(
-        urbData, G_STRUCT_OFFSET(usbdevfs_urb, buffer), static_cast<gsize>(urb->buffer_length), nullptr);
+    g_autoptr(UMockdevIoctlData) buffer = umockdev_ioctl_data_resolve(urbData, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
+                                                                      static_cast<gsize>(urb->buffer_length), nullptr);
     const std::uint8_t* setup = buffer->data;
     ControlSetup packet{setup[0], setup[1], static_cast<std::uint16_t>(setup[2] | setup[3] << 8),
                         static_cast<std::uint16_t>(setup[4] | setup[5] << 8)};
@@ -222,8 +217,9 @@ struct EmulatedDevices::Impl {
     for (const std::string& text : properties) propertyList.push_back(const_cast<gchar*>(text.c_str()));
     attributeList.push_back(nullptr);
     propertyList.push_back(nullptr);
-    return Take(umockdev_testbed_add_devicev(testbed, subsystem, name.c_str(), parent.empty() ? nullptr : parent.c_str(),
-                                             attributeList.data(), propertyList.data()));
+    return Take(umockdev_testbed_add_devicev(testbed, subsystem, name.c_str(),
+                                             parent.empty() ? nullptr : parent.c_str(), attributeList.data(),
+                                             propertyList.data()));
   }
 
   // The interface `number` of a USB device, made on first use.
@@ -278,16 +274,34 @@ std::string EmulatedDevices::AddUsbDevice(const EmulatedUsbDevice& device, Contr
   std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", device.deviceNumber);
   char devnum[8];
   std::snprintf(devnum, sizeof devnum, "%03d", device.deviceNumber);
-  Strings attributes = {"idVendor", Hex4(device.vendorId), "idProduct", Hex4(device.productId),
-                        "bcdDevice", "0100", "busnum", "1", "devnum", std::to_string(device.deviceNumber),
-                        "speed", "5000", "bConfigurationValue", "1", "bNumInterfaces", " 4",
-                        "dev", "189:" + std::to_string(device.deviceNumber - 1)};
-  for (auto [name, value] : {std::pair{"serial", &device.serial}, {"manufacturer", &device.manufacturer},
-                             {"product", &device.product}}) {
+  Strings attributes = {"idVendor",
+                        Hex4(device.vendorId),
+                        "idProduct",
+                        Hex4(device.productId),
+                        "bcdDevice",
+                        "0100",
+                        "busnum",
+                        "1",
+                        "devnum",
+                        std::to_string(device.deviceNumber),
+                        "speed",
+                        "5000",
+                        "bConfigurationValue",
+                        "1",
+                        "bNumInterfaces",
+                        " 4",
+                        "dev",
+                        "189:" + std::to_string(device.deviceNumber - 1)};
+  for (auto [name, value] :
+       {std::pair{"serial", &device.serial}, {"manufacturer", &device.manufacturer}, {"product", &device.product}}) {
     if (!value->empty()) attributes.insert(attributes.end(), {name, *value});
   }
-  Strings properties = {"DEVTYPE", "usb_device", "DEVNAME", devnode, "BUSNUM", "001", "DEVNUM", devnum,
-                        "MAJOR", "189", "MINOR", std::to_string(device.deviceNumber - 1),
+  Strings properties = {"DEVTYPE", "usb_device",
+                        "DEVNAME", devnode,
+                        "BUSNUM",  "001",
+                        "DEVNUM",  devnum,
+                        "MAJOR",   "189",
+                        "MINOR",   std::to_string(device.deviceNumber - 1),
                         "PRODUCT", Hex4(device.vendorId) + "/" + Hex4(device.productId) + "/100"};
   std::string syspath = impl_->Add("usb", device.port, "", attributes, properties);
   std::vector<std::uint8_t> descriptors = UsbDescriptors(device.vendorId, device.productId);
@@ -308,17 +322,17 @@ std::string EmulatedDevices::AddHidInterface(const std::string& usbSyspath, cons
   std::snprintf(hidName, sizeof hidName, "0003:%04X:%04X.%04X", device.vendorId, device.productId, hidrawNumber + 1);
   char hidId[40];
   std::snprintf(hidId, sizeof hidId, "0003:%08X:%08X", device.vendorId, device.productId);
-  std::string hid = impl_->Add("hid", hidName, interface, {},
-                               {"HID_ID", hidId, "HID_NAME", device.manufacturer + " " + device.product, "HID_UNIQ",
-                                device.serial, "HID_PHYS", "usb-0000:00:14.0-" + device.port + "/input" +
-                                                               std::to_string(interfaceNumber)});
+  std::string hid =
+      impl_->Add("hid", hidName, interface, {},
+                 {"HID_ID", hidId, "HID_NAME", device.manufacturer + " " + device.product, "HID_UNIQ", device.serial,
+                  "HID_PHYS", "usb-0000:00:14.0-" + device.port + "/input" + std::to_string(interfaceNumber)});
   umockdev_testbed_set_attribute_binary(impl_->testbed, hid.c_str(), "report_descriptor",
                                         const_cast<std::uint8_t*>(kReportDescriptor), sizeof kReportDescriptor);
   std::string node = "hidraw" + std::to_string(hidrawNumber);
   std::string devnode = "/dev/" + node;
   std::string minor = std::to_string(hidrawNumber);
-  std::string hidraw = impl_->Add("hidraw", node, hid, {"dev", "247:" + minor},
-                                  {"DEVNAME", devnode, "MAJOR", "247", "MINOR", minor});
+  std::string hidraw =
+      impl_->Add("hidraw", node, hid, {"dev", "247:" + minor}, {"DEVNAME", devnode, "MAJOR", "247", "MINOR", minor});
   // sysfs links a class device to its parent; hidapi reads <hidraw>/device/uevent when filtering by ids.
   umockdev_testbed_set_attribute_link(impl_->testbed, hidraw.c_str(), "device", "..");
   impl_->hidHandlers.push_back(std::make_unique<HidHandler>());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Emulated kernel interfaces for tests of the Linux backends: a umockdev test bed holding the sysfs
 // entries and device nodes that a capture card (or a Cypress boot loader) has, whose nodes' requests
 // are answered by callbacks instead of a kernel driver.

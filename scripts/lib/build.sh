@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # shellcheck shell=bash
 # Shared by scripts/demo and scripts/screenshots (sourced): one line per step, and the build as quiet
 # as the place it runs in allows.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Waits until an X display shows the panel, and with --card until its preview shows a card's video,
 then saves the screen as a PNG file. The preview panel is the one pure-white area of the window: the
 window has painted once the screen holds enough white, and a card shows once most of that white has

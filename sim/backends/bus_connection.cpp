@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/backends/bus_connection.h"
 
 #include "base/trace.h"

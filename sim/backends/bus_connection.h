@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the simulated backends share: the wire of the state directory's bus, opened on first use (the
 // directory may not hold a bus yet), and the clock that times its resets.
 #pragma once
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "base/status.h"
+#include "platform/clock.h"
 #include "sim/faces/sim_wire.h"
 
 namespace torvel::sim {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The simulator's debug output channel: keeps every text in memory so tests can read it back.
 #pragma once
 

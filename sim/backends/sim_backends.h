@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Factories of the simulated backends; each answers from the shared bus connection.
 #pragma once
 

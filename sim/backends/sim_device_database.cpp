@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The device database seam on the simulated bus: each present card shows up as a real machine lists
 // a capture card (audio, HID and camera functions), behind a host controller that is no camera. A
 // bricked card is a bare Cypress USB device: no audio, HID or camera function.
@@ -12,9 +13,7 @@ std::string CardPath(const CardView& card, const char* function) {
   return "sim:card" + std::to_string(card.number) + "/" + function;
 }
 
-std::string SerialOrPort(const CardView& card) {
-  return card.serial.empty() ? PortPathOf(card.number) : card.serial;
-}
+std::string SerialOrPort(const CardView& card) { return card.serial.empty() ? PortPathOf(card.number) : card.serial; }
 
 // The instance id of one function of a composite device: USB\VID_vvvv&PID_pppp&MI_ii\<serial>.
 std::string FunctionInstanceId(const CardView& card, int function) {
@@ -37,8 +36,8 @@ class SimDeviceDatabase : public DeviceDatabase {
         devices.push_back({"USB", "Universal Serial Bus controllers", card.instanceId, CardPath(card, "usb")});
         continue;
       }
-      devices.push_back({"MEDIA", "Sound, video and game controllers", FunctionInstanceId(card, 2),
-                         CardPath(card, "audio")});
+      devices.push_back(
+          {"MEDIA", "Sound, video and game controllers", FunctionInstanceId(card, 2), CardPath(card, "audio")});
       devices.push_back({"HIDClass", "Human Interface Devices", FunctionInstanceId(card, 4), CardPath(card, "hid0")});
       devices.push_back({"Camera", "Cameras", card.instanceId, CardPath(card, "video")});
     }

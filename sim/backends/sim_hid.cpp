@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The HID seam on the simulated bus: interfaces "sim:card<N>/hid<I>" that forward to the card.
 #include <charconv>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "sim/backends/sim_backends.h"
 
@@ -106,10 +107,9 @@ class SimHid : public Hid {
         continue;
       }
       for (int i = 0; i < card.hidInterfaces; ++i) {
-        found.push_back(HidInterfaceInfo{PathOf(card.number, i), card.ids.vendorId, card.ids.productId, i,
-                                         card.productString, card.manufacturerString,
-                                         std::wstring(card.serial.begin(), card.serial.end()),
-                                         PortPathOf(card.number)});
+        found.push_back(HidInterfaceInfo{
+            PathOf(card.number, i), card.ids.vendorId, card.ids.productId, i, card.productString,
+            card.manufacturerString, std::wstring(card.serial.begin(), card.serial.end()), PortPathOf(card.number)});
       }
     }
     return found;
@@ -150,6 +150,8 @@ class SimHid : public Hid {
 
 }  // namespace
 
-std::unique_ptr<Hid> CreateSimHid(std::shared_ptr<BusConnection> bus) { return std::make_unique<SimHid>(std::move(bus)); }
+std::unique_ptr<Hid> CreateSimHid(std::shared_ptr<BusConnection> bus) {
+  return std::make_unique<SimHid>(std::move(bus));
+}
 
 }  // namespace torvel::sim

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The USB hotplug seam on the simulated bus: the bus's journal, which every subscription reads from
 // where it stood when the subscription was made, with its own position and inotify descriptor.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The media-device seam on the simulated bus: every present card that runs its firmware announces a
 // video and an audio capture device (unless `sim media` took one away), both below the card's USB
 // device "sim:card<N>". Their sources are GStreamer test sources that deliver at the card's pace
@@ -14,9 +15,9 @@
 #include "base/capture_names.h"
 #include "base/product_ids.h"
 #include "base/text.h"
+#include "sim/backends/sim_backends.h"
 #include "sim/card/camera_controls.h"
 #include "sim/card/signal_picture.h"
-#include "sim/backends/sim_backends.h"
 
 namespace torvel::sim {
 namespace {
@@ -165,8 +166,8 @@ class PresenceWatch {
 
 void WatchPresence(GstElement* source, std::shared_ptr<BusConnection> bus, int card) {
   GstPad* pad = gst_element_get_static_pad(source, "src");
-  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &PresenceWatch::OnBuffer,
-                    new PresenceWatch(std::move(bus), card), &PresenceWatch::Destroy);
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &PresenceWatch::OnBuffer, new PresenceWatch(std::move(bus), card),
+                    &PresenceWatch::Destroy);
   gst_object_unref(pad);
 }
 

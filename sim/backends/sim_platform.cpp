@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/backends/sim_platform.h"
 
 #include "platform/linux/linux_backends.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A Platform whose backends are the simulated bus of a state directory.
 #pragma once
 
@@ -12,7 +13,6 @@ namespace torvel::sim {
 // memory (see CapturedDebugOutput); card locks are files in `directory`/locks. With a null clock the
 // system clock is used. A directory that does not hold a usable bus gives empty lists and failing
 // opens, as a machine without cards would, and its reason is traced.
-std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory,
-                                                  std::unique_ptr<Clock> clock = nullptr);
+std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory, std::unique_ptr<Clock> clock = nullptr);
 
 }  // namespace torvel::sim

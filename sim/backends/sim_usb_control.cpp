@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The USB control seam on the simulated bus: the present cards whose current ids are asked for, in
 // bus order; a device forwards its control transfers to the card. A handle is bound to the card's
 // connection: once the card has left the bus (reset, boot, unplug) it reaches nothing any more.
@@ -36,8 +37,8 @@ class SimUsbControlDevice : public UsbControlDevice {
       lastError_ = "control transfer of " + std::to_string(data.size()) + " bytes: wLength holds at most 65535";
       return -1;
     }
-    ControlResult answer = wire->ControlTransfer(card_, ControlSetup{requestType, request, value, index}, data,
-                                                 connection_);
+    ControlResult answer =
+        wire->ControlTransfer(card_, ControlSetup{requestType, request, value, index}, data, connection_);
     int done = answer.transferred;
     lastError_ = answer.status.reason();
     if (done == kControlNoAnswer) {
@@ -71,8 +72,8 @@ class SimUsbControl : public UsbControl {
     if (!Present()) return nullptr;
     std::vector<CardView> found = Matching(ids);
     if (index < 0 || index >= static_cast<int>(found.size())) {
-      lastError_ = "no USB device " + std::to_string(index) + " with those ids (" + std::to_string(found.size()) +
-                   " present)";
+      lastError_ =
+          "no USB device " + std::to_string(index) + " with those ids (" + std::to_string(found.size()) + " present)";
       return nullptr;
     }
     return std::make_unique<SimUsbControlDevice>(bus_, found[static_cast<std::size_t>(index)]);

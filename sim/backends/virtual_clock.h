@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A clock for tests and the simulator: Sleep advances time instead of waiting.
 #pragma once
 
@@ -11,7 +12,8 @@ namespace torvel::sim {
 
 class VirtualClock : public Clock {
  public:
-  explicit VirtualClock(std::int64_t startEpochMilliseconds = 1'800'000'000'000) : epochStart_(startEpochMilliseconds) {}
+  explicit VirtualClock(std::int64_t startEpochMilliseconds = 1'800'000'000'000)
+      : epochStart_(startEpochMilliseconds) {}
 
   void Sleep(std::chrono::milliseconds duration) override {
     elapsed_ += duration.count();

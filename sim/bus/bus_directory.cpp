@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/bus/bus_directory.h"
 
 #include <sys/stat.h>
@@ -24,7 +25,9 @@ constexpr std::size_t kErasedChunk = 1u << 20;
 constexpr std::string_view kNewBusPrefix = ".new-bus.tmp.";  // + the building process's id
 
 // The reason of a failed filesystem step on `path`.
-Status Failed(const std::string& path, const std::error_code& code) { return Status::Failure(path + ": " + code.message()); }
+Status Failed(const std::string& path, const std::error_code& code) {
+  return Status::Failure(path + ": " + code.message());
+}
 
 bool IsCardDirectory(const fs::directory_entry& entry) {
   std::string name = entry.path().filename().string();
@@ -71,8 +74,9 @@ bool WriteErased(int fd, std::size_t count) {
 // cost more than the writing.
 Status CreateErasedFlash(const std::string& path) {
   std::string reason;
-  bool written = WriteWholeFileFrom(path, [](int fd) { return WriteErased(fd, kFlashSize / kErasedChunk); }, &reason,
-                                    Durability::System, FileRole::State);
+  bool written = WriteWholeFileFrom(
+      path, [](int fd) { return WriteErased(fd, kFlashSize / kErasedChunk); }, &reason, Durability::System,
+      FileRole::State);
   return written ? Status() : Status::Failure(reason);
 }
 
@@ -83,9 +87,7 @@ Status CreateEmptyFile(const std::string& path) {
 
 }  // namespace
 
-std::string CardDirectory(const std::string& directory, int card) {
-  return directory + "/card" + std::to_string(card);
-}
+std::string CardDirectory(const std::string& directory, int card) { return directory + "/card" + std::to_string(card); }
 
 std::string WireLogPath(const std::string& directory, int card) { return CardDirectory(directory, card) + "/wire.log"; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The per-card files of a state directory, card<N>/wire.log and card<N>/flash.bin, and how a new bus
 // takes the place of the old one. Nothing here throws: every failure is a Status with its reason.
 #pragma once

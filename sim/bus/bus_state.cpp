@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/bus/bus_state.h"
 
 #include <cstdio>
@@ -53,9 +54,12 @@ UsbIds ModelFrom(const json& value) {
 }
 
 json SignalToJson(const Signal& signal) {
-  return {{"width", signal.width},          {"height", signal.height},
-          {"frame_rate", signal.frameRate}, {"interlaced", signal.interlaced},
-          {"fractional", signal.fractional}, {"locked", signal.locked},
+  return {{"width", signal.width},
+          {"height", signal.height},
+          {"frame_rate", signal.frameRate},
+          {"interlaced", signal.interlaced},
+          {"fractional", signal.fractional},
+          {"locked", signal.locked},
           {"hdcp", signal.hdcp}};
 }
 
@@ -110,8 +114,7 @@ CardFaults FaultsFromJson(const json& object) {
     faults.absentEdidMemories = object.at("edid_absent").get<std::set<std::uint8_t>>();
   }
   if (object.contains("refused_edid_chunks")) {
-    faults.refusedEdidChunks =
-        object.at("refused_edid_chunks").get<std::set<std::pair<std::uint8_t, std::uint8_t>>>();
+    faults.refusedEdidChunks = object.at("refused_edid_chunks").get<std::set<std::pair<std::uint8_t, std::uint8_t>>>();
   }
   return faults;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The persisted model of a simulated bus (bus.json): its cards, their registers and faults, and the
 // hotplug journal. Plain values; the JSON form is the state directory's contract:
 //
@@ -50,9 +51,9 @@ namespace torvel::sim {
 enum class Presence { Present, Resetting, Unplugged };
 
 struct CardFaults {
-  int unplugAfter = 0;  // 0: not armed; else the card unplugs after this many requests
-  int transfers = 0;    // requests counted since the fault was armed
-  bool refuseFlashMode = false;     // the request to enter flash writing mode is refused
+  int unplugAfter = 0;                // 0: not armed; else the card unplugs after this many requests
+  int transfers = 0;                  // requests counted since the fault was armed
+  bool refuseFlashMode = false;       // the request to enter flash writing mode is refused
   bool refuseLeaveFlashMode = false;  // the request to leave flash writing mode is refused
   // The bitstream's size record is refused: a page write of length 8 to page 0x0400, the first page
   // of the bitstream area. Data writes to that page are still taken.
@@ -65,9 +66,9 @@ struct CardFaults {
   int heldPage = -1;
   bool holdFlashMode = false;  // the same for the request to enter flash writing mode
   bool waitingAtHold = false;
-  bool bootLoaderSilent = false;    // the boot loader answers no request
-  bool bridgeSilent = false;        // the bridge takes read requests but never replies: fetches time out
-  bool refuseBridgeWrites = false;  // the bridge refuses every write report (output report 11)
+  bool bootLoaderSilent = false;              // the boot loader answers no request
+  bool bridgeSilent = false;                  // the bridge takes read requests but never replies: fetches time out
+  bool refuseBridgeWrites = false;            // the bridge refuses every write report (output report 11)
   std::set<std::uint8_t> absentEdidMemories;  // EDID memories that do not answer at all
   // (address, register byte) of EDID reads and writes that are refused.
   std::set<std::pair<std::uint8_t, std::uint8_t>> refusedEdidChunks;
@@ -80,10 +81,10 @@ struct CardFaults {
 // its time is up, whichever comes first: the card finishes it whether or not anyone asks.
 struct FlashState {
   bool writingMode = false;
-  int erasePollsLeft = 0;         // erase status requests that still answer busy
+  int erasePollsLeft = 0;          // erase status requests that still answer busy
   std::int64_t eraseEndsAtMs = 0;  // epoch milliseconds the running erase is over by itself
-  bool eraseHung = false;         // an erase started under the erase-never-finishes fault: busy for good
-  int displayPortEndMarkers = 0;  // DisplayPort end markers received, ever
+  bool eraseHung = false;          // an erase started under the erase-never-finishes fault: busy for good
+  int displayPortEndMarkers = 0;   // DisplayPort end markers received, ever
 
   bool EraseBusy() const { return eraseHung || erasePollsLeft > 0; }
   // The erase is over (a hung one stays hung until its fault is cleared or the card loses power).
@@ -140,7 +141,7 @@ struct CardState {
 };
 
 struct BusJournal {
-  std::uint64_t sequence = 0;  // sequence of the newest event ever recorded
+  std::uint64_t sequence = 0;   // sequence of the newest event ever recorded
   std::deque<BusEvent> events;  // the newest kJournalLength events, oldest first
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The values the simulated bus speaks in, shared by its rooms and its two faces (sim_wire.h, sim_bench.h):
 // what a card sees and shows, how a broken one enumerates, the setup of a control request and what it
 // came to, the options of a new bus and the entries of its hotplug journal.
@@ -29,15 +30,15 @@ struct Signal {
 struct CaptureFunction {
   bool announced = true;
   std::optional<std::string> friendlyName;  // exactly the name announced, instead of the firmware's
-  double toneAmplitude = 0.25;  // audio: peak of the test tone, 1 = full scale
+  double toneAmplitude = 0.25;              // audio: peak of the test tone, 1 = full scale
 };
 
 enum class CaptureKind { Video, Audio };
 
 // What the host side sees of one card on the bus.
 struct CardView {
-  int number = 0;  // 1-based position on the bus
-  UsbIds ids;      // the card's model
+  int number = 0;          // 1-based position on the bus
+  UsbIds ids;              // the card's model
   std::string serial;      // empty while bricked (the Cypress code enumerates without one)
   std::string instanceId;  // USB\VID_vvvv&PID_pppp\<serial>, unless a test overrode it; with the
                            // port path 1-<number> while bricked
@@ -45,8 +46,8 @@ struct CardView {
   std::wstring manufacturerString;
   int hidInterfaces = 1;  // 0 while bricked
   bool present = true;
-  std::string mode = "normal";  // "normal", "bootloader", "programmer" or "replug" (see BrickMode)
-  UsbIds busIds;                // the ids it enumerates with now: `ids`, or Cypress's while bricked
+  std::string mode = "normal";   // "normal", "bootloader", "programmer" or "replug" (see BrickMode)
+  UsbIds busIds;                 // the ids it enumerates with now: `ids`, or Cypress's while bricked
   std::uint64_t connection = 0;  // counts the card's arrivals on the bus; a handle of an earlier one is stale
   Signal signal;                 // the input the card sees
   // The capture filter names stored in the card's flash (filter-name registers); the firmware names
@@ -86,8 +87,8 @@ inline constexpr int kMaxHidInterfaces = 8;  // HID interfaces one simulated car
 
 struct InitOptions {
   UsbIds model;
-  int cards = 1;          // 0 to kMaxCards
-  int hidInterfaces = 1;  // HID interfaces each card exposes, 1 to kMaxHidInterfaces
+  int cards = 1;           // 0 to kMaxCards
+  int hidInterfaces = 1;   // HID interfaces each card exposes, 1 to kMaxHidInterfaces
   int eraseBusyPolls = 2;  // erase status requests a sector erase answers busy for (0: idle at once)
   // The models of the first cards, in bus order (a bus of different cards); the others are `model`.
   std::vector<UsbIds> firstModels = {};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/bus/state_store.h"
 
 #include <fcntl.h>
@@ -73,7 +74,8 @@ std::string BusJsonPath(const std::string& directory) { return directory + "/bus
 Status BusPresent(const std::string& directory) {
   struct stat info {};
   if (::stat(directory.c_str(), &info) != 0) {
-    if (errno == ENOENT) return Status::Failure(StatusKind::NotFound, "simulator directory " + directory + " does not exist");
+    if (errno == ENOENT)
+      return Status::Failure(StatusKind::NotFound, "simulator directory " + directory + " does not exist");
     return Status::Failure(ErrnoText("simulator directory " + directory));
   }
   if (!S_ISDIR(info.st_mode)) return Unusable("simulator directory " + directory + " is not a directory");
@@ -93,7 +95,8 @@ Status UnsharedDirectory(const std::string& directory) {
   struct stat info {};
   if (::stat(directory.c_str(), &info) != 0) return Status::Failure(ErrnoText("simulator directory " + directory));
   if (info.st_uid != ::geteuid()) return Unusable("simulator directory " + directory + " belongs to another user");
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Unusable("simulator directory " + directory + " is writable by other users");
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return Unusable("simulator directory " + directory + " is writable by other users");
   return {};
 }
 
@@ -119,8 +122,8 @@ void FileLock::Unlock() {
 }
 
 bool StateStore::Stamp::operator==(const Stamp& other) const {
-  return device == other.device && inode == other.inode && size == other.size &&
-         SameTime(modified, other.modified) && SameTime(changed, other.changed);
+  return device == other.device && inode == other.inode && size == other.size && SameTime(modified, other.modified) &&
+         SameTime(changed, other.changed);
 }
 
 Status StateStore::ReadStamp(Stamp& stamp) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The state directory's bus.json and its lock.
 //
 // Every request of every card goes through here, so loading is cheap: the parsed bus is kept and

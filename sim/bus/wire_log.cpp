@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/bus/wire_log.h"
 
 #include <fcntl.h>
@@ -47,7 +48,8 @@ Status AppendToFile(const std::string& path, const std::string& text) {
 void WarnOnce(const std::string& reason) {
   static std::atomic<bool> warned{false};
   if (warned.exchange(true)) return;
-  std::fprintf(stderr, "warning: the simulated cards' wire log cannot be written (%s); further failures are not reported\n",
+  std::fprintf(stderr,
+               "warning: the simulated cards' wire log cannot be written (%s); further failures are not reported\n",
                reason.c_str());
 }
 

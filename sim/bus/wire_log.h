@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The cards' wire logs: the lines of one bus call are collected and appended per card at its end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/camera_controls.h"
 
 #include <gst/video/colorbalance.h>

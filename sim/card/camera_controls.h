@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The picture controls of a simulated card's video function, as a UVC camera's processing unit offers
 // them: brightness, contrast, hue and saturation, 0 to 255 (128 at power-on), set by the host through
 // GstColorBalance, as v4l2src offers a real camera's controls. The card keeps every value it took, in

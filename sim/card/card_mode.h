@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a card's FX3 controller runs, and what that makes the card look like on the bus.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/card_presence.h"
 
 #include "sim/card/card_mode.h"

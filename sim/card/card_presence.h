@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cards leaving and joining the bus: presence, the hotplug journal and the EVENT lines.
 #pragma once
 

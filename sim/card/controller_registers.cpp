@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/controller_registers.h"
 
 #include <algorithm>
@@ -34,8 +35,9 @@ std::uint16_t Clamp16(int value) { return static_cast<std::uint16_t>(std::clamp(
 std::uint8_t Clamp8(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 0xFF)); }
 
 std::uint8_t SignalFlags(const Signal& signal) {
-  return static_cast<std::uint8_t>((signal.interlaced ? kFlagInterlaced : 0) | (signal.fractional ? kFlagFractional : 0) |
-                                   (signal.locked ? kFlagLocked : 0) | (signal.hdcp ? kFlagHdcp : 0));
+  return static_cast<std::uint8_t>((signal.interlaced ? kFlagInterlaced : 0) |
+                                   (signal.fractional ? kFlagFractional : 0) | (signal.locked ? kFlagLocked : 0) |
+                                   (signal.hdcp ? kFlagHdcp : 0));
 }
 
 Bytes SignalStatus(const CardState& card, const CardModel&) {
@@ -50,8 +52,14 @@ Bytes SignalStatus(const CardState& card, const CardModel&) {
 
 Bytes VersionBlock(const CardState& card, const CardModel& model) {
   if (card.versionBlock) return *card.versionBlock;
-  Bytes block{Clamp8(model.firmwareYear - 2000), model.firmwareMonth, model.firmwareDay, model.fpgaVersion,
-              0, 0, model.displayPortFirst, model.displayPortLast};
+  Bytes block{Clamp8(model.firmwareYear - 2000),
+              model.firmwareMonth,
+              model.firmwareDay,
+              model.fpgaVersion,
+              0,
+              0,
+              model.displayPortFirst,
+              model.displayPortLast};
   if (model.versionMarkers) {
     block[4] = 0xAA;
     block[5] = 0x55;
@@ -124,21 +132,21 @@ struct RegisterRow {
 };
 
 const RegisterRow kRegisters[] = {
-    {.reg = 0x00, .read = SignalStatus, .accepts = ByteIn<0, 1>},         // transfer mode
-    {.reg = 0x02, .read = VersionBlock, .accepts = Name},                // video capture filter name
-    {.reg = 0x03, .accepts = Name},                                      // audio capture filter name
+    {.reg = 0x00, .read = SignalStatus, .accepts = ByteIn<0, 1>},  // transfer mode
+    {.reg = 0x02, .read = VersionBlock, .accepts = Name},          // video capture filter name
+    {.reg = 0x03, .accepts = Name},                                // audio capture filter name
     {.reg = 0x04, .accepts = ByteIn<1, 1>, .action = StoreNamesInFlash},
     {.reg = 0x05, .accepts = SerialNumber, .action = SetPendingSerial},
-    {.reg = 0x07, .read = OneByte<0x07>, .accepts = ByteIn<0, 1>},         // OSD
-    {.reg = 0x08, .read = OneByte<0x08>, .accepts = ByteIn<0, 4>},         // audio input
+    {.reg = 0x07, .read = OneByte<0x07>, .accepts = ByteIn<0, 1>},  // OSD
+    {.reg = 0x08, .read = OneByte<0x08>, .accepts = ByteIn<0, 4>},  // audio input
     {.reg = 0x09, .read = ExtendedStatus, .extendedOnly = true, .accepts = VideoInputCode},
-    {.reg = 0x0A, .read = OneByte<0x0A>, .accepts = ByteIn<0, 3>},         // tone mapping / deinterlace
-    {.reg = 0x0B, .read = OneByte<0x0B>, .accepts = ByteIn<0, 2>},         // colour range
-    {.reg = 0x0C, .read = Colour, .accepts = FiveBytes},                 // brightness … sharpness
+    {.reg = 0x0A, .read = OneByte<0x0A>, .accepts = ByteIn<0, 3>},  // tone mapping / deinterlace
+    {.reg = 0x0B, .read = OneByte<0x0B>, .accepts = ByteIn<0, 2>},  // colour range
+    {.reg = 0x0C, .read = Colour, .accepts = FiveBytes},            // brightness … sharpness
     {.reg = 0x0D, .read = MachXo3Version, .accepts = ByteIn<0xA2, 0xA2>, .action = StartXo3Update},
     {.reg = 0x0F, .accepts = ByteIn<1, 1>, .action = SaveSettings},
     {.reg = 0x10, .accepts = ByteIn<0, 1>},
-    {.reg = 0x12, .read = OneByte<0x12>, .accepts = ByteIn<0, 2>},         // EDID mode
+    {.reg = 0x12, .read = OneByte<0x12>, .accepts = ByteIn<0, 2>},  // EDID mode
 };
 
 const RegisterRow* FindRow(std::uint8_t reg) {
@@ -164,8 +172,9 @@ Status WriteControllerRegister(CardState& card, std::uint8_t reg, std::span<cons
   const RegisterRow* row = FindRow(reg);
   if (!row || !row->accepts) return Status::Failure(StatusKind::InvalidInput, RegisterName(reg) + " is not writable");
   if (!row->accepts(data)) {
-    return Status::Failure(StatusKind::InvalidInput,
-                           RegisterName(reg) + " refused " + (data.empty() ? "an empty value" : "the value " + HexBytes(data)));
+    return Status::Failure(
+        StatusKind::InvalidInput,
+        RegisterName(reg) + " refused " + (data.empty() ? "an empty value" : "the value " + HexBytes(data)));
   }
   card.registers[reg].assign(data.begin(), data.end());
   if (row->action) row->action(card);

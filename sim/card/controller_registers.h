@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The controller's register file at I2C address 0x55, as the card's firmware implements it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/edid_memory.h"
 
 #include "base/hex.h"
@@ -31,7 +32,8 @@ std::optional<std::vector<std::uint8_t>> ReadEdidChunk(const CardState& card, st
 
 Status WriteEdidChunk(CardState& card, std::uint8_t address, std::uint8_t reg, std::span<const std::uint8_t> data) {
   auto memory = card.edid.find(address);
-  if (memory == card.edid.end()) return Status::Failure(StatusKind::NotFound, "no EDID memory at " + HexByteName(address));
+  if (memory == card.edid.end())
+    return Status::Failure(StatusKind::NotFound, "no EDID memory at " + HexByteName(address));
   if (ChunkRefused(card, address, reg)) return Status::Failure(ChunkName(address, reg) + " refused");
   for (std::size_t i = 0; i < data.size(); ++i) memory->second[(reg + i) % kEdidMemorySize] = data[i];
   return {};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The EDID memories behind the bridge: one 256-byte memory per video input, each at the I2C address
 // the card's model gives that input. The register byte of a transfer is the byte offset in the
 // memory; a read of n bytes at offset r returns bytes r … r+n−1, a write stores its bytes from r on

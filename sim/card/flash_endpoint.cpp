@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/flash_endpoint.h"
 
 #include <algorithm>
@@ -137,7 +138,8 @@ Status FlashEndpoint::WritePage(Session& session, int card, Data report) {
   std::uint32_t page = BigEndian16(report, 1);
   std::uint32_t length = BigEndian16(report, 3);
   if (length > kFlashPageSize) return Malformed("page write of " + std::to_string(length) + " bytes, at most 256");
-  if (state.faults.refusedPages.contains(static_cast<int>(page))) return Refuse("page " + HexNumber(page, 4) + " refused");
+  if (state.faults.refusedPages.contains(static_cast<int>(page)))
+    return Refuse("page " + HexNumber(page, 4) + " refused");
   if (state.faults.refuseSizeRecord && !endMarker && page == kSizeRecordPage && length == kSizeRecordLength) {
     return Refuse("bitstream size record refused");
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The card's flash programming reports on its vendor HID endpoint, as the card's firmware answers them
 // (byte 0 is the report id; lengths count it):
 //
@@ -12,7 +13,8 @@
 //                            marker; counted, nothing is written
 //
 // Everything but the mode report is refused outside flash writing mode, and page writes while an
-// erase runs. Entering flash writing mode ends a running erase. The state lives in the card's FlashState; the bytes in card<N>/flash.bin of the session's directory.
+// erase runs. Entering flash writing mode ends a running erase. The state lives in the card's FlashState; the bytes in
+// card<N>/flash.bin of the session's directory.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +52,6 @@ Status ProgramFlash(Session& session, int card, std::uint32_t address, std::span
 
 class FlashEndpoint {
  public:
-
   // Each takes one report for card `card` (on the bus, present); fails with the reason when the card
   // refuses it (InvalidInput for a malformed report), in which case nothing changed.
   Status SetMode(Session& session, int card, std::span<const std::uint8_t> report);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/flash_memory.h"
 
 #include <fcntl.h>
@@ -16,7 +17,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Status Beyond(std::string what) { return Status::Failure(StatusKind::InvalidInput, std::move(what) + " beyond the flash"); }
+Status Beyond(std::string what) {
+  return Status::Failure(StatusKind::InvalidInput, std::move(what) + " beyond the flash");
+}
 
 bool InFlash(std::uint64_t address, std::uint64_t length) {
   return address <= kFlashSize && length <= kFlashSize - address;
@@ -87,9 +90,8 @@ Status FlashMemory::Program(std::uint32_t address, std::span<const std::uint8_t>
   Bytes cells(data.size());
   if (!image.Opened().ok()) return image.Opened();
   if (Status read = image.ReadAt(address, cells); !read.ok()) return read;
-  std::transform(cells.begin(), cells.end(), data.begin(), cells.begin(), [](std::uint8_t held, std::uint8_t written) {
-    return static_cast<std::uint8_t>(held & written);
-  });
+  std::transform(cells.begin(), cells.end(), data.begin(), cells.begin(),
+                 [](std::uint8_t held, std::uint8_t written) { return static_cast<std::uint8_t>(held & written); });
   return image.WriteAt(address, cells);
 }
 

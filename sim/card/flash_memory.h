@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A card's 16 MiB NOR flash, kept in card<N>/flash.bin (the byte at offset A is flash address A).
 //
 // NOR rules: an erase sets a whole 64 KiB sector to 0xFF; programming ANDs the bytes into place, so

@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/fx3_device.h"
 
 #include <cstdio>
 
 #include "base/hex.h"
 #include "platform/usb_control.h"
+#include "sim/bus/wire_log.h"
 #include "sim/card/card_mode.h"
 #include "sim/card/card_presence.h"
 #include "sim/card/flash_endpoint.h"
 #include "sim/card/flash_memory.h"
-#include "sim/bus/wire_log.h"
 
 namespace torvel::sim {
 namespace {
@@ -97,10 +98,8 @@ ControlResult Fx3Endpoints::Answer(Session& session, int card, const ControlSetu
     case RunMode::BootLoader:
       if (state.faults.bootLoaderSilent) return Silent("no answer from the boot loader");
       return BootLoader(session, card, setup, data);
-    case RunMode::FlashProgrammer:
-      return Programmer(session, card, setup, data);
-    default:
-      return Refuse("the card's firmware takes no " + RequestName(setup));
+    case RunMode::FlashProgrammer: return Programmer(session, card, setup, data);
+    default: return Refuse("the card's firmware takes no " + RequestName(setup));
   }
 }
 

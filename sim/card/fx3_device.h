@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The control endpoint of a card's FX3 controller while Cypress code runs on it instead of the card's
 // firmware. Vendor requests (type 0x40 host to device, 0xC0 device to host), as the code answers them:
 //
@@ -29,8 +30,8 @@
 #include <string>
 
 #include "sim/bus/bus_session.h"
-#include "sim/card/fx3_ram.h"
 #include "sim/bus/bus_types.h"
+#include "sim/card/fx3_ram.h"
 
 namespace torvel::sim {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/fx3_ram.h"
 
 namespace torvel::sim {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The RAM of a card's FX3 controller as its boot loader sees it: the instruction TCM, the data TCM
 // and the system RAM. Kept sparsely; bytes never written read as 0.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/hid_endpoint.h"
 
 #include <algorithm>
@@ -5,8 +6,8 @@
 #include <optional>
 
 #include "base/hex.h"
-#include "sim/card/card_presence.h"
 #include "sim/card/card_mode.h"
+#include "sim/card/card_presence.h"
 #include "sim/card/controller_registers.h"
 #include "sim/card/edid_memory.h"
 #include "sim/card/tone_map_device.h"
@@ -139,7 +140,8 @@ Status HidEndpoints::ReadRequest(Session& session, Key key, Data report) {
     return Malformed("read of " + std::to_string(count) + " bytes out of range 1.." + std::to_string(kReportLength));
   }
   std::optional<Bytes> block = device->read(card, report[1], report[2]);
-  if (!block) return Malformed("register " + HexByteName(report[2]) + " of " + HexByteName(report[1]) + " is not readable");
+  if (!block)
+    return Malformed("register " + HexByteName(report[2]) + " of " + HexByteName(report[1]) + " is not readable");
   block->resize(count, 0);
   pending_[key] = PendingRead{card.boots, std::move(*block)};
   return {};
@@ -147,7 +149,8 @@ Status HidEndpoints::ReadRequest(Session& session, Key key, Data report) {
 
 Status HidEndpoints::Reply(Session& session, Key key, std::span<std::uint8_t> buffer) {
   if (buffer.size() != kReportLength) {
-    return Malformed("reply buffer of " + std::to_string(buffer.size()) + " bytes, expected " + std::to_string(kReportLength));
+    return Malformed("reply buffer of " + std::to_string(buffer.size()) + " bytes, expected " +
+                     std::to_string(kReportLength));
   }
   auto pending = pending_.find(key);
   if (pending == pending_.end()) return Refuse("no read request pending");
@@ -162,7 +165,8 @@ Status HidEndpoints::Reply(Session& session, Key key, std::span<std::uint8_t> bu
 
 Status HidEndpoints::Write(Session& session, int card, Data report) {
   if (report.size() != kReportLength) {
-    return Malformed("write report of " + std::to_string(report.size()) + " bytes, expected " + std::to_string(kReportLength));
+    return Malformed("write report of " + std::to_string(report.size()) + " bytes, expected " +
+                     std::to_string(kReportLength));
   }
   CardState& state = session.Card(card);
   if (state.faults.refuseBridgeWrites) return Refuse("write report refused by the card");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The cards' vendor HID endpoints: the HID-to-I2C bridge (read request 9, reply 10, write 11),
 // reset 0x12 and the flash programming reports (flash_endpoint.h), as the card's firmware answers them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a simulated card draws on its video: a bar that moves with every frame (so a preview shows
 // motion, and a stalled or repeated frame shows) and the input signal it sees, as a caption in the
 // picture's top-left corner ("1920x1080p60", "1920x1080i59.94 HDCP", "NO SIGNAL").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/tone_map_device.h"
 
 namespace torvel::sim {

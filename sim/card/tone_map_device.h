@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tone-map device at I2C address 0x5D: it takes the 1024-entry table as 32 blocks of 32 bytes,
 // the register byte of each write naming the block, and rebuilds the table from them.
 #pragma once

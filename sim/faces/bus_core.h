@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one implementation behind both faces of the bus (sim_wire.h, sim_bench.h): the directory's
 // lock and store, the cards' endpoints, and how one bus call runs. Only the faces include it.
 #pragma once

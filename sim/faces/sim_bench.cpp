@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/faces/sim_bench.h"
 
 #include <cstdio>
@@ -40,12 +41,9 @@ CardState FreshCard(const InitOptions& options, int number) {
 
 RunMode RunModeOf(BrickMode mode) {
   switch (mode) {
-    case BrickMode::BootLoader:
-      return RunMode::BootLoader;
-    case BrickMode::FlashProgrammer:
-      return RunMode::FlashProgrammer;
-    case BrickMode::NeedsReplug:
-      return RunMode::NeedsReplug;
+    case BrickMode::BootLoader: return RunMode::BootLoader;
+    case BrickMode::FlashProgrammer: return RunMode::FlashProgrammer;
+    case BrickMode::NeedsReplug: return RunMode::NeedsReplug;
   }
   return RunMode::BootLoader;
 }

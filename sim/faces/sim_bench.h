@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The simulated bus as a test bench: what tests, benchmarks and `torvelctl sim` use. It makes a bus
 // (Init), tells whether a directory holds one (Check), sets the cards' faults and signal, bricks and
 // replugs them, and reads back what they hold (flash, registers, EDID memories, tone map) past the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/faces/sim_wire.h"
 
 #include "base/text.h"
@@ -8,10 +9,22 @@ namespace torvel::sim {
 namespace {
 
 CardView ViewOf(const CardState& card, int number) {
-  CardView view{number, card.ids, card.serial, card.instanceId, WideText(card.product), WideText(card.manufacturer),
-                HidInterfacesOnBus(card), card.presence == Presence::Present, std::string(ModeName(card.mode)),
-                BusIds(card), card.boots, card.signal, card.flashVideoName, card.flashAudioName,
-                card.videoFunction, card.audioFunction};
+  CardView view{number,
+                card.ids,
+                card.serial,
+                card.instanceId,
+                WideText(card.product),
+                WideText(card.manufacturer),
+                HidInterfacesOnBus(card),
+                card.presence == Presence::Present,
+                std::string(ModeName(card.mode)),
+                BusIds(card),
+                card.boots,
+                card.signal,
+                card.flashVideoName,
+                card.flashAudioName,
+                card.videoFunction,
+                card.audioFunction};
   if (card.mode != RunMode::Normal) {
     view.serial.clear();
     view.instanceId = MakeInstanceId(view.busIds, "", number);
@@ -71,7 +84,8 @@ ControlResult SimWire::ControlTransfer(int card, const ControlSetup& setup, std:
                                        std::optional<std::uint64_t> connection) {
   ControlResult result;
   Status received = core_->Run([&](Session& session) {
-    if (!session.HasCard(card)) return Status::Failure(StatusKind::NotFound, "no card " + std::to_string(card) + " on the bus");
+    if (!session.HasCard(card))
+      return Status::Failure(StatusKind::NotFound, "no card " + std::to_string(card) + " on the bus");
     const CardState& state = session.Card(card);
     if (state.presence != Presence::Present || (connection && *connection != state.boots)) {
       return Status::Failure(StatusKind::NotFound, "device not present");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The simulated bus as the host meets it: what the simulated backends call. The cards on the bus,
 // their HID endpoints, their control endpoints and the hotplug journal, nothing more; faults and
 // inspection are the bench's (sim_bench.h), over the same implementation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/model/card_models.h"
 
 namespace torvel::sim {
@@ -10,12 +11,9 @@ struct ModelRow {
 };
 
 constexpr ModelRow kProducts[] = {
-    {{ids::VID_G, ids::PID_G01}, "ZOLT USB 3.0 UVC UAC"},
-    {{ids::VID_I, ids::PID_I01}, "KAVREN USB 3.0 UVC UAC"},
-    {{ids::VID_F, ids::PID_F01}, "Torvel 4K60 Capture"},
-    {{ids::VID_F, ids::PID_F02}, "Torvel 4K30 Capture"},
-    {{ids::VID_F, ids::PID_F03}, "Torvel 4K Pro Capture"},
-    {{ids::VID_A, ids::PID_A24}, "Torvel HD Dual Capture"},
+    {{ids::VID_G, ids::PID_G01}, "ZOLT USB 3.0 UVC UAC"},  {{ids::VID_I, ids::PID_I01}, "KAVREN USB 3.0 UVC UAC"},
+    {{ids::VID_F, ids::PID_F01}, "Torvel 4K60 Capture"},   {{ids::VID_F, ids::PID_F02}, "Torvel 4K30 Capture"},
+    {{ids::VID_F, ids::PID_F03}, "Torvel 4K Pro Capture"}, {{ids::VID_A, ids::PID_A24}, "Torvel HD Dual Capture"},
 };
 
 // Models whose controller has the extended status block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Per-model data of the simulated cards: USB strings, version block values, optional blocks.
 #pragma once
 

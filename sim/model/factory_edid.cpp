@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/model/factory_edid.h"
 
 #include <algorithm>
@@ -23,9 +24,13 @@ struct EdidLayout {
 
 const std::vector<EdidLayout>& Layouts() {
   static const std::vector<EdidLayout> layouts = {
-      {ids::VID_A, 0x0FFF, {ids::PID_A01},
+      {ids::VID_A,
+       0x0FFF,
+       {ids::PID_A01},
        {{0x54, VideoInput::Hdmi}, {0x57, VideoInput::Vga}, {0x53, VideoInput::Dvi}}},
-      {ids::VID_F, 0xFFFF, {ids::PID_F01, ids::PID_F02, ids::PID_F03},
+      {ids::VID_F,
+       0xFFFF,
+       {ids::PID_F01, ids::PID_F02, ids::PID_F03},
        {{0x50, VideoInput::Hdmi}, {0x54, VideoInput::Vga}, {0x51, VideoInput::DisplayPort}}},
       {ids::VID_B, 0xFFFF, {ids::PID_B01, ids::PID_B02}, {{0x51, VideoInput::Hdmi}}},
   };
@@ -43,16 +48,25 @@ struct Timing {
 void PutTiming(Bytes& edid, std::size_t at, const Timing& t) {
   auto low = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
   auto high = [](int a, int b) { return static_cast<std::uint8_t>(((a >> 8) & 0x0F) << 4 | ((b >> 8) & 0x0F)); };
-  const std::uint8_t bytes[18] = {
-      low(t.pixelClock10kHz), static_cast<std::uint8_t>(t.pixelClock10kHz >> 8),
-      low(t.hActive), low(t.hBlank), high(t.hActive, t.hBlank),
-      low(t.vActive), low(t.vBlank), high(t.vActive, t.vBlank),
-      low(t.hFront), low(t.hSync),
-      static_cast<std::uint8_t>((t.vFront & 0x0F) << 4 | (t.vSync & 0x0F)),
-      static_cast<std::uint8_t>((t.hFront >> 8 & 3) << 6 | (t.hSync >> 8 & 3) << 4 | (t.vFront >> 4 & 3) << 2 |
-                                (t.vSync >> 4 & 3)),
-      low(t.widthMm), low(t.heightMm), high(t.widthMm, t.heightMm),
-      0, 0, t.flags};
+  const std::uint8_t bytes[18] = {low(t.pixelClock10kHz),
+                                  static_cast<std::uint8_t>(t.pixelClock10kHz >> 8),
+                                  low(t.hActive),
+                                  low(t.hBlank),
+                                  high(t.hActive, t.hBlank),
+                                  low(t.vActive),
+                                  low(t.vBlank),
+                                  high(t.vActive, t.vBlank),
+                                  low(t.hFront),
+                                  low(t.hSync),
+                                  static_cast<std::uint8_t>((t.vFront & 0x0F) << 4 | (t.vSync & 0x0F)),
+                                  static_cast<std::uint8_t>((t.hFront >> 8 & 3) << 6 | (t.hSync >> 8 & 3) << 4 |
+                                                            (t.vFront >> 4 & 3) << 2 | (t.vSync >> 4 & 3)),
+                                  low(t.widthMm),
+                                  low(t.heightMm),
+                                  high(t.widthMm, t.heightMm),
+                                  0,
+                                  0,
+                                  t.flags};
   std::copy(std::begin(bytes), std::end(bytes), edid.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
@@ -90,7 +104,7 @@ void PutBaseBlock(Bytes& edid, UsbIds model, VideoInput input, bool extended) {
   edid[18] = 1;                                        // EDID 1.3
   edid[19] = 3;
   edid[20] = input == VideoInput::Vga ? 0x0E : 0x80;  // analog with every sync type, or digital
-  edid[21] = 60;                                       // cm
+  edid[21] = 60;                                      // cm
   edid[22] = 34;
   edid[23] = 120;   // gamma 2.2
   edid[24] = 0x0A;  // RGB colour; the first detailed timing is preferred
@@ -123,7 +137,7 @@ void PutCeaBlock(Bytes& edid, VideoInput input) {
   edid[128] = 0x02;
   edid[129] = 0x03;
   edid[130] = static_cast<std::uint8_t>(4 + blocks.size());  // no detailed timings follow
-  edid[131] = 0x40;                                           // basic audio
+  edid[131] = 0x40;                                          // basic audio
   std::copy(blocks.begin(), blocks.end(), edid.begin() + kBlock + 4);
   Seal(edid, kBlock);
 }

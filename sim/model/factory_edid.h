@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The EDID memories a new card of each model carries: at which I2C addresses, for which video
 // input, and the factory EDID each holds.
 #pragma once

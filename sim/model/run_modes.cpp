@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/model/run_modes.h"
 
 #include "base/product_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a card's FX3 controller can run, and the identity each Cypress code enumerates with.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A card lost while torvelctl watches it: the watch ends at once with the reason its capture gave,
 // instead of counting seconds without frames.
 #include <algorithm>
@@ -16,10 +17,12 @@ TEST_F(TorvelctlTest, WatchEndsWithTheReasonWhenTheCardIsLostWhileStreaming) {
   // Streaming once watch polls the signal for its first second.
   auto polled = [&] {
     std::vector<std::string> wire = Wire();
-    return std::any_of(wire.begin(), wire.end(), [](const std::string& line) { return line.starts_with("OUT 09 55 09 20"); });
+    return std::any_of(wire.begin(), wire.end(),
+                       [](const std::string& line) { return line.starts_with("OUT 09 55 09 20"); });
   };
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!polled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!polled() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(polled());
   sim::VirtualClock clock;
   Status error;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl's capture commands (watch, snapshot) on simulated cards: the cards' own capture devices
 // whatever they are named, a card without any said at once, and pictures saved in the format the
 // file name asks for, or refused before the card is touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl beside a job of another process on the same simulated card: every command that writes
 // the card is refused at once, naming the holder's pid, and sends nothing; reads go on.
 #include <unistd.h>
@@ -7,8 +8,8 @@
 #include "control/jobs/card_jobs.h"
 #include "control/my_uvc_control.h"
 #include "sim/backends/sim_platform.h"
-#include "tests/support/file_at.h"
 #include "tests/cli/torvelctl_fixture.h"
+#include "tests/support/file_at.h"
 #include "tests/support/gated_clock.h"
 
 namespace torvel {
@@ -18,13 +19,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ReadFileBytes(const std::string& path, std::size_t length) {
   Bytes bytes(length);
-  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+  std::ifstream(path, std::ios::binary)
+      .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
   return bytes;
 }
 
 std::string WriteFileBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -53,12 +55,13 @@ TEST_F(CardBusyTest, WritersAreRefusedWithTheHolderWhileThisProcessFlashesTheCar
 
   const std::string busy = "card busy (pid " + std::to_string(getpid()) + ")";
   std::vector<std::string> before = Wire();
-  for (const std::string& command : {"flash " + imagePath, std::string("flash --xo3"), std::string("i2c write 55 07 01"),
-                                     std::string("set osd on"), "edid write hdmi " + edidPath + " --force",
-                                     std::string("reset")}) {
+  for (const std::string& command :
+       {"flash " + imagePath, std::string("flash --xo3"), std::string("i2c write 55 07 01"), std::string("set osd on"),
+        "edid write hdmi " + edidPath + " --force", std::string("reset")}) {
     RunResult result = Run(command);
     EXPECT_EQ(result.exitCode, 1) << command << ": " << result.err;
-    EXPECT_NE(result.err.find(busy + "; nothing was sent to the card"), std::string::npos) << command << ": " << result.err;
+    EXPECT_NE(result.err.find(busy + "; nothing was sent to the card"), std::string::npos)
+        << command << ": " << result.err;
   }
   EXPECT_EQ(Wire(), before);
   RunResult json = Run("--json i2c write 55 07 01");

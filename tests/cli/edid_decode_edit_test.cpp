@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // edid decode --check, --json edid decode and edid edit as a technician runs them: exit codes, the
 // structured document, and an edited EDID that passes the check and reaches the card.
 #include "tests/cli/torvelctl_fixture.h"
@@ -34,7 +35,8 @@ TEST_F(EdidDecodeEditTest, CheckGivesTheVerdictInTheExitCode) {
       {"extension cut off", [](Bytes& e) { e.resize(200); }, true, 1, "Problem: the base block announces 1 extension"},
   };
   for (const Case& c : cases) {
-    const RunResult result = Run("edid decode " + Sample("hdmi-lg-sdqhd", c.change) + (c.check ? " --check" : ""), false);
+    const RunResult result =
+        Run("edid decode " + Sample("hdmi-lg-sdqhd", c.change) + (c.check ? " --check" : ""), false);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name << result.err;
     EXPECT_NE(result.out.find(c.output), std::string::npos) << c.name << "\n" << result.out;
   }
@@ -44,7 +46,8 @@ TEST_F(EdidDecodeEditTest, CheckGivesTheVerdictInTheExitCode) {
 }
 
 TEST_F(EdidDecodeEditTest, JsonDecodeIsStructured) {
-  const RunResult result = Run("--json edid decode " + Sample("hdmi-lg-sdqhd", [](Bytes& e) { e[127] ^= 0x01; }), false);
+  const RunResult result =
+      Run("--json edid decode " + Sample("hdmi-lg-sdqhd", [](Bytes& e) { e[127] ^= 0x01; }), false);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const nlohmann::json doc = nlohmann::json::parse(result.out);
   EXPECT_EQ(doc.at("valid"), false);
@@ -61,11 +64,14 @@ TEST_F(EdidDecodeEditTest, EditedEdidPassesTheCheckAndIsProgrammed) {
   Init();
   const std::string out = dir_.path() + "/capture.bin";
   RunResult edit = Run("edid edit " + Sample("hdmi-tv-samsung-4k") + " " + out +
-                       " --max-mode 1920x1080@60 --stereo-pcm --name 'CAPTURE 1080' --address 1.0.0.0", false);
+                           " --max-mode 1920x1080@60 --stereo-pcm --name 'CAPTURE 1080' --address 1.0.0.0",
+                       false);
   ASSERT_EQ(edit.exitCode, 0) << edit.err;
   EXPECT_NE(edit.out.find("monitor name: SAMSUNG -> CAPTURE 1080\n"), std::string::npos) << edit.out;
-  EXPECT_NE(edit.out.find("preferred timing: 3840x2160p @ 60.00 Hz (594.00 MHz) -> 1920x1080p @ 60.00 Hz (148.50 MHz)\n"),
-            std::string::npos) << edit.out;
+  EXPECT_NE(
+      edit.out.find("preferred timing: 3840x2160p @ 60.00 Hz (594.00 MHz) -> 1920x1080p @ 60.00 Hz (148.50 MHz)\n"),
+      std::string::npos)
+      << edit.out;
   EXPECT_EQ(Run("edid decode " + out + " --check", false).exitCode, 0);
   ASSERT_EQ(Run("edid write hdmi " + out).exitCode, 0);
 

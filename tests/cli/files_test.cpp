@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl and the files around it: files it writes (checked to the end), files it reads (named
 // faults first, bounded reads, one judgement of validity), and simulator directories it cannot use.
 #include <sys/stat.h>
@@ -20,7 +21,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-const Bytes kBitstream = Bytes{0xFF, 0x00, 'L', 'a', 't', 't', 'i', 'c', 'e', 0, 0xFF, 0xFF, 0xFF, 0xBD, 0xB3} + Bytes(500, 0x5A);
+const Bytes kBitstream =
+    Bytes{0xFF, 0x00, 'L', 'a', 't', 't', 'i', 'c', 'e', 0, 0xFF, 0xFF, 0xFF, 0xBD, 0xB3} + Bytes(500, 0x5A);
 
 class FilesTest : public TorvelctlTest {
  protected:
@@ -60,7 +62,8 @@ TEST_F(FilesTest, EdidReadSavesTheWholeFileOrFailsWithTheReason) {
   std::ifstream in(saved, std::ios::binary);
   sim::VirtualClock clock;
   Status error;
-  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), sim::SimBench::Open(dir_.path(), clock, &error)->ReadEdidMemory(1, 0x50));
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}),
+            sim::SimBench::Open(dir_.path(), clock, &error)->ReadEdidMemory(1, 0x50));
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -86,9 +89,12 @@ TEST_F(FilesTest, AnUnusableSimulatorDirectorySaysWhyWithExitThree) {
       {base + "/" + std::string(300, 'x'), "File name too long"},
   };
   for (const Case& c : cases) {
-    const std::string commands[] = {"--sim " + c.directory + " list", "--sim " + c.directory + " i2c read 55 02 4",
-                                    "--sim " + c.directory + " status", "sim fault " + c.directory + " unplug",
-                                    "sim signal " + c.directory + " 1280x720@50", "sim media " + c.directory + " --no-audio"};
+    const std::string commands[] = {"--sim " + c.directory + " list",
+                                    "--sim " + c.directory + " i2c read 55 02 4",
+                                    "--sim " + c.directory + " status",
+                                    "sim fault " + c.directory + " unplug",
+                                    "sim signal " + c.directory + " 1280x720@50",
+                                    "sim media " + c.directory + " --no-audio"};
     for (const std::string& command : commands) {
       RunResult result = Run(command, false);
       EXPECT_EQ(result.exitCode, 3) << command << " in " << c.directory << "\n" << result.err;
@@ -172,10 +178,12 @@ TEST_F(FilesTest, ImageInfoOnAHugeFileReadsOnlyWhatItsKindCanBe) {
   ASSERT_EQ(info.exitCode, 1) << info.err;
   nlohmann::json document = nlohmann::json::parse(info.out);
   EXPECT_EQ(document["bitstream_header"], true);
-  EXPECT_NE(document["reason"].get<std::string>().find("does not fit the flash area 0x040000-0x0FFFFF"), std::string::npos);
+  EXPECT_NE(document["reason"].get<std::string>().find("does not fit the flash area 0x040000-0x0FFFFF"),
+            std::string::npos);
   info = Run("--json image info " + image, false);
   ASSERT_EQ(info.exitCode, 1) << info.err;
-  EXPECT_NE(nlohmann::json::parse(info.out)["reason"].get<std::string>().find("does not fit the flash area 0x000000-0x03FFFF"),
+  EXPECT_NE(nlohmann::json::parse(info.out)["reason"].get<std::string>().find(
+                "does not fit the flash area 0x000000-0x03FFFF"),
             std::string::npos);
 }
 
@@ -220,7 +228,8 @@ TEST_F(FilesTest, SimInitBuildsABusOfDifferentModels) {
 
   ASSERT_EQ(Run("sim init --force " + dir_.path() + " --model VID_F:PID_F01 --model VID_A:PID_A21", false).exitCode, 0);
   EXPECT_EQ(nlohmann::json::parse(Run("--json list").out)["devices"].size(), 2u);  // one card a model
-  RunResult tooFew = Run("sim init --force " + dir_.path() + " --model VID_F:PID_F01 --model VID_A:PID_A21 --cards 1", false);
+  RunResult tooFew =
+      Run("sim init --force " + dir_.path() + " --model VID_F:PID_F01 --model VID_A:PID_A21 --cards 1", false);
   EXPECT_EQ(tooFew.exitCode, 2);
   EXPECT_EQ(tooFew.err, "torvelctl: 2 models for 1 cards (--cards)\n");
 }
@@ -234,7 +243,8 @@ TEST_F(FilesTest, HidInterfaceCountIsCheckedOnceAgainstTheSimulatorsLimit) {
 
 TEST_F(FilesTest, JsonDocumentsAndErrorsAreOneLineEach) {
   Init();
-  for (const std::string arguments : {"--json i2c read 55 zz 1", "--json -d 5 status", "--json list", "--json i2c read 55 02 4"}) {
+  for (const std::string arguments :
+       {"--json i2c read 55 zz 1", "--json -d 5 status", "--json list", "--json i2c read 55 02 4"}) {
     RunResult result = Run(arguments);
     ASSERT_FALSE(result.out.empty()) << arguments;
     EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << arguments << ":\n" << result.out;
@@ -262,7 +272,8 @@ TEST_F(FilesTest, AFailedSimInitLeavesThePreviousBus) {
 // init clears what the killed one left.
 TEST_F(FilesTest, AKilledSimInitLeavesThePreviousBus) {
   Init("--cards 2");
-  RunResult killed = Run("sim init --force " + dir_.path() + " --cards 3", false, "ulimit -f 2048;");  // SIGXFSZ at 1 MiB
+  RunResult killed =
+      Run("sim init --force " + dir_.path() + " --cards 3", false, "ulimit -f 2048;");  // SIGXFSZ at 1 MiB
   EXPECT_NE(killed.exitCode, 0);
   EXPECT_FALSE(Leftovers().empty()) << "killed before it could clean up";
   RunResult list = Run("--json list");
@@ -283,7 +294,7 @@ TEST_F(FilesTest, LinksAndFifosInTheSimulatorDirectoryAreRefusedAtOnce) {
   std::string bitstream = Make("fpga.bit", kBitstream);
   std::string unborn = dir_.path() + "/made-through-a-link";
   struct Case {
-    std::string file;  // in the state directory
+    std::string file;   // in the state directory
     std::string plant;  // a link to this, or a FIFO when empty
     std::string command;
     int exitCode;
@@ -339,9 +350,8 @@ TEST_F(FilesTest, AWireLogThatCannotBeWrittenIsToldOnce) {
   fs::create_directories(sim::WireLogPath(dir_.path(), 1));
   RunResult dump = Run("i2c dump 55 00-7f");  // four reads, each logged
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
-  EXPECT_EQ(dump.err,
-            "warning: the simulated cards' wire log cannot be written (" + sim::WireLogPath(dir_.path(), 1) +
-                ": Is a directory); further failures are not reported\n");
+  EXPECT_EQ(dump.err, "warning: the simulated cards' wire log cannot be written (" + sim::WireLogPath(dir_.path(), 1) +
+                          ": Is a directory); further failures are not reported\n");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl flash when the card refuses a step, and the progress it shows meanwhile: on a terminal, a
 // line per step off one, or one JSON object a line.
 #include <pty.h>
@@ -22,7 +23,13 @@ class FlashFaultsTest : public TorvelctlTest {
     torvel::WriteFile(path, DeviceImage(size));
     return path;
   }
-  std::string Bitstream() { return WriteFile("fpga.bit", std::string("\xFF\x00" "fw\x00\xFF\xFF\xFF\xBD\xB3", 10), 3000); }
+  std::string Bitstream() {
+    return WriteFile("fpga.bit",
+                     std::string("\xFF\x00"
+                                 "fw\x00\xFF\xFF\xFF\xBD\xB3",
+                                 10),
+                     3000);
+  }
 
   nlohmann::json CardFaults() {
     std::ifstream file(dir_.path() + "/bus.json");
@@ -45,7 +52,8 @@ class FlashFaultsTest : public TorvelctlTest {
     EXPECT_GT(child, 0);
     std::string received;
     char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof(buffer))) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(terminal, buffer, sizeof(buffer))) > 0;)
+      received.append(buffer, static_cast<std::size_t>(n));
     close(terminal);
     int status = 0;
     waitpid(child, &status, 0);
@@ -84,7 +92,7 @@ TEST_F(FlashFaultsTest, RefusedStepsFailTheFlashAndSayWhere) {
     std::string fault;
     bool bitstream;
     std::string step;
-    bool inFlashMode;  // afterwards
+    bool inFlashMode;      // afterwards
     std::string lastLine;  // of what the card received
   } cases[] = {
       {"refuse-size-record", true, "size record: bitstream size record refused", false, "FEAT 01 00"},
@@ -103,8 +111,9 @@ TEST_F(FlashFaultsTest, RefusedStepsFailTheFlashAndSayWhere) {
     std::vector<std::string> lines = Lines(result.out);
     ASSERT_FALSE(lines.empty()) << c.fault;
     EXPECT_TRUE(lines.back().starts_with("failed ")) << c.fault << ": " << lines.back();
-    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("done"); }))
-        << result.out;
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("done");
+    })) << result.out;
     EXPECT_TRUE(result.out.ends_with("\n"));
 
     std::vector<std::string> wire = Wire();
@@ -113,8 +122,8 @@ TEST_F(FlashFaultsTest, RefusedStepsFailTheFlashAndSayWhere) {
     EXPECT_EQ(std::count(received.begin(), received.end(), "EVENT reset"), 0) << c.fault;
     EXPECT_EQ(Bus()->InFlashMode(1), c.inFlashMode) << c.fault;
     std::uint32_t data = c.bitstream ? 0x040100 : 0;
-    EXPECT_EQ(Bus()->ReadFlash(1, data, 2), (c.bitstream ? std::vector<std::uint8_t>{0xFF, 0x00}
-                                                         : std::vector<std::uint8_t>{'C', 'Y'}))
+    EXPECT_EQ(Bus()->ReadFlash(1, data, 2),
+              (c.bitstream ? std::vector<std::uint8_t>{0xFF, 0x00} : std::vector<std::uint8_t>{'C', 'Y'}))
         << c.fault;
   }
 }
@@ -182,7 +191,9 @@ TEST_F(FlashFaultsTest, JsonProgressOfAFailedFlashIsOneObjectALine) {
   EXPECT_EQ(end["phase"], "failed");
   EXPECT_EQ(end["bytes_written"], 3004 - 256);
   EXPECT_LT(end["percent"].get<double>(), 100.0);
-  EXPECT_EQ(objects.back(), (nlohmann::json{{"result", "failed"}, {"error", "the transfer failed at: page write 0x0003: page 0x0003 refused"}, {"exit", 1}}));
+  EXPECT_EQ(objects.back(), (nlohmann::json{{"result", "failed"},
+                                            {"error", "the transfer failed at: page write 0x0003: page 0x0003 refused"},
+                                            {"exit", 1}}));
 }
 
 // On a terminal: one line that updates, with the write rate and the time left while the card takes
@@ -201,7 +212,9 @@ TEST_F(FlashFaultsTest, TerminalShowsRateAndTimeLeftAndEndsEveryLine) {
   Fault("refuse-page 3");
   std::string failed = RunOnTerminal({"flash", Image()});
   EXPECT_EQ(terminalExit_, 1);
-  EXPECT_TRUE(failed.ends_with("\033[K\r\ntorvelctl: the transfer failed at: page write 0x0003: page 0x0003 refused\r\n")) << failed;
+  EXPECT_TRUE(
+      failed.ends_with("\033[K\r\ntorvelctl: the transfer failed at: page write 0x0003: page 0x0003 refused\r\n"))
+      << failed;
   std::string lastUpdate = failed.substr(failed.rfind('\r', failed.rfind("\033[K")));
   EXPECT_TRUE(lastUpdate.starts_with("\rfailed ")) << lastUpdate;
   EXPECT_EQ(failed.find("\rdone"), std::string::npos);

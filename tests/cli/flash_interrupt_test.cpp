@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ctrl+C and SIGTERM during torvelctl flash: before the first erase the card is left as it was; after
 // it the command stops at the next page, takes the card out of flash writing mode and says what its
 // flash holds; a second signal ends it at once, saying that the card is still in flash writing mode.
@@ -119,7 +120,8 @@ TEST_F(FlashInterruptTest, InterruptBeforeTheFirstEraseLeavesTheCardAsItWas) {
   Fault("clear");  // the card takes the request to enter flash writing mode now
 
   EXPECT_EQ(Finish(), 130);
-  EXPECT_TRUE(errorText_.ends_with("torvelctl: interrupted before anything was written: the card is as it was\n")) << errorText_;
+  EXPECT_TRUE(errorText_.ends_with("torvelctl: interrupted before anything was written: the card is as it was\n"))
+      << errorText_;
   auto bus = Bus();
   EXPECT_FALSE(bus->InFlashMode(1));
   EXPECT_EQ(bus->ReadFlash(1, 0, image_.size()), image_);
@@ -137,7 +139,9 @@ TEST_F(FlashInterruptTest, TerminateMidWriteStopsAfterThePageAndSaysWhatTheCardH
   EXPECT_EQ(Finish(), 143);
   EXPECT_TRUE(errorText_.ends_with(
       "torvelctl: interrupted: the transfer stopped after writing 1536 of 3004 bytes, so the card's device image area "
-      "(0x000000-0x03FFFF) holds no whole firmware now (" + imagePath_ + " is not on it); the card left flash writing "
+      "(0x000000-0x03FFFF) holds no whole firmware now (" +
+      imagePath_ +
+      " is not on it); the card left flash writing "
       "mode and was not reset: it runs its present firmware until it restarts, so write the file again before then\n"))
       << errorText_;
   auto bus = Bus();
@@ -147,7 +151,8 @@ TEST_F(FlashInterruptTest, TerminateMidWriteStopsAfterThePageAndSaysWhatTheCardH
   std::vector<std::string> wire = Wire();
   ASSERT_FALSE(wire.empty());
   EXPECT_EQ(wire.back(), "FEAT 01 00");
-  EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](const std::string& line) { return line.starts_with("OUT 04"); }), 6);
+  EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](const std::string& line) { return line.starts_with("OUT 04"); }),
+            6);
   EXPECT_EQ(std::find(wire.begin(), wire.end(), "OUT 12 00"), wire.end());
 }
 
@@ -158,10 +163,11 @@ TEST_F(FlashInterruptTest, SecondInterruptForcesTheExitAndSaysTheCardIsStillInFl
   kill(child_, SIGINT);
 
   EXPECT_EQ(Finish(), 130);
-  EXPECT_TRUE(errorText_.ends_with(
-      "torvelctl: forced to stop while writing: the card is still in flash writing mode and the card's device image area "
-      "(0x000000-0x03FFFF) holds no whole firmware (1280 of 3004 bytes of " + imagePath_ +
-      " written); write the file again before the card restarts\n"))
+  EXPECT_TRUE(
+      errorText_.ends_with("torvelctl: forced to stop while writing: the card is still in flash writing mode and the "
+                           "card's device image area "
+                           "(0x000000-0x03FFFF) holds no whole firmware (1280 of 3004 bytes of " +
+                           imagePath_ + " written); write the file again before the card restarts\n"))
       << errorText_;
   auto bus = Bus();
   EXPECT_TRUE(bus->InFlashMode(1));
@@ -177,14 +183,17 @@ TEST_F(FlashInterruptTest, InterruptDuringRecoveryStopsItsFlashStepAfterThePage)
   std::string path = dir_.path() + "/good.img";
   WriteFile(path, image);
   // The page is held in the flash step, after the RAM load and the card's restart.
-  ASSERT_NO_FATAL_FAILURE(InterruptAtHold("hold-page 5", {"recover", path, "--vid", "VID_F", "--pid", "PID_F01"}, SIGINT));
+  ASSERT_NO_FATAL_FAILURE(
+      InterruptAtHold("hold-page 5", {"recover", path, "--vid", "VID_F", "--pid", "PID_F01"}, SIGINT));
   Fault("clear");
 
   EXPECT_EQ(Finish(), 130);
   EXPECT_TRUE(errorText_.ends_with(
-      "torvelctl: interrupted: writing the card's flash: stopped after writing 1536 of 102824 bytes; the card left flash "
+      "torvelctl: interrupted: writing the card's flash: stopped after writing 1536 of 102824 bytes; the card left "
+      "flash "
       "writing mode with its image area holding no whole firmware, and it runs the image from RAM until it restarts: "
-      "write it with `torvelctl flash " + path + "` before then\n"))
+      "write it with `torvelctl flash " +
+      path + "` before then\n"))
       << errorText_;
   auto bus = Bus();
   EXPECT_FALSE(bus->InFlashMode(1));

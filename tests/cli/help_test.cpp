@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl as a newcomer meets it: help for every command, the version, the models, options after the
 // command, clear errors, the shell completion and the man pages.
 #include <regex>
@@ -36,8 +37,9 @@ class HelpTest : public TorvelctlTest {
   // With `line`, bash-completion's own functions are loaded first and the words are split as readline
   // splits them (at colons too), COMP_LINE being `line`.
   std::vector<std::string> Complete(const std::vector<std::string>& words, const std::string& line = "") {
-    std::string script = line.empty() ? "" : "source /usr/share/bash-completion/bash_completion\nCOMP_LINE='" +
-                                                 std::string(TORVELCTL_PATH) + " " + line + "'\nCOMP_POINT=${#COMP_LINE}\n";
+    std::string script = line.empty() ? ""
+                                      : "source /usr/share/bash-completion/bash_completion\nCOMP_LINE='" +
+                                            std::string(TORVELCTL_PATH) + " " + line + "'\nCOMP_POINT=${#COMP_LINE}\n";
     script += "source '" + std::string(TORVELCTL_COMPLETION) + "'\nCOMP_WORDS=('" + TORVELCTL_PATH + "'";
     for (const std::string& word : words) script += " '" + word + "'";
     script += ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n_torvelctl\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
@@ -79,7 +81,8 @@ TEST_F(HelpTest, EveryCommandExplainsEachOfItsArguments) {
   RunResult overview = Run("help", false);
   EXPECT_EQ(overview.exitCode, 0);
   EXPECT_EQ(Run("--help", false).out, overview.out);
-  for (const std::string& command : commands) EXPECT_NE(overview.out.find("\n  " + command), std::string::npos) << command;
+  for (const std::string& command : commands)
+    EXPECT_NE(overview.out.find("\n  " + command), std::string::npos) << command;
   EXPECT_NE(overview.out.find("  deinterlace "), std::string::npos);
 }
 
@@ -111,7 +114,8 @@ TEST_F(HelpTest, MistakesAreAnsweredWithTheReasonAndTheUsage) {
     RunResult result = Run(c.arguments, false);
     EXPECT_EQ(result.exitCode, 2) << c.arguments;
     EXPECT_TRUE(result.out.empty()) << c.arguments << ": " << result.out;
-    for (const std::string& text : c.said) EXPECT_NE(result.err.find(text), std::string::npos) << c.arguments << ": " << result.err;
+    for (const std::string& text : c.said)
+      EXPECT_NE(result.err.find(text), std::string::npos) << c.arguments << ": " << result.err;
   }
 }
 

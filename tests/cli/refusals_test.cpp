@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What torvelctl refuses before the card hears of it, with the reason: EDID files that would reach the
 // card padded with zeros, modes that name no mode, capture filter names the card cannot store or show.
 #include "tests/cli/torvelctl_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl status and recover when the card does not cooperate: reads it stops answering, images the
 // recovery cannot use, a card that must be replugged, and failures named by the step that failed.
 #include <chrono>
@@ -34,7 +35,8 @@ class StatusRecoverTest : public TorvelctlTest {
  protected:
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
     std::string path = dir_.path() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 };
@@ -50,21 +52,27 @@ TEST_F(StatusRecoverTest, StatusShowsReadsTheCardDidNotAnswerAsUnknownAndExitsOn
     std::vector<std::string> shown;
     std::string failed;
   } cases[] = {
-      {"VID_F:PID_F01", 1,
-       {"Firmware Version        : 2026.11.20\n", "FPGA / DP / XO3 Version : 21 / ? / ?\n", "Signal Status           : ?\n",
-        "Resolution              : ?\n", "Frame Rate              : ?\n", "HDCP Status             : ?\n",
-        "Transfer Mode           : ?\n"},
+      {"VID_F:PID_F01",
+       1,
+       {"Firmware Version        : 2026.11.20\n", "FPGA / DP / XO3 Version : 21 / ? / ?\n",
+        "Signal Status           : ?\n", "Resolution              : ?\n", "Frame Rate              : ?\n",
+        "HDCP Status             : ?\n", "Transfer Mode           : ?\n"},
        "DisplayPort version, XO3 version, transfer mode, signal status"},
-      {"VID_F:PID_F01", 4,
+      {"VID_F:PID_F01",
+       4,
        {"FPGA / DP / XO3 Version : 21 / 007.085.003 / 18\n", "Transfer Mode           : isochronous\n",
         "Resolution              : ?\n"},
        "signal status"},
-      {"VID_A:PID_A24", 2, {"FPGA / DP / XO3 Version : 21 / 007.085.003\n", "Transfer Mode           : ?\n"},
+      {"VID_A:PID_A24",
+       2,
+       {"FPGA / DP / XO3 Version : 21 / 007.085.003\n", "Transfer Mode           : ?\n"},
        "transfer mode, signal status"},
   };
   for (const Case& c : cases) {
     Init("--model " + c.model);
-    ASSERT_EQ(Run("sim fault " + dir_.path() + " --card 1 unplug-after " + std::to_string(c.answered * 2), false).exitCode, 0);
+    ASSERT_EQ(
+        Run("sim fault " + dir_.path() + " --card 1 unplug-after " + std::to_string(c.answered * 2), false).exitCode,
+        0);
     RunResult status = Run("status");
     EXPECT_EQ(status.exitCode, 1) << c.model << " " << c.answered;
     for (const std::string& line : c.shown) EXPECT_TRUE(Has(status.out, line)) << line << "in\n" << status.out;
@@ -145,8 +153,9 @@ TEST_F(StatusRecoverTest, RecoverWaitsForACardThatMustBeRepluggedEvenWithoutATer
     std::ifstream in(errPath);
     err.assign(std::istreambuf_iterator<char>(in), {});
   }
-  EXPECT_TRUE(Has(err, "The card must be unplugged and plugged in again: unplug it now and plug it back in. "
-                       "Waiting up to 60 s for it to come back."))
+  EXPECT_TRUE(Has(err,
+                  "The card must be unplugged and plugged in again: unplug it now and plug it back in. "
+                  "Waiting up to 60 s for it to come back."))
       << err;
   ASSERT_TRUE(Bus()->Replug(1));
 
@@ -173,8 +182,9 @@ TEST_F(StatusRecoverTest, RecoverFailureNamesTheStepThatFailed) {
   RunResult notReplugged = Run("recover " + image + " --vid VID_F --pid PID_F01 --yes --replug-wait 1");
   EXPECT_EQ(notReplugged.exitCode, 1);
   EXPECT_TRUE(Has(notReplugged.err, "Waiting up to 1 s for it to come back.")) << notReplugged.err;
-  EXPECT_TRUE(Has(notReplugged.err, "recovery failed while waiting for the card to be unplugged and plugged in again "
-                                    "(it did not come back within 1 s)"))
+  EXPECT_TRUE(Has(notReplugged.err,
+                  "recovery failed while waiting for the card to be unplugged and plugged in again "
+                  "(it did not come back within 1 s)"))
       << notReplugged.err;
   EXPECT_FALSE(Has(notReplugged.err, "finishing"));
   EXPECT_EQ(Wire(1).size(), wireBefore);
@@ -189,12 +199,12 @@ TEST_F(StatusRecoverTest, TheRealImageReadsAsItsIndependentReadingSaysAndRecover
   const std::string real = testing::RealFx3ImagePath();
   RunResult info = Run("image info " + real, false);
   EXPECT_EQ(info.exitCode, 0) << info.out;
-  for (const std::string line : {"kind:      device image\n", "size:      21684 bytes\n",
-                                 "control:   0x1C: executable, I2C EEPROM 64 KB at 400 kHz or SPI at 20 MHz\n",
-                                 "type:      0xB0: normal image with checksum\n", "sections:  2\n",
-                                 "           21084 bytes at 0x40078000\n", "           568 bytes at 0x4007F000\n",
-                                 "entry:     0x40078000\n", "checksum:  0x5CF3AE53 (matches)\n",
-                                 "valid:     yes, it can be flashed\n", "loadable:  yes, the boot loader loads and starts it\n"}) {
+  for (const std::string line :
+       {"kind:      device image\n", "size:      21684 bytes\n",
+        "control:   0x1C: executable, I2C EEPROM 64 KB at 400 kHz or SPI at 20 MHz\n",
+        "type:      0xB0: normal image with checksum\n", "sections:  2\n", "           21084 bytes at 0x40078000\n",
+        "           568 bytes at 0x4007F000\n", "entry:     0x40078000\n", "checksum:  0x5CF3AE53 (matches)\n",
+        "valid:     yes, it can be flashed\n", "loadable:  yes, the boot loader loads and starts it\n"}) {
     EXPECT_TRUE(Has(info.out, line)) << line << "in\n" << info.out;
   }
 

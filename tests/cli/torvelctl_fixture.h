@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl as a technician runs it: a real process against a simulated bus, checked on its exit code,
 // its output and what the card received. The fixture every torvelctl test file shares.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,8 @@ inline std::vector<std::uint8_t> DeviceImage(std::size_t size) {
 }
 
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct RunResult {
@@ -65,8 +67,8 @@ class TorvelctlTest : public ::testing::Test {
   // Runs torvelctl with --sim pointing at this test's directory (unless `withSim` is false).
   RunResult Run(const std::string& arguments, bool withSim = true, const std::string& environment = "") {
     std::string errPath = dir_.path() + "/stderr.txt";
-    std::string command = environment + " " + std::string(TORVELCTL_PATH) + (withSim ? " --sim " + dir_.path() : "") + " " +
-                          arguments + " 2>" + errPath;
+    std::string command = environment + " " + std::string(TORVELCTL_PATH) + (withSim ? " --sim " + dir_.path() : "") +
+                          " " + arguments + " 2>" + errPath;
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -92,7 +94,9 @@ class TorvelctlTest : public ::testing::Test {
   }
 
   // Switches a fault of the simulated card on or off, as `torvelctl sim fault` does.
-  void Fault(const std::string& fault) { ASSERT_EQ(Run("sim fault " + dir_.path() + " " + fault, false).exitCode, 0) << fault; }
+  void Fault(const std::string& fault) {
+    ASSERT_EQ(Run("sim fault " + dir_.path() + " " + fault, false).exitCode, 0) << fault;
+  }
 
   // The simulated bus, to inspect what the cards hold or to change them beside the command.
   std::unique_ptr<sim::SimBench> Bus() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // torvelctl as a technician runs it: a real process against a simulated bus, checked on its exit code,
 // its output and what the card received.
 #include "tests/cli/torvelctl_fixture.h"
@@ -39,14 +40,14 @@ TEST_F(TorvelctlTest, ExitCodesSayWhatWentWrong) {
     std::string arguments;
     int exitCode;
   } cases[] = {
-      {"i2c read 55 02 33", 2},                            // too many bytes for one transfer
-      {"i2c write 55 02" + Repeat(" 01", 33), 2},          // 33 data bytes
+      {"i2c read 55 02 33", 2},                    // too many bytes for one transfer
+      {"i2c write 55 02" + Repeat(" 01", 33), 2},  // 33 data bytes
       {"i2c read 55 zz 1", 2},
-      {"i2c read 0x80 00 1", 2},                           // not a 7-bit address
+      {"i2c read 0x80 00 1", 2},  // not a 7-bit address
       {"nonsense", 2},
-      {"-d 2 i2c read 55 02 4", 3},                        // only one card
+      {"-d 2 i2c read 55 02 4", 3},                       // only one card
       {"-d USB\\\\VID_2E7F\\&PID_0F01\\\\NOPE list", 0},  // list ignores -d
-      {"i2c read 42 00 1", 1},                             // nothing answers at 0x42
+      {"i2c read 42 00 1", 1},                            // nothing answers at 0x42
   };
   for (const Case& c : cases) {
     RunResult result = Run(c.arguments);
@@ -70,7 +71,8 @@ TEST_F(TorvelctlTest, FailuresReachTheTechnicianWithTheirReason) {
   } cases[] = {
       {"unplug", "status", 3, "no such device: 1 (no supported capture card is present)"},
       {"unplug-after 1", "i2c read 55 02 4", 1, "read register 0x02 of 0x55: fetch reply: device not present"},
-      {"clear", "i2c write 55 07 05", 1, "write register 0x07 of 0x55: send report: register 0x07 refused the value 05"},
+      {"clear", "i2c write 55 07 05", 1,
+       "write register 0x07 of 0x55: send report: register 0x07 refused the value 05"},
       {"unplug-after 1", "set osd on", 0, ""},
       {"unplug-after 1", "get osd", 1, "get osd: read register 0x07 of 0x55: fetch reply: device not present"},
   };
@@ -90,7 +92,8 @@ TEST_F(TorvelctlTest, FailuresReachTheTechnicianWithTheirReason) {
   nlohmann::json document = nlohmann::json::parse(status.out);
   EXPECT_EQ(document["failure_reasons"]["DisplayPort version"],
             "read register 0x02 of 0x55: sim:card1/hid0: device not present");
-  EXPECT_EQ(document["failure_reasons"]["signal status"], "read register 0x09 of 0x55: sim:card1/hid0: device not present");
+  EXPECT_EQ(document["failure_reasons"]["signal status"],
+            "read register 0x09 of 0x55: sim:card1/hid0: device not present");
   Init();
   ASSERT_EQ(Run("sim fault " + dir_.path() + " --card 1 unplug-after 2", false).exitCode, 0);
   EXPECT_NE(Run("status").out.find("Unanswered reads:\n  DisplayPort version: read register 0x02 of 0x55: "
@@ -141,7 +144,8 @@ TEST_F(TorvelctlTest, StatusFollowsTheSignalTheCardSees) {
     ASSERT_EQ(status.exitCode, 0) << status.err;
     for (const std::string& expected : {": " + c.resolution, ": " + c.frameRate, "Signal Status           : " + c.lock,
                                         "HDCP Status             : " + c.hdcp, ": " + c.versions}) {
-      EXPECT_NE(status.out.find(expected), std::string::npos) << c.model << " lacks '" << expected << "' in\n" << status.out;
+      EXPECT_NE(status.out.find(expected), std::string::npos) << c.model << " lacks '" << expected << "' in\n"
+                                                              << status.out;
     }
   }
   // The 4K family is polled through its extended block, the others through the basic one.
@@ -159,13 +163,20 @@ TEST_F(TorvelctlTest, EverySettingIsWrittenToTheCardAndReadBack) {
   struct Case {
     std::string setting, value, readBack;
   } cases[] = {
-      {"audio-input", "hdmi+mic", "hdmi+mic (4)\n"}, {"audio-input", "1", "line-in (1)\n"},
-      {"transfer-mode", "bulk", "bulk (0)\n"},       {"osd", "on", "on (1)\n"},
-      {"tone-mapping", "on", "on (1)\n"},            {"color-range", "shrink", "shrink (2)\n"},
-      {"brightness", "10", "10\n"},                  {"contrast", "20", "20\n"},
-      {"hue", "30", "30\n"},                         {"saturation", "40", "40\n"},
-      {"sharpness", "255", "255\n"},                 {"edid-mode", "merged", "merged (2)\n"},
-      {"video-input", "sdi2", ""},                    {"pixel-format", "2si", ""},
+      {"audio-input", "hdmi+mic", "hdmi+mic (4)\n"},
+      {"audio-input", "1", "line-in (1)\n"},
+      {"transfer-mode", "bulk", "bulk (0)\n"},
+      {"osd", "on", "on (1)\n"},
+      {"tone-mapping", "on", "on (1)\n"},
+      {"color-range", "shrink", "shrink (2)\n"},
+      {"brightness", "10", "10\n"},
+      {"contrast", "20", "20\n"},
+      {"hue", "30", "30\n"},
+      {"saturation", "40", "40\n"},
+      {"sharpness", "255", "255\n"},
+      {"edid-mode", "merged", "merged (2)\n"},
+      {"video-input", "sdi2", ""},
+      {"pixel-format", "2si", ""},
       {"deinterlace", "3", ""},
   };
   for (const Case& c : cases) {
@@ -185,9 +196,10 @@ TEST_F(TorvelctlTest, EverySettingIsWrittenToTheCardAndReadBack) {
 
 TEST_F(TorvelctlTest, BadValuesAreRefusedBeforeAnythingIsSent) {
   Init();
-  for (const std::string& arguments : std::vector<std::string>{"set audio-input 5", "set hue 256", "set osd maybe", "set colour-range even", "get video-input",
-        "get pixel-format", "serial set ABC1234", "serial set AB-12345", "filter-name video set " + std::string(31, 'n'),
-        "filter-name speaker set x", "tonemap sideways"}) {
+  for (const std::string& arguments : std::vector<std::string>{
+           "set audio-input 5", "set hue 256", "set osd maybe", "set colour-range even", "get video-input",
+           "get pixel-format", "serial set ABC1234", "serial set AB-12345",
+           "filter-name video set " + std::string(31, 'n'), "filter-name speaker set x", "tonemap sideways"}) {
     RunResult result = Run(arguments);
     EXPECT_EQ(result.exitCode, 2) << arguments;
     EXPECT_FALSE(result.err.empty()) << arguments;
@@ -258,7 +270,8 @@ TEST_F(TorvelctlTest, FlashProgramsTheCardAndReportsProgress) {
 
   RunResult lineByLine = Run("flash " + image);  // not a terminal: a line per step of 10 %
   ASSERT_EQ(lineByLine.exitCode, 0) << lineByLine.err;
-  EXPECT_NE(lineByLine.out.find("done                     100.0%  3004/3004 bytes"), std::string::npos) << lineByLine.out;
+  EXPECT_NE(lineByLine.out.find("done                     100.0%  3004/3004 bytes"), std::string::npos)
+      << lineByLine.out;
   EXPECT_EQ(lineByLine.out.find('\r'), std::string::npos);
 }
 
@@ -303,7 +316,8 @@ TEST_F(TorvelctlTest, EdidWriteChecksTheFileAndTheCardHoldsItAfterwards) {
   Init();
   auto write = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
     std::string path = dir_.path() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   };
   std::vector<std::uint8_t> half{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
@@ -316,7 +330,8 @@ TEST_F(TorvelctlTest, EdidWriteChecksTheFileAndTheCardHoldsItAfterwards) {
   badSum[127] ^= 1;
 
   for (const std::string& arguments : std::vector<std::string>{
-           "edid write hdmi " + write("bad.bin", badSum), "edid write hdmi " + write("zero.bin", {0, 0, 1, 2, 3, 4, 5, 6, 7}),
+           "edid write hdmi " + write("bad.bin", badSum),
+           "edid write hdmi " + write("zero.bin", {0, 0, 1, 2, 3, 4, 5, 6, 7}),
            "edid write hdmi " + write("edid.txt", half), "edid write speaker " + write("ok.bin", half)}) {
     RunResult result = Run(arguments);
     EXPECT_EQ(result.exitCode, 2) << arguments;
@@ -373,10 +388,10 @@ TEST_F(TorvelctlTest, RecoverChecksItsInputsThenBringsABrickedCardBack) {
   }
   std::string small = dir_.path() + "/small.img";
   std::ofstream(small, std::ios::binary) << "CY" << std::string(102399 - 2, 'x');
-  for (const std::string& arguments :
-       std::vector<std::string>{"recover " + small + " --vid VID_F --pid PID_F01", "recover " + image + " --vid 0 --pid PID_F01",
-                                "recover " + image + " --vid VID_F", "recover " + image + " --vid ffffffff --pid 0f01",
-                                "recover " + image + " --vid 12e7f --pid 0f01"}) {
+  for (const std::string& arguments : std::vector<std::string>{
+           "recover " + small + " --vid VID_F --pid PID_F01", "recover " + image + " --vid 0 --pid PID_F01",
+           "recover " + image + " --vid VID_F", "recover " + image + " --vid ffffffff --pid 0f01",
+           "recover " + image + " --vid 12e7f --pid 0f01"}) {
     EXPECT_EQ(Run(arguments).exitCode, 2) << arguments;
   }
   ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* A check for the plain-C tests of the flat API: a failed condition is reported with its place and
  * counted in `failures`, which the test's main returns. */
 #ifndef TORVEL_TESTS_CONTROL_C_CHECK_H

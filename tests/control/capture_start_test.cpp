@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Capture start against simulated cards that announce their capture devices: the names the open looks
 // for, the picture defaults of flagged models, and the teardown at close.
 #include <gtest/gtest.h>
@@ -100,19 +101,43 @@ TEST_F(CaptureStartTest, NameFallbacksFindTheCardsDevicesOrLeaveTheOpenWithoutGr
     bool videoRuns;
     const char* audioFound;  // the audio device's name, or null for none
   } cases[] = {
-      {"video under the generic name", {ids::VID_C, ids::PID_C05}, named("VR2210 USB 3.0"), std::nullopt, true,
+      {"video under the generic name",
+       {ids::VID_C, ids::PID_C05},
+       named("VR2210 USB 3.0"),
+       std::nullopt,
+       true,
        "Kavren Brisk 310 Video Capture, Analog WaveIn (#01)"},
-      {"video under the retry name", {ids::VID_C, ids::PID_C05}, named("Fleet Grabber ZX40 Pro"), std::nullopt, true,
+      {"video under the retry name",
+       {ids::VID_C, ids::PID_C05},
+       named("Fleet Grabber ZX40 Pro"),
+       std::nullopt,
+       true,
        "Kavren Brisk 310 Video Capture, Analog WaveIn (#01)"},
-      {"audio under a known name", {ids::VID_C, ids::PID_C05}, std::nullopt, named("USB Audio Device"), true,
+      {"audio under a known name",
+       {ids::VID_C, ids::PID_C05},
+       std::nullopt,
+       named("USB Audio Device"),
+       true,
        "USB Audio Device"},
-      {"PID_C08 audio retried as Audio Capture", {ids::VID_C, ids::PID_C08}, std::nullopt,
-       named("Audio Capture, Analog WaveIn (#01)"), true, "Audio Capture, Analog WaveIn (#01)"},
+      {"PID_C08 audio retried as Audio Capture",
+       {ids::VID_C, ids::PID_C08},
+       std::nullopt,
+       named("Audio Capture, Analog WaveIn (#01)"),
+       true,
+       "Audio Capture, Analog WaveIn (#01)"},
       // Names no rule knows: the card's own devices on its USB device.
-      {"video under a name no rule knows", {ids::VID_C, ids::PID_C05}, named("Somebody Else's Camera"), std::nullopt,
-       true, "Kavren Brisk 310 Video Capture, Analog WaveIn (#01)"},
-      {"audio under a name no rule knows", {ids::VID_C, ids::PID_C07}, std::nullopt,
-       named("Audio Capture, Analog WaveIn (#01)"), true, "Audio Capture, Analog WaveIn (#01)"},
+      {"video under a name no rule knows",
+       {ids::VID_C, ids::PID_C05},
+       named("Somebody Else's Camera"),
+       std::nullopt,
+       true,
+       "Kavren Brisk 310 Video Capture, Analog WaveIn (#01)"},
+      {"audio under a name no rule knows",
+       {ids::VID_C, ids::PID_C07},
+       std::nullopt,
+       named("Audio Capture, Analog WaveIn (#01)"),
+       true,
+       "Audio Capture, Analog WaveIn (#01)"},
       {"no video device at all", {ids::VID_C, ids::PID_C05}, hidden, std::nullopt, false, nullptr},
       {"no audio device at all", {ids::VID_C, ids::PID_C05}, std::nullopt, hidden, true, nullptr},
   };
@@ -198,8 +223,8 @@ TEST_F(CaptureStartTest, TheSecondCardOfAModelGetsItsOwnDevices) {
       PreviewSurface surface;
       AudioLevels levels;
       MyUVCControl control(platform());
-      OpenOptions options{.preview = &surface, .audioCallback = &AudioLevels::Callback, .audioContext = &levels,
-                          .silentAudio = true};
+      OpenOptions options{
+          .preview = &surface, .audioCallback = &AudioLevels::Callback, .audioContext = &levels, .silentAudio = true};
       ASSERT_EQ(OpenCard(control, expected.card, options), 1);
       int flags = -1;
       ASSERT_EQ(control.GetVideoInterlaceFlags(flags), 1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Jobs as objects against simulated cards: what an observer hears (phases in order, one outcome with
 // the card's own reason), jobs on two cards at once, cancelling before the card was touched, the
 // recovery as a job and through the flat API on a thread of its own. Also run under ThreadSanitizer
@@ -9,11 +10,11 @@
 #include <mutex>
 #include <thread>
 
-#include "control/jobs/card_jobs.h"
-#include "control/my_uvc_control.h"
 #include "control/capi/qzuvc.h"
 #include "control/capi/qzuvc_handles.h"
+#include "control/jobs/card_jobs.h"
 #include "control/jobs/recovery_job.h"
+#include "control/my_uvc_control.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
 #include "firmware/fx3_image.h"
@@ -94,12 +95,18 @@ TEST_F(CardJobsTest, AnObserverHearsThePhasesInOrderAndOneOutcomeWithTheCardsRea
     std::vector<JobPhase> phases;
     std::string reason;  // empty: success
   } cases[] = {
-      {"success", [] {}, {P::Starting, P::EnteringFlashMode, P::Erasing, P::Writing, P::LeavingFlashMode, P::Resetting, P::Done}, ""},
-      {"refused page", [this] { ASSERT_TRUE(bus_->RefusePage(1, 2)); },
+      {"success",
+       [] {},
+       {P::Starting, P::EnteringFlashMode, P::Erasing, P::Writing, P::LeavingFlashMode, P::Resetting, P::Done},
+       ""},
+      {"refused page",
+       [this] { ASSERT_TRUE(bus_->RefusePage(1, 2)); },
        {P::Starting, P::EnteringFlashMode, P::Erasing, P::Writing, P::LeavingFlashMode, P::Done},
        "page write 0x0002: page 0x0002 refused"},
-      {"refused flash mode", [this] { ASSERT_TRUE(bus_->RefuseFlashMode(1)); },
-       {P::Starting, P::EnteringFlashMode, P::Done}, "entering flash mode: flash writing mode refused"},
+      {"refused flash mode",
+       [this] { ASSERT_TRUE(bus_->RefuseFlashMode(1)); },
+       {P::Starting, P::EnteringFlashMode, P::Done},
+       "entering flash mode: flash writing mode refused"},
   };
   Bytes image = Pattern(5 * fw::kPageSize + 9, 3);
   std::string path = WriteFile("fw.img", image);
@@ -165,9 +172,8 @@ TEST_F(CardJobsTest, JobsOnTwoCardsRunAtOnceEachWithItsOwnProgress) {
     EXPECT_EQ(heard->Outcomes().size(), 1u);
     EXPECT_EQ(bus_->ReadFlash(card, 0, bytes.size()), bytes);
     std::vector<std::string> wire = Wire(card);
-    std::size_t pages = static_cast<std::size_t>(std::count_if(wire.begin(), wire.end(), [](const std::string& line) {
-      return line.starts_with("OUT 04 ");
-    }));
+    std::size_t pages = static_cast<std::size_t>(
+        std::count_if(wire.begin(), wire.end(), [](const std::string& line) { return line.starts_with("OUT 04 "); }));
     EXPECT_EQ(pages, (bytes.size() + fw::kPageSize - 1) / fw::kPageSize);  // its own pages only
   }
   // Their courses differ: the shorter file passed through fewer steps.
@@ -209,7 +215,8 @@ TEST_F(CardJobsTest, CancellingBeforeFlashModeSendsNothingAndLaterIsRefused) {
 TEST_F(CardJobsTest, ASecondJobOnTheSameObjectIsRefusedWithItsReason) {
   std::unique_ptr<MyUVCControl> control = Open();
   clock_->Hold(kErasePause);
-  auto running = FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(WriteFile("fw.img", Pattern(700, 1))));
+  auto running =
+      FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(WriteFile("fw.img", Pattern(700, 1))));
   ASSERT_TRUE(running->Start());
   ASSERT_TRUE(clock_->WaitForSleeper());
   auto second = Xo3Job::Create(*control);
@@ -258,7 +265,7 @@ TEST_F(CardJobsTest, RecoveryAsAJobGoesThroughItsStepsAndAReplugPromptMayGiveUp)
   recovery->Wait();
   EXPECT_TRUE(recovery->Outcome().ok()) << recovery->Outcome().reason();
   std::vector<JobPhase> phases = heard->Phases();
-  std::vector<JobPhase> steps{JobPhase::CheckingImage, JobPhase::FindingDevice, JobPhase::LoadingRam,
+  std::vector<JobPhase> steps{JobPhase::CheckingImage,     JobPhase::FindingDevice,        JobPhase::LoadingRam,
                               JobPhase::WaitingForRestart, JobPhase::OpeningRestartedCard, JobPhase::EnteringFlashMode};
   ASSERT_GE(phases.size(), steps.size());
   EXPECT_EQ(std::vector<JobPhase>(phases.begin(), phases.begin() + static_cast<std::ptrdiff_t>(steps.size())), steps);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The card lock: a firmware job, an EDID write or a recovery holds its card for its whole length; any
 // other writer (another handle here, or another process) is refused at once, naming the holder's pid,
 // and sends nothing. Jobs are held mid-way on a gated clock; the card's wire.log shows what it got.
@@ -8,10 +9,10 @@
 #include <functional>
 #include <thread>
 
-#include "control/jobs/card_jobs.h"
-#include "control/my_uvc_control.h"
 #include "control/capi/qzuvc.h"
 #include "control/capi/qzuvc_handles.h"
+#include "control/jobs/card_jobs.h"
+#include "control/my_uvc_control.h"
 #include "firmware/flash_layout.h"
 #include "firmware/fx3_image.h"
 #include "firmware/update_state.h"
@@ -49,12 +50,27 @@ struct Writer {
 // Everything that writes a card, as another handle would try it.
 std::vector<Writer> Writers(const std::string& image) {
   return {
-      {"flash", [image](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DeviceImage, testing::FileAt(image))); }},
+      {"flash",
+       [image](MyUVCControl& c) {
+         return Started(FlashJob::Create(c, FlashTarget::DeviceImage, testing::FileAt(image)));
+       }},
       {"XO3 update", [](MyUVCControl& c) { return Started(Xo3Job::Create(c)); }},
-      {"register write", [](MyUVCControl& c) { std::uint8_t v = 3; return c.WriteI2cData(&v, 1, 0x55, 0x08); }},
+      {"register write",
+       [](MyUVCControl& c) {
+         std::uint8_t v = 3;
+         return c.WriteI2cData(&v, 1, 0x55, 0x08);
+       }},
       {"vendor command", [](MyUVCControl& c) { return c.EnableOsd(); }},
-      {"EDID write", [](MyUVCControl& c) { Bytes edid(256, 0x11); return c.WriteEdid(edid.data(), 0); }},
-      {"reset", [](MyUVCControl& c) { c.ResetDevice(); return c.BusyReason().empty() ? 1 : 0; }},
+      {"EDID write",
+       [](MyUVCControl& c) {
+         Bytes edid(256, 0x11);
+         return c.WriteEdid(edid.data(), 0);
+       }},
+      {"reset",
+       [](MyUVCControl& c) {
+         c.ResetDevice();
+         return c.BusyReason().empty() ? 1 : 0;
+       }},
   };
 }
 
@@ -108,10 +124,15 @@ TEST_F(CardLockTest, EachJobHoldsTheCardAgainstAnotherHandleAndEndsAsIfAlone) {
     std::uint32_t flashAddress;
     Bytes written;  // what the flash holds afterwards; empty for the XO3 update
   } jobs[] = {
-      {"flash", kErasePause, [this](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DeviceImage, testing::FileAt(image_))); },
+      {"flash", kErasePause,
+       [this](MyUVCControl& c) {
+         return Started(FlashJob::Create(c, FlashTarget::DeviceImage, testing::FileAt(image_)));
+       },
        fw::kImageAreaStart, ImageBytes()},
       {"DisplayPort", kErasePause,
-       [&](MyUVCControl& c) { return Started(FlashJob::Create(c, FlashTarget::DisplayPort, testing::FileAt(converterPath))); },
+       [&](MyUVCControl& c) {
+         return Started(FlashJob::Create(c, FlashTarget::DisplayPort, testing::FileAt(converterPath)));
+       },
        fw::kDisplayPortAreaStart, converter},
       {"XO3", kXo3Step, [](MyUVCControl& c) { return Started(Xo3Job::Create(c)); }, 0, {}},
   };
@@ -132,9 +153,8 @@ TEST_F(CardLockTest, EachJobHoldsTheCardAgainstAnotherHandleAndEndsAsIfAlone) {
       EXPECT_EQ(bus_->ReadFlash(1, job.flashAddress, job.written.size()), job.written);
     } else {  // the job's own register write went through its own object
       std::vector<std::string> wire = Wire();
-      EXPECT_NE(std::find_if(wire.begin(), wire.end(), [](const std::string& line) {
-                  return line.starts_with("OUT 0b 55 0d 01 a2 ");
-                }),
+      EXPECT_NE(std::find_if(wire.begin(), wire.end(),
+                             [](const std::string& line) { return line.starts_with("OUT 0b 55 0d 01 a2 "); }),
                 wire.end());
     }
     ExpectCardFreeFor(*other);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Discovery and open against simulated cards: which cards are found, and which HID interface an
 // open binds to (checked on the wire of the card that answered).
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST_F(DiscoveryTest, OpenFailsWithoutAUsableCard) {
   MyUVCControl control(platform());
   EXPECT_EQ(control.OpenByIds(ids::VID_F, ids::PID_F02), 0);  // supported, but none present
   EXPECT_EQ(control.LastError(), "no HID interface of 2e7f:0f02 is present");
-  EXPECT_EQ(control.OpenByIds(0x1234, 0x5678), 0);            // not supported
+  EXPECT_EQ(control.OpenByIds(0x1234, 0x5678), 0);  // not supported
   EXPECT_EQ(control.LastError(), "1234:5678 is not a supported card");
   EXPECT_EQ(control.OpenByDeviceId("no ids in here"), 0);
   EXPECT_EQ(control.LastStatus().kind(), StatusKind::InvalidInput);

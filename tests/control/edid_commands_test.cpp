@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // EDID transfers against a simulated card: the addresses its model uses, what its memories hold
 // afterwards, and the failures the transfers now report.
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "control/my_uvc_control.h"
 #include "control/capi/qzuvc.h"
 #include "control/capi/qzuvc_handles.h"
+#include "control/my_uvc_control.h"
 #include "tests/control/open_card_fixture.h"
 
 namespace torvel {
@@ -46,7 +47,8 @@ TEST_F(EdidCommandsTest, PortsUseTheAddressesOfTheModel) {
 TEST_F(EdidCommandsTest, WriteGoesInChunksAndIsReadBack) {
   Open({ids::VID_F, ids::PID_F01});
   Bytes edid(256, 0);
-  for (int i = 0; i < 128; ++i) edid[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);  // a 128-byte file
+  for (int i = 0; i < 128; ++i)
+    edid[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);  // a 128-byte file
   auto slept = clock().Slept();
   ASSERT_EQ(control_->WriteEdid(edid.data(), 0), 1);
   EXPECT_EQ(bus().ReadEdidMemory(1, 0x50), edid);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which capture filter names the card can store and show: UTF-8 text of at most 30 bytes.
 #include "control/capture/filter_name.h"
 
@@ -27,12 +28,12 @@ TEST(FilterNameTest, TheCardTakesUtf8TextOfAtMost30Bytes) {
       {Repeat("\u00e9", 15), ""},
       {"Studio \U0001F3A5", ""},
       {"Studio\xff", notUtf8 + "7 (0xFF) is not"},
-      {"\xe9t\xe9", notUtf8 + "1 (0xE9) is not"},              // Latin-1, not UTF-8
-      {"ab\xc0\x80", notUtf8 + "3 (0xC0) is not"},             // an overlong NUL
-      {"\xed\xa0\x80", notUtf8 + "1 (0xED) is not"},           // a surrogate
-      {"\xf4\x90\x80\x80", notUtf8 + "1 (0xF4) is not"},       // past U+10FFFF
-      {"cut \xe2\x82", notUtf8 + "5 (0xE2) is not"},           // a sequence cut short
-      {"\x80", notUtf8 + "1 (0x80) is not"},                   // a lone continuation byte
+      {"\xe9t\xe9", notUtf8 + "1 (0xE9) is not"},                     // Latin-1, not UTF-8
+      {"ab\xc0\x80", notUtf8 + "3 (0xC0) is not"},                    // an overlong NUL
+      {"\xed\xa0\x80", notUtf8 + "1 (0xED) is not"},                  // a surrogate
+      {"\xf4\x90\x80\x80", notUtf8 + "1 (0xF4) is not"},              // past U+10FFFF
+      {"cut \xe2\x82", notUtf8 + "5 (0xE2) is not"},                  // a sequence cut short
+      {"\x80", notUtf8 + "1 (0x80) is not"},                          // a lone continuation byte
       {std::string(40, 'a') + "\xff", notUtf8 + "41 (0xFF) is not"},  // the bytes are judged first
   };
   for (const Case& c : cases) EXPECT_EQ(FilterNameProblem(c.name), c.problem) << c.name;

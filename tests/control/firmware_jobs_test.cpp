@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Firmware jobs end to end: the flat entry points, the download thread and the progress and result a
 // C caller polls, against a simulated card. Also run under ThreadSanitizer by scripts/test.
 #include <gtest/gtest.h>
@@ -49,21 +50,26 @@ class FirmwareJobsTest : public ::testing::Test {
     qzuvc::UsePlatform(nullptr);
   }
 
-  std::string WriteFile(const std::string& name, std::size_t size, std::uint8_t first = 'C', std::uint8_t second = 'Y') {
+  std::string WriteFile(const std::string& name, std::size_t size, std::uint8_t first = 'C',
+                        std::uint8_t second = 'Y') {
     Bytes bytes(size, 0x5A);
     if (size >= 2) {
       bytes[0] = first;
       bytes[1] = second;
     }
     std::string path = dir_.path() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
     return path;
   }
   // A loadable boot image of `size` bytes (a multiple of 4).
-  std::string WriteImage(const std::string& name, std::size_t size) { return WriteBytes(name, testing::RecoveryImage((size - 24) / 4)); }
+  std::string WriteImage(const std::string& name, std::size_t size) {
+    return WriteBytes(name, testing::RecoveryImage((size - 24) / 4));
+  }
   std::string WriteBytes(const std::string& name, const Bytes& bytes) {
     std::string path = dir_.path() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   // A bitstream with its header: FF 00, a comment, FF FF FF BD B3, then configuration data.
@@ -209,7 +215,8 @@ TEST_F(FirmwareJobsTest, ImageJobWritesTheFlashAndReportsItsOutcome) {
   EXPECT_EQ(bus_->ReadFlash(1, 0, 2), (Bytes{'C', 'Y'}));
   auto texts = dynamic_cast<sim::CapturedDebugOutput&>(*platform_->debugOutput).Texts();
   ASSERT_FALSE(texts.empty());
-  EXPECT_TRUE(texts.back().starts_with("EXIT THREAD : DOWNLOAD FIRMWARE TO HID THREAD , FILENAME : " + path + " , TIME : "));
+  EXPECT_TRUE(
+      texts.back().starts_with("EXIT THREAD : DOWNLOAD FIRMWARE TO HID THREAD , FILENAME : " + path + " , TIME : "));
   EXPECT_TRUE(texts.back().ends_with(" \n"));
 }
 
@@ -461,29 +468,45 @@ TEST_F(FirmwareJobsTest, EveryRefusalLeavesItsOwnReason) {
     QZUVC_RS code;
     std::string reason;
   } cases[] = {
-      {[&] { return QZUVC_READ_I2C_DATA(handle_, 0x55, 0x02, 4, nullptr); }, QZUVC_RS_FAILED, "QZUVC_READ_I2C_DATA: pBuffer is null"},
-      {[&] { return QZUVC_WRITE_I2C_DATA(handle_, nullptr, 1, 0x55, 0x20); }, QZUVC_RS_FAILED, "QZUVC_WRITE_I2C_DATA: pData is null"},
-      {[&] { return QZUVC_READ_EDID_DATA(handle_, nullptr, 0); }, QZUVC_RS_FAILED, "QZUVC_READ_EDID_DATA: pEdid is null"},
-      {[&] { return QZUVC_UPDATE_EDID_DATA(handle_, nullptr, 0); }, QZUVC_RS_FAILED, "QZUVC_UPDATE_EDID_DATA: pEdid is null"},
+      {[&] { return QZUVC_READ_I2C_DATA(handle_, 0x55, 0x02, 4, nullptr); }, QZUVC_RS_FAILED,
+       "QZUVC_READ_I2C_DATA: pBuffer is null"},
+      {[&] { return QZUVC_WRITE_I2C_DATA(handle_, nullptr, 1, 0x55, 0x20); }, QZUVC_RS_FAILED,
+       "QZUVC_WRITE_I2C_DATA: pData is null"},
+      {[&] { return QZUVC_READ_EDID_DATA(handle_, nullptr, 0); }, QZUVC_RS_FAILED,
+       "QZUVC_READ_EDID_DATA: pEdid is null"},
+      {[&] { return QZUVC_UPDATE_EDID_DATA(handle_, nullptr, 0); }, QZUVC_RS_FAILED,
+       "QZUVC_UPDATE_EDID_DATA: pEdid is null"},
       {[&] { return QZUVC_GET_OSD(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_OSD: the value pointer is null"},
-      {[&] { return QZUVC_GET_VIDEO_HUE(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_VIDEO_HUE: the value pointer is null"},
-      {[&] { return QZUVC_GET_EDID_MODE(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_EDID_MODE: the value pointer is null"},
-      {[&] { return QZUVC_SET_SERIAL_NUMBER(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_SET_SERIAL_NUMBER: the text is null"},
-      {[&] { return QZUVC_GET_FIRMWARE_JOB_RESULT(handle_, nullptr); }, QZUVC_RS_FAILED, "QZUVC_GET_FIRMWARE_JOB_RESULT: pnResult is null"},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, nullptr, &progress); }, QZUVC_RS_FAILED, "QZUVC_DOWNLOAD_OUR_FIRMWARE: pszFileName is null"},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, notes.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, notes + ": neither a .img device image nor a .bit bitstream"},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, missing.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, "no such file: " + missing},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, headless.c_str(), &progress); }, QZUVC_RS_INVALID_FILE, "not an FPGA bitstream: it does not start with FF 00: " + headless},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, empty.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH, "the file is empty: " + empty},
-      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, huge.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH, huge + ": " + tooLarge},
+      {[&] { return QZUVC_GET_VIDEO_HUE(handle_, nullptr); }, QZUVC_RS_FAILED,
+       "QZUVC_GET_VIDEO_HUE: the value pointer is null"},
+      {[&] { return QZUVC_GET_EDID_MODE(handle_, nullptr); }, QZUVC_RS_FAILED,
+       "QZUVC_GET_EDID_MODE: the value pointer is null"},
+      {[&] { return QZUVC_SET_SERIAL_NUMBER(handle_, nullptr); }, QZUVC_RS_FAILED,
+       "QZUVC_SET_SERIAL_NUMBER: the text is null"},
+      {[&] { return QZUVC_GET_FIRMWARE_JOB_RESULT(handle_, nullptr); }, QZUVC_RS_FAILED,
+       "QZUVC_GET_FIRMWARE_JOB_RESULT: pnResult is null"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, nullptr, &progress); }, QZUVC_RS_FAILED,
+       "QZUVC_DOWNLOAD_OUR_FIRMWARE: pszFileName is null"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, notes.c_str(), &progress); }, QZUVC_RS_INVALID_FILE,
+       notes + ": neither a .img device image nor a .bit bitstream"},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, missing.c_str(), &progress); }, QZUVC_RS_INVALID_FILE,
+       "no such file: " + missing},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, headless.c_str(), &progress); }, QZUVC_RS_INVALID_FILE,
+       "not an FPGA bitstream: it does not start with FF 00: " + headless},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, empty.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH,
+       "the file is empty: " + empty},
+      {[&] { return QZUVC_DOWNLOAD_OUR_FIRMWARE(handle_, huge.c_str(), &progress); }, QZUVC_RS_INCORRECT_IMAGE_LENGTH,
+       huge + ": " + tooLarge},
       {[&] {
          update.SetPath(UpdateFile::DisplayPortImage, "");
          return QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(handle_);
-       }, QZUVC_RS_INVALID_FILE, "no DisplayPort firmware path is set"},
+       },
+       QZUVC_RS_INVALID_FILE, "no DisplayPort firmware path is set"},
       {[&] {
          update.SetPath(UpdateFile::DisplayPortImage, notes);
          return QZUVC_DOWNLOAD_DISPLAYPORT_FIRMWARE(handle_);
-       }, QZUVC_RS_INVALID_FILE, notes + ": not a .bin file"},
+       },
+       QZUVC_RS_INVALID_FILE, notes + ": not a .bin file"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(QZUVC_SET_VIDEO_BRIGHTNESS(handle_, 300), QZUVC_RS_FAILED);  // an unrelated reason first

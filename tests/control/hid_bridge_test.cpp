@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The HID I2C bridge against a simulated card: what the card received and what the host returned.
 #include <gtest/gtest.h>
 
@@ -47,8 +48,8 @@ TEST_F(HidBridgeTest, WritesCarryTheWholeDataAreaZeroFilled) {
 
   std::vector<std::uint8_t> expectedFull{0x0b, 0x55, 0x05, 33};
   expectedFull.insert(expectedFull.end(), full.begin(), full.end());
-  EXPECT_EQ(WireSinceMark(), (std::vector<std::string>{"OUT " + Padded({0x0b, 0x55, 0x02, 0x00}),
-                                                       "OUT " + HexBytes(expectedFull)}));
+  EXPECT_EQ(WireSinceMark(),
+            (std::vector<std::string>{"OUT " + Padded({0x0b, 0x55, 0x02, 0x00}), "OUT " + HexBytes(expectedFull)}));
 }
 
 TEST_F(HidBridgeTest, CountsThatCannotTravelAreRefusedBeforeTheWire) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The two rules around the 4K family name different sets of cards: the 4K family (extended signal
 // status, EDID memories) is vendor VID_F with PID_F01 … PID_F03 only, while the connector numbering of
 // the video inputs takes every VID_F card and every card with one of those product ids. Each card
@@ -30,9 +31,9 @@ class ModelRulesTest : public testing::OpenCardTest {
 TEST_F(ModelRulesTest, FamilyAndConnectorNumberingAreSeparateRules) {
   struct Case {
     UsbIds model;
-    const char* hdmiCode;      // what SetVideoInput(2) writes to register 0x09
-    const char* signalPoll;    // the signal read: the extended block or the status block
-    const char* displayPort;   // the EDID memory of port type 3
+    const char* hdmiCode;     // what SetVideoInput(2) writes to register 0x09
+    const char* signalPoll;   // the signal read: the extended block or the status block
+    const char* displayPort;  // the EDID memory of port type 3
   } cases[] = {
       {{VID_F, PID_F03}, "10", "OUT 09 55 09 20", "OUT 09 51 00 08"},  // in both
       {{VID_F, PID_B01}, "10", "OUT 09 55 00 07", "OUT 09 50 00 08"},  // VID_F, not of the family

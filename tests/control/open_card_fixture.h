@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A simulated bus with one card of a model, opened through MyUVCControl; the wire mark is set after
 // the open, so WireSinceMark shows only what the test itself sent.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* The flat API from plain C when TORVEL_SIM names a directory that cannot be a simulated bus (the
  * test sets one whose name is too long): nothing is found, nothing crashes, and the trace that
  * TORVEL_TRACE names says why. */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* The flat API from plain C, as a third-party program uses it: enumerate, open, a few calls, close.
  * Runs against the simulated bus that TORVEL_SIM names (two cards, made by the test setup). */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flat API's own rules: handles, enumeration passes, argument checks and result codes, checked on
 // what the simulated card received.
 #include "control/capi/qzuvc.h"
@@ -194,10 +195,8 @@ TEST_F(QzuvcTest, ValuesOutsideTheirSetNeverReachTheCard) {
     std::uint32_t last;  // the highest value of the set; 0 is the lowest of each
     std::uint8_t reg;
   } cases[] = {
-      {"audio input", QZUVC_SET_AUDIO_INPUT, 4, 0x08},
-      {"deinterlace", QZUVC_SET_VIDEO_DEINTERLACE_MODE, 3, 0x0A},
-      {"colour range", QZUVC_SET_COLOR_RANGE, 2, 0x0B},
-      {"EDID mode", QZUVC_SET_EDID_MODE, 2, 0x12},
+      {"audio input", QZUVC_SET_AUDIO_INPUT, 4, 0x08},     {"deinterlace", QZUVC_SET_VIDEO_DEINTERLACE_MODE, 3, 0x0A},
+      {"colour range", QZUVC_SET_COLOR_RANGE, 2, 0x0B},    {"EDID mode", QZUVC_SET_EDID_MODE, 2, 0x12},
       {"transfer mode", QZUVC_SET_TRANSFER_MODE, 1, 0x00},  // last: it resets the card
   };
   for (const Case& c : cases) {
@@ -326,9 +325,10 @@ TEST_F(QzuvcTest, AnExceptionBelowTheFlatApiBecomesAFailureAndATraceLine) {
   QZUVC_CLOSE_DEVICE(handle);
   EXPECT_EQ(QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING(opened), QZUVC_RS_FAILED);  // re-opens its HID interface
 
-  for (const char* line : {"QZUVC_ENUM_AVAILABLE_DEVICE_INFO : failed: device list unreadable",
-                           "QZUVC_ENUM_ALL_UVC : failed: device list unreadable", "QZUVC_OPEN_DEVICE : failed: std::bad_alloc",
-                           "QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING : failed: std::bad_alloc"}) {
+  for (const char* line :
+       {"QZUVC_ENUM_AVAILABLE_DEVICE_INFO : failed: device list unreadable",
+        "QZUVC_ENUM_ALL_UVC : failed: device list unreadable", "QZUVC_OPEN_DEVICE : failed: std::bad_alloc",
+        "QZUVC_ENABLE_HDR_TO_SDR_TONE_MAPPING : failed: std::bad_alloc"}) {
     EXPECT_TRUE(trace.Contains(line)) << line;
   }
   QZUVC_CLOSE_DEVICE(opened);

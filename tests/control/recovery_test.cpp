@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Recovery of a bricked simulated card through its FX3 boot loader or flash programmer: what the card
 // received, in order, and what its flash holds at the end. Runs in virtual time.
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ class RewriteFileClock : public sim::VirtualClock {
     sim::VirtualClock::Sleep(duration);
     if (rewritten_ || duration != length_) return;
     rewritten_ = true;
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
   }
 
  private:
@@ -89,7 +91,8 @@ class RecoveryTest : public testing::SimFixture {
   }
   void UseImage(const Bytes& bytes) {
     std::string path = directory() + "/good.img";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     QZUVC_SET_RECOVERY_IMAGE_PATH(path.c_str());
   }
   QZUVC_RS Recover() { return QZUVC_RECOVER_GOOD_FIRMWARE(ids::VID_F, ids::PID_F01); }
@@ -165,11 +168,13 @@ TEST_F(RecoveryTest, AnotherHotplugReaderLeavesTheReplugToTheRecovery) {
     std::unique_ptr<UsbHotplugSubscription> hotplug;
     std::size_t seen = 0;
   } window{&bus(), platform().hotplug->Subscribe()};
-  QZUVC_SET_REPLUG_PROMPT([](void* context) {
-    auto& reader = *static_cast<Window*>(context);
-    reader.bus->Replug(1);
-    reader.seen = reader.hotplug->ReadEvents().size();
-  }, &window);
+  QZUVC_SET_REPLUG_PROMPT(
+      [](void* context) {
+        auto& reader = *static_cast<Window*>(context);
+        reader.bus->Replug(1);
+        reader.seen = reader.hotplug->ReadEvents().size();
+      },
+      &window);
   EXPECT_EQ(Recover(), QZUVC_RS_SUCCESS);
   EXPECT_EQ(window.seen, 2u);  // the removal and the arrival
   EXPECT_EQ(bus().ReadFlash(1, 0, image_.size()), image_);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The settings catalogue against a simulated card: values outside a setting never reach the card, and
 // a read the card cannot answer with one of the setting's values fails with its reason.
 #include "control/settings_catalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/cards/supported_ids.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,12 @@ TEST(SupportedIds, FamilyRuleLooksAtTheMiddleHexDigits) {
 
 TEST(SupportedIds, VendorAndProductTablesAreMatchedIndependently) {
   using namespace ids;
-  EXPECT_TRUE(IsSupportedDevice(VID_A, PID_A19));   // family form, not in the product table
-  EXPECT_TRUE(IsSupportedDevice(VID_D, PID_F01));   // a listed product with any listed vendor
+  EXPECT_TRUE(IsSupportedDevice(VID_A, PID_A19));  // family form, not in the product table
+  EXPECT_TRUE(IsSupportedDevice(VID_D, PID_F01));  // a listed product with any listed vendor
   EXPECT_TRUE(IsSupportedDevice(kCypressVendorId, kFx3BootLoaderProductId));
   EXPECT_FALSE(IsSupportedDevice(0x1234, PID_A19));  // family form but an unknown vendor
   EXPECT_FALSE(IsSupportedDevice(VID_A, 0x1234));
-  EXPECT_FALSE(IsSupportedDevice(0, PID_A19));       // the padding of the vendor table is no vendor
+  EXPECT_FALSE(IsSupportedDevice(0, PID_A19));  // the padding of the vendor table is no vendor
 }
 
 // The product configuration must satisfy every rule of the code.

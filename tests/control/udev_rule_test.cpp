@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The udev rule that gives the seat's user the cards: its lines are the supported-ids table, and udev
 // itself (udevadm test in a umockdev test bed, the rule alone in a private mount namespace) grants a
 // card, not another product of a card vendor, and not a device behind a hub with a card's ids.
@@ -93,11 +94,10 @@ class UdevRuleOnDevicesTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     // A card; another product of its vendor; a keyboard behind a hub that carries a card's ids.
-    std::ofstream(root_ / "bus.umockdev")
-        << UsbDevice("/devices/usb1/1-2", "2e7a", "0101", 1, "hidraw1")
-        << UsbDevice("/devices/usb1/1-3", "2e7a", "0999", 2, "hidraw2")
-        << UsbDevice("/devices/usb1/1-4", "2e7a", "0c01", 3, "")
-        << UsbDevice("/devices/usb1/1-4/1-4.1", "046d", "c31c", 4, "hidraw4");
+    std::ofstream(root_ / "bus.umockdev") << UsbDevice("/devices/usb1/1-2", "2e7a", "0101", 1, "hidraw1")
+                                          << UsbDevice("/devices/usb1/1-3", "2e7a", "0999", 2, "hidraw2")
+                                          << UsbDevice("/devices/usb1/1-4", "2e7a", "0c01", 3, "")
+                                          << UsbDevice("/devices/usb1/1-4/1-4.1", "046d", "c31c", 4, "hidraw4");
   }
   void TearDown() override {
     std::error_code ignored;

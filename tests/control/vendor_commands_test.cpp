@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The vendor command set against a simulated card: what each command put on the wire and what the
 // card holds afterwards.
 #include <gtest/gtest.h>
@@ -6,8 +7,8 @@
 #include <numeric>
 
 #include "base/hex.h"
-#include "control/my_uvc_control.h"
 #include "control/bridge/tone_map.h"
+#include "control/my_uvc_control.h"
 #include "tests/control/open_card_fixture.h"
 
 namespace torvel {
@@ -160,9 +161,9 @@ TEST_F(VendorCommandsTest, SerialNumberAndFilterNamesAreCheckedBeforeTheWire) {
       {&MyUVCControl::SetSerialNumber, 0x05, "AB12-d34", false},
       {&MyUVCControl::SetVideoCaptureFilterName, 0x02, std::string(30, 'v'), true},
       {&MyUVCControl::SetVideoCaptureFilterName, 0x02, std::string(31, 'v'), false},
-      {&MyUVCControl::SetAudioCaptureFilterName, 0x03, "", true},  // the same report as a clear
+      {&MyUVCControl::SetAudioCaptureFilterName, 0x03, "", true},                    // the same report as a clear
       {&MyUVCControl::SetVideoCaptureFilterName, 0x02, Repeat("\u20ac", 10), true},  // 30 bytes
-      {&MyUVCControl::SetAudioCaptureFilterName, 0x03, "Studio\xff", false},        // not UTF-8
+      {&MyUVCControl::SetAudioCaptureFilterName, 0x03, "Studio\xff", false},         // not UTF-8
   };
   for (const Case& c : cases) {
     MarkWire();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The check's verdict on broken copies of a public HDMI EDID: each broken rule is named, and an
 // intact EDID has none.
 #include "firmware/edid_check.h"
@@ -38,7 +39,8 @@ TEST(EdidCheck, BrokenCopiesNameTheRuleTheyBreak) {
       {"extension of zeros", [](Bytes& e) { std::fill(e.begin() + 128, e.end(), 0); }, false,
        "block 1: every byte is zero, no extension block"},
       {"timings offset past the block", [](Bytes& e) { e[128 + 2] = 0x90; }, true, "points past the block"},
-      {"data block past the collection", [](Bytes& e) { e[128 + 0x54] = 0xE9; }, true, "runs past the end of the collection"},
+      {"data block past the collection", [](Bytes& e) { e[128 + 0x54] = 0xE9; }, true,
+       "runs past the end of the collection"},
       {"reserved VIC", [](Bytes& e) { e[128 + 5] = 0x80; }, true, "video block at 0x04: VIC 128 is reserved"},
       // The 1080p EDID has one VIC; its video capability block (E2 00 4A) becomes a map marking a second.
       {"4:2:0 map past the last VIC",
@@ -48,11 +50,24 @@ TEST(EdidCheck, BrokenCopiesNameTheRuleTheyBreak) {
          e[128 + 0x0C] = 0x02;
        },
        true, "YCbCr 4:2:0 capability map block at 0x0A: 1 bits set past the last VIC"},
-      {"audio not in whole formats", [](Bytes& e) { e = EdidSample("hdmi-lg-sdqhd"); e[128 + 4] = 0x24; }, true,
-       "audio block at 0x04: 4 bytes is not a whole number of 3-byte formats"},
-      {"timing with no picture", [](Bytes& e) { e[54 + 2] = 0; e[54 + 4] &= 0x0F; }, true, "block 0, DTD 1: no active picture"},
-      {"sync past the blanking", [](Bytes& e) { e[54 + 8] = 0xFF; e[54 + 11] |= 0xC0; }, true,
-       "block 0, DTD 1: the horizontal sync runs past the blanking"},
+      {"audio not in whole formats",
+       [](Bytes& e) {
+         e = EdidSample("hdmi-lg-sdqhd");
+         e[128 + 4] = 0x24;
+       },
+       true, "audio block at 0x04: 4 bytes is not a whole number of 3-byte formats"},
+      {"timing with no picture",
+       [](Bytes& e) {
+         e[54 + 2] = 0;
+         e[54 + 4] &= 0x0F;
+       },
+       true, "block 0, DTD 1: no active picture"},
+      {"sync past the blanking",
+       [](Bytes& e) {
+         e[54 + 8] = 0xFF;
+         e[54 + 11] |= 0xC0;
+       },
+       true, "block 0, DTD 1: the horizontal sync runs past the blanking"},
       {"EDID version 2", [](Bytes& e) { e[18] = 2; }, true, "EDID version 2.3 is not 1.x"},
   };
   const Bytes good = EdidSample("hdmi-tv-samsung-4k");
@@ -75,7 +90,8 @@ TEST(EdidCheck, TrailingBytesAreARemarkNotAProblem) {
   bytes.resize(256, 0xFF);
   const Edid edid = *Edid::Parse(bytes);
   EXPECT_EQ(EdidProblems(edid), std::vector<std::string>{});
-  EXPECT_EQ(edid.remarks, (std::vector<std::string>{"128 bytes after the last announced block are not part of the EDID"}));
+  EXPECT_EQ(edid.remarks,
+            (std::vector<std::string>{"128 bytes after the last announced block are not part of the EDID"}));
 }
 
 // A file must hold every block the card will carry: the base block and the one extension a 256-byte
@@ -101,7 +117,8 @@ TEST(EdidCheck, AFileShortOfAnAnnouncedBlockHasAGap) {
       {"three announced, one short", Bytes(threeExtensions.begin(), threeExtensions.begin() + 255),
        "the base block announces 3 extension blocks but the file ends after 255 bytes: the card would hold 1 "
        "zero byte in their place"},
-      {"base block cut short", Bytes(hdmi.begin(), hdmi.begin() + 100), "the file holds 100 bytes, fewer than the 128 of a base block"},
+      {"base block cut short", Bytes(hdmi.begin(), hdmi.begin() + 100),
+       "the file holds 100 bytes, fewer than the 128 of a base block"},
   };
   for (const Case& c : cases) EXPECT_EQ(EdidFileGap(c.file), c.gap) << c.name;
 }

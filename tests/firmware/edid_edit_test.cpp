@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Round trips of every EDID edit on the public EDIDs: edit, decode again, and find the changed fact
 // and nothing else changed; the result always has valid checksums and passes the check.
 #include "firmware/edid_edit.h"
@@ -92,10 +93,14 @@ TEST(EdidEdit, TextAddressAndClockChangeOneFieldEach) {
   const Case cases[] = {
       {"monitor name", "hdmi-tv-samsung-4k", name, {"/monitor_name", "/descriptors/3/text"}},
       {"serial text", "hdmi-lg-sdqhd", serial, {"/monitor_serial", "/descriptors/3/text"}},
-      {"serial text into a dummy", "dvi-1080p", serialIntoDummy,
+      {"serial text into a dummy",
+       "dvi-1080p",
+       serialIntoDummy,
        {"/monitor_serial", "/descriptors/3/type", "/descriptors/3/text"}},
       {"physical address", "hdmi-tv-samsung-4k", address, {"/blocks/1/data_blocks/5/physical_address"}},
-      {"TMDS down to 165", "hdmi-lg-sdqhd", tmdsDown,
+      {"TMDS down to 165",
+       "hdmi-lg-sdqhd",
+       tmdsDown,
        {"/blocks/1/data_blocks/3/max_tmds_clock_mhz", "/blocks/1/data_blocks/4/max_tmds_character_rate_mhz"}},
       {"TMDS up to 600", "hdmi-tv-samsung-4k", tmdsUp, {"/blocks/1/data_blocks/5/max_tmds_clock_mhz"}},
   };
@@ -112,7 +117,8 @@ TEST(EdidEdit, TextAddressAndClockChangeOneFieldEach) {
   const json lg = Decoded(Edited("hdmi-lg-sdqhd", tmdsDown)).at("blocks")[1].at("data_blocks");
   EXPECT_EQ(lg[3].at("max_tmds_clock_mhz"), 165);
   EXPECT_EQ(lg[4].at("max_tmds_character_rate_mhz"), 0);
-  EXPECT_EQ(Decoded(Edited("hdmi-tv-samsung-4k", tmdsUp)).at("blocks")[1].at("data_blocks")[5].at("max_tmds_clock_mhz"), 340);
+  EXPECT_EQ(Decoded(Edited("hdmi-tv-samsung-4k", tmdsUp)).at("blocks")[1].at("data_blocks")[5].at("max_tmds_clock_mhz"),
+            340);
 }
 
 // A second name descriptor would add its piece to the new name: it becomes a dummy.
@@ -139,8 +145,8 @@ TEST(EdidEdit, DroppedVicsLeaveTheMapsConsistent) {
   const json before = Decoded(EdidSample("hdmi-tv-samsung-4k"));
   json after = Decoded(Edited("hdmi-tv-samsung-4k", drop97));
   std::map<std::string, json> blocks = BlocksByType(after);
-  EXPECT_EQ(Vics(blocks.at("video")), (std::vector<int>{16, 31, 4, 19, 5, 20, 32, 33, 34, 93, 94, 95, 96, 101, 102, 98,
-                                                         99, 100, 7, 22, 3, 18}));
+  EXPECT_EQ(Vics(blocks.at("video")),
+            (std::vector<int>{16, 31, 4, 19, 5, 20, 32, 33, 34, 93, 94, 95, 96, 101, 102, 98, 99, 100, 7, 22, 3, 18}));
   EXPECT_EQ(Vics(blocks.at("ycbcr420_capability_map")), (std::vector<int>{96, 101, 102}));
   // VIC 97 was first: the 3D fields that name VICs by place go, the HDMI VICs stay.
   EXPECT_EQ(blocks.at("hdmi").at("structures_3d"), json::array());
@@ -206,17 +212,21 @@ TEST(EdidEdit, StereoPcmLeavesOneTwoChannelFormat) {
   const json before = Decoded(EdidSample("hdmi-tv-samsung-4k"));
   const json after = Decoded(Edited("hdmi-tv-samsung-4k", stereo));
   const std::map<std::string, json> blocks = BlocksByType(after);
-  EXPECT_EQ(blocks.at("audio").at("formats"),
-            json::array({{{"format", "LPCM"}, {"code", 1}, {"channels", 2}, {"rates_khz", {32.0, 44.1, 48.0}},
-                          {"sample_sizes_bits", {16, 20, 24}}}}));
+  EXPECT_EQ(blocks.at("audio").at("formats"), json::array({{{"format", "LPCM"},
+                                                            {"code", 1},
+                                                            {"channels", 2},
+                                                            {"rates_khz", {32.0, 44.1, 48.0}},
+                                                            {"sample_sizes_bits", {16, 20, 24}}}}));
   EXPECT_EQ(blocks.at("speaker_allocation").at("speakers"), json::array({"FL/FR"}));
   ExpectOtherBlocksKept(before, after, {"audio"});
 
   // Six-channel LPCM up to 192 kHz keeps its rates and sizes with two channels; 5.1 speakers become FL/FR.
   const std::map<std::string, json> sony = BlocksByType(Decoded(Edited("hdmi-tv-sony-4k", stereo)));
-  EXPECT_EQ(sony.at("audio").at("formats"),
-            json::array({{{"format", "LPCM"}, {"code", 1}, {"channels", 2},
-                          {"rates_khz", {32.0, 44.1, 48.0, 88.2, 96.0, 176.4, 192.0}}, {"sample_sizes_bits", {16, 20, 24}}}}));
+  EXPECT_EQ(sony.at("audio").at("formats"), json::array({{{"format", "LPCM"},
+                                                          {"code", 1},
+                                                          {"channels", 2},
+                                                          {"rates_khz", {32.0, 44.1, 48.0, 88.2, 96.0, 176.4, 192.0}},
+                                                          {"sample_sizes_bits", {16, 20, 24}}}}));
   EXPECT_EQ(sony.at("speaker_allocation").at("speakers"), json::array({"FL/FR"}));
 }
 
@@ -250,30 +260,53 @@ TEST(EdidEdit, RefusesWhatCannotBeDoneWithTheReason) {
   Bytes cut = EdidSample("hdmi-tv-samsung-4k");
   cut.resize(128);
   const Case cases[] = {
-      {"long name", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.monitorName = "FOURTEEN CHARS"; }, "at most 13 characters"},
+      {"long name", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.monitorName = "FOURTEEN CHARS"; },
+       "at most 13 characters"},
       {"control character", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.serialText = "A\nB"; }, "printable ASCII"},
       {"no slot for a serial", EdidSample("hdmi-tv-samsung-4k"), [](EdidEdit& e) { e.serialText = "1"; },
        "no serial text or dummy descriptor"},
       {"address without HDMI", EdidSample("dvi-1080p"),
-       [](EdidEdit& e) { e.physicalAddress = std::array<std::uint8_t, 4>{1, 0, 0, 0}; }, "no HDMI vendor block"},
+       [](EdidEdit& e) {
+         e.physicalAddress = std::array<std::uint8_t, 4>{1, 0, 0, 0};
+       },
+       "no HDMI vendor block"},
       {"address part above 15", EdidSample("hdmi-lg-sdqhd"),
-       [](EdidEdit& e) { e.physicalAddress = std::array<std::uint8_t, 4>{16, 0, 0, 0}; }, "0 to 15"},
+       [](EdidEdit& e) {
+         e.physicalAddress = std::array<std::uint8_t, 4>{16, 0, 0, 0};
+       },
+       "0 to 15"},
       {"TMDS out of range", EdidSample("hdmi-lg-sdqhd"), [](EdidEdit& e) { e.maxTmdsMhz = 2000; }, "5 to 1275 MHz"},
       {"preferred not there", EdidSample("hdmi-lg-sdqhd"),
-       [](EdidEdit& e) { e.preferredTiming = EdidModeSpec{1280, 720, 60}; }, "no detailed timing of 1280x720@60"},
-      {"limit below every timing", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.limit = EdidModeSpec{1280, 720, 0}; },
+       [](EdidEdit& e) {
+         e.preferredTiming = EdidModeSpec{1280, 720, 60};
+       },
+       "no detailed timing of 1280x720@60"},
+      {"limit below every timing", EdidSample("dvi-1080p"),
+       [](EdidEdit& e) {
+         e.limit = EdidModeSpec{1280, 720, 0};
+       },
        "no detailed timing within 1280x720@0"},
       {"broken input", cut, [](EdidEdit& e) { e.monitorName = "X"; }, "does not hold together"},
       // A zero side would read as no limit at all, and NaN passes every comparison.
-      {"limit of 0x0", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.limit = EdidModeSpec{0, 0, 0}; },
+      {"limit of 0x0", EdidSample("dvi-1080p"),
+       [](EdidEdit& e) {
+         e.limit = EdidModeSpec{0, 0, 0};
+       },
        "a mode needs a width and a height of at least 1, not 0x0"},
-      {"limit of no height", EdidSample("dvi-1080p"), [](EdidEdit& e) { e.limit = EdidModeSpec{1920, 0, 60}; },
+      {"limit of no height", EdidSample("dvi-1080p"),
+       [](EdidEdit& e) {
+         e.limit = EdidModeSpec{1920, 0, 60};
+       },
        "not 1920x0"},
       {"limit at NaN Hz", EdidSample("dvi-1080p"),
-       [](EdidEdit& e) { e.limit = EdidModeSpec{1920, 1080, std::numeric_limits<double>::quiet_NaN()}; },
+       [](EdidEdit& e) {
+         e.limit = EdidModeSpec{1920, 1080, std::numeric_limits<double>::quiet_NaN()};
+       },
        "a refresh rate is a finite number of hertz above 0"},
       {"preferred at infinite Hz", EdidSample("dvi-1080p"),
-       [](EdidEdit& e) { e.preferredTiming = EdidModeSpec{1920, 1080, std::numeric_limits<double>::infinity()}; },
+       [](EdidEdit& e) {
+         e.preferredTiming = EdidModeSpec{1920, 1080, std::numeric_limits<double>::infinity()};
+       },
        "a refresh rate is a finite number of hertz above 0"},
       {"not an EDID", Bytes(128, 0), [](EdidEdit& e) { e.monitorName = "X"; }, "not an EDID"},
   };

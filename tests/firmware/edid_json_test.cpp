@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The JSON form of an HDMI TV's EDID: typed fields a script can use, not text.
 #include "firmware/edid_json.h"
 
@@ -31,7 +32,8 @@ TEST(EdidJson, BaseBlockFieldsAreTyped) {
   EXPECT_EQ(j.at("display").at("width_cm"), 105);
   EXPECT_EQ(j.at("display").at("gamma"), 2.2);
   EXPECT_EQ(j.at("established_timings").size(), 14u);
-  EXPECT_EQ(j.at("standard_timings")[1], (json{{"width", 1280}, {"height", 720}, {"refresh_hz", 60}, {"interlaced", false}, {"aspect", "16:9"}}));
+  EXPECT_EQ(j.at("standard_timings")[1],
+            (json{{"width", 1280}, {"height", 720}, {"refresh_hz", 60}, {"interlaced", false}, {"aspect", "16:9"}}));
   EXPECT_EQ(Types(j.at("descriptors")), (std::vector<std::string>{"timing", "timing", "range_limits", "name"}));
   EXPECT_EQ(j.at("descriptors")[3].at("text"), "SAMSUNG");
   EXPECT_EQ(j.at("monitor_name"), "SAMSUNG");
@@ -56,14 +58,22 @@ TEST(EdidJson, CtaBlocksAreTypedObjects) {
   EXPECT_EQ(cta.at("basic_audio"), true);
   EXPECT_EQ(cta.at("native_timings"), 1);
   const json& blocks = cta.at("data_blocks");
-  EXPECT_EQ(Types(blocks), (std::vector<std::string>{"video", "audio", "speaker_allocation", "video_capability",
-                                                     "colorimetry", "hdmi", "hdmi_forum", "hdr_static_metadata",
-                                                     "ycbcr420_capability_map"}));
-  EXPECT_EQ(blocks[0].at("vics")[0], (json{{"vic", 97}, {"native", false}, {"width", 3840}, {"height", 2160},
-                                          {"interlaced", false}, {"refresh_hz", 60.0}, {"pixel_clock_khz", 594000},
-                                          {"aspect", "16:9"}}));
-  EXPECT_EQ(blocks[1].at("formats")[1], (json{{"format", "AC-3"}, {"code", 2}, {"channels", 6},
-                                             {"rates_khz", {32.0, 44.1, 48.0}}, {"max_bit_rate_kbps", 640}}));
+  EXPECT_EQ(Types(blocks),
+            (std::vector<std::string>{"video", "audio", "speaker_allocation", "video_capability", "colorimetry", "hdmi",
+                                      "hdmi_forum", "hdr_static_metadata", "ycbcr420_capability_map"}));
+  EXPECT_EQ(blocks[0].at("vics")[0], (json{{"vic", 97},
+                                           {"native", false},
+                                           {"width", 3840},
+                                           {"height", 2160},
+                                           {"interlaced", false},
+                                           {"refresh_hz", 60.0},
+                                           {"pixel_clock_khz", 594000},
+                                           {"aspect", "16:9"}}));
+  EXPECT_EQ(blocks[1].at("formats")[1], (json{{"format", "AC-3"},
+                                              {"code", 2},
+                                              {"channels", 6},
+                                              {"rates_khz", {32.0, 44.1, 48.0}},
+                                              {"max_bit_rate_kbps", 640}}));
   EXPECT_EQ(blocks[2].at("speakers"), json::array({"FL/FR"}));
   const json& hdmi = blocks[5];
   EXPECT_EQ(hdmi.at("oui"), "00-0C-03");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The public EDIDs of tests/firmware/data/edid (named in its SOURCES file), read from their hex text.
 #pragma once
 

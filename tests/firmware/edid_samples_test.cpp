@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The public EDIDs of data/edid decoded to the facts a technician reads from them: identity, input,
 // timings and descriptors of the base block; every CTA-861 data block of the HDMI ones.
 #include <gtest/gtest.h>
@@ -63,22 +64,94 @@ TEST(EdidSamples, BaseBlocksDecodeToTheirFacts) {
     std::size_t established, standard, blocks;
   };
   const Case cases[] = {
-      {"analog-aoc-1670w", "AOC", 5744, 3, false, "1366x768p @ 59.79 Hz (85.50 MHz)", "1670W",
-       {K::kTiming, K::kTiming, K::kSerial, K::kName}, 4, 0, 1},
-      {"dvi-1080p", "LNX", 42, 3, true, "1920x1080p @ 60.00 Hz (148.50 MHz)", "Test EDID",
-       {K::kTiming, K::kName, K::kRangeLimits, K::kDummy}, 0, 0, 1},
-      {"hdmi-1080p-deep-colour", "LNX", 42, 3, true, "1920x1080p @ 60.00 Hz (148.50 MHz)", "Test EDID",
-       {K::kTiming, K::kName, K::kRangeLimits, K::kDummy}, 1, 0, 2},
-      {"hdmi-lg-sdqhd", "GSM", 23540, 3, true, "2560x2880p @ 59.97 Hz (534.00 MHz)", "LG SDQHD",
-       {K::kTiming, K::kRangeLimits, K::kName, K::kSerial}, 3, 3, 2},
-      {"hdmi-tv-samsung-4k", "SAM", 3073, 3, true, "3840x2160p @ 60.00 Hz (594.00 MHz)", "SAMSUNG",
-       {K::kTiming, K::kTiming, K::kRangeLimits, K::kName}, 14, 7, 2},
-      {"dp-sdc-panel", "SDC", 16777, 4, true, "2944x1840p @ 60.00 Hz (522.54 MHz)", nullptr,
-       {K::kTiming, K::kTiming, K::kText, K::kText}, 0, 0, 2},
-      {"laptop-panel-two-names", "SNY", 1530, 4, true, "1366x768p @ 59.94 Hz (72.00 MHz)", "Nvidia Default Flat Panel",
-       {K::kTiming, K::kName, K::kName, K::kRangeLimits}, 0, 0, 1},
-      {"hdmi-tv-sony-4k", "SNY", 1030, 3, true, "3840x2160p @ 60.00 Hz (594.00 MHz)", "SONY TV  *30",
-       {K::kTiming, K::kTiming, K::kName, K::kRangeLimits}, 3, 4, 2},
+      {"analog-aoc-1670w",
+       "AOC",
+       5744,
+       3,
+       false,
+       "1366x768p @ 59.79 Hz (85.50 MHz)",
+       "1670W",
+       {K::kTiming, K::kTiming, K::kSerial, K::kName},
+       4,
+       0,
+       1},
+      {"dvi-1080p",
+       "LNX",
+       42,
+       3,
+       true,
+       "1920x1080p @ 60.00 Hz (148.50 MHz)",
+       "Test EDID",
+       {K::kTiming, K::kName, K::kRangeLimits, K::kDummy},
+       0,
+       0,
+       1},
+      {"hdmi-1080p-deep-colour",
+       "LNX",
+       42,
+       3,
+       true,
+       "1920x1080p @ 60.00 Hz (148.50 MHz)",
+       "Test EDID",
+       {K::kTiming, K::kName, K::kRangeLimits, K::kDummy},
+       1,
+       0,
+       2},
+      {"hdmi-lg-sdqhd",
+       "GSM",
+       23540,
+       3,
+       true,
+       "2560x2880p @ 59.97 Hz (534.00 MHz)",
+       "LG SDQHD",
+       {K::kTiming, K::kRangeLimits, K::kName, K::kSerial},
+       3,
+       3,
+       2},
+      {"hdmi-tv-samsung-4k",
+       "SAM",
+       3073,
+       3,
+       true,
+       "3840x2160p @ 60.00 Hz (594.00 MHz)",
+       "SAMSUNG",
+       {K::kTiming, K::kTiming, K::kRangeLimits, K::kName},
+       14,
+       7,
+       2},
+      {"dp-sdc-panel",
+       "SDC",
+       16777,
+       4,
+       true,
+       "2944x1840p @ 60.00 Hz (522.54 MHz)",
+       nullptr,
+       {K::kTiming, K::kTiming, K::kText, K::kText},
+       0,
+       0,
+       2},
+      {"laptop-panel-two-names",
+       "SNY",
+       1530,
+       4,
+       true,
+       "1366x768p @ 59.94 Hz (72.00 MHz)",
+       "Nvidia Default Flat Panel",
+       {K::kTiming, K::kName, K::kName, K::kRangeLimits},
+       0,
+       0,
+       1},
+      {"hdmi-tv-sony-4k",
+       "SNY",
+       1030,
+       3,
+       true,
+       "3840x2160p @ 60.00 Hz (594.00 MHz)",
+       "SONY TV  *30",
+       {K::kTiming, K::kTiming, K::kName, K::kRangeLimits},
+       3,
+       4,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,8 +222,8 @@ TEST(EdidSamples, HdmiTvCtaBlock) {
   EXPECT_TRUE(cta.Underscan() && cta.BasicAudio() && cta.YCbCr444() && cta.YCbCr422());
   EXPECT_EQ(cta.NativeTimings(), 1u);
 
-  EXPECT_EQ(VicNumbers(AllVideoVics(cta)), (std::vector<unsigned>{97, 16, 31, 4, 19, 5, 20, 32, 33, 34, 93, 94, 95, 96,
-                                                                  101, 102, 98, 99, 100, 7, 22, 3, 18}));
+  EXPECT_EQ(VicNumbers(AllVideoVics(cta)), (std::vector<unsigned>{97, 16, 31,  4,   19, 5,  20,  32, 33, 34, 93, 94,
+                                                                  95, 96, 101, 102, 98, 99, 100, 7,  22, 3,  18}));
   const std::vector<CtaAudioFormat> audio = AudioFormats(Find(cta, 1)->payload);
   ASSERT_EQ(audio.size(), 3u);
   EXPECT_EQ(audio[0].Name(), "LPCM");
@@ -254,7 +327,8 @@ TEST(EdidSamples, SonyTvAudioAndHdr) {
             (std::vector<std::string>{"traditional gamma, SDR", "SMPTE ST 2084", "HLG"}));
   EXPECT_EQ(VicNumbers(YCbCr420MapVics(Find(cta, 7, {}, 15)->payload, AllVideoVics(cta))),
             (std::vector<unsigned>{117, 118, 97, 96, 101, 102}));
-  EXPECT_EQ(tv.remarks, (std::vector<std::string>{"256 bytes after the last announced block are not part of the EDID"}));
+  EXPECT_EQ(tv.remarks,
+            (std::vector<std::string>{"256 bytes after the last announced block are not part of the EDID"}));
 
   const Edid panel = Decode("laptop-panel-two-names");
   EXPECT_EQ(panel.display.bitDepth, 6);
@@ -290,7 +364,8 @@ TEST(EdidSamples, TwoNameDescriptorsShowAsOneNameAndAsPieces) {
   EXPECT_EQ(edid.descriptors[1].text, "CAPTURE STUDI");
   EXPECT_EQ(edid.descriptors[3].text, "O 4K");
   const std::string text = DescribeEdid(edid);
-  for (const char* line : {"Product name: 'CAPTURE STUDI'", "Product name: 'O 4K'", "Monitor name: 'CAPTURE STUDIO 4K'"}) {
+  for (const char* line :
+       {"Product name: 'CAPTURE STUDI'", "Product name: 'O 4K'", "Monitor name: 'CAPTURE STUDIO 4K'"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/edid.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +26,27 @@ Bytes MonitorEdid() {
   Put(e, 0, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
   Put(e, 8, {0x52, 0xCC, 0x34, 0x12, 0x04, 0x03, 0x02, 0x01, 12, 31, 1, 3});  // TVL, 0x1234, serial, 2021
   Put(e, 20, {0x80, 0x35, 0x1E, 0x78, 0x0A, 0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54});
-  Put(e, 35, {0x21, 0x08, 0x00, 0xD1, 0xC0, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-              0x01, 0x01, 0x01, 0x01});
-  Put(e, 54, {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58, 0x2C, 0x45, 0x00, 0x0F, 0x28, 0x21, 0x00,
-              0x00, 0x1E});
-  Put(e, 72, {0x00, 0x00, 0x00, 0xFD, 0x00, 0x38, 0x4C, 0x1E, 0x53, 0x11, 0x00, 0x0A, 0x20, 0x20, 0x20, 0x20,
-              0x20, 0x20});
+  Put(e, 35,
+      {0x21, 0x08, 0x00, 0xD1, 0xC0, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+       0x01});
+  Put(e, 54,
+      {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58, 0x2C, 0x45, 0x00, 0x0F, 0x28, 0x21, 0x00, 0x00, 0x1E});
+  Put(e, 72,
+      {0x00, 0x00, 0x00, 0xFD, 0x00, 0x38, 0x4C, 0x1E, 0x53, 0x11, 0x00, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
   Put(e, 90, {0x00, 0x00, 0x00, 0xFC, 0x00, 'T', 'O', 'R', 'V', 'E', 'L', ' ', 'H', 'D', 0x0A, 0x20, 0x20, 0x20});
-  Put(e, 108, {0x00, 0x00, 0x00, 0xFF, 0x00, 'A', '1', 'B', '2', 'C', '3', 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20,
-               0x20});
+  Put(e, 108, {0x00, 0x00, 0x00, 0xFF, 0x00, 'A', '1', 'B', '2', 'C', '3', 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
   e[126] = 1;
 
   Put(e, 128, {0x02, 0x03, 27, 0xF1});
-  Put(e, 128 + 4, {0x44, 0x90, 0x04, 0x1F, 0x13});        // video: VIC 16 (native), 4, 31, 19
-  Put(e, 128 + 9, {0x23, 0x09, 0x07, 0x07});              // audio: LPCM stereo
+  Put(e, 128 + 4, {0x44, 0x90, 0x04, 0x1F, 0x13});         // video: VIC 16 (native), 4, 31, 19
+  Put(e, 128 + 9, {0x23, 0x09, 0x07, 0x07});               // audio: LPCM stereo
   Put(e, 128 + 13, {0x65, 0x03, 0x0C, 0x00, 0x10, 0x00});  // vendor: HDMI, address 1.0.0.0
-  Put(e, 128 + 19, {0x83, 0x01, 0x00, 0x00});             // speaker allocation
-  Put(e, 128 + 23, {0xE3, 0x05, 0x03, 0x00});             // extended: colorimetry
-  Put(e, 128 + 27, {0x01, 0x1D, 0x00, 0xBC, 0x52, 0xD0, 0x1E, 0x20, 0xB8, 0x28, 0x55, 0x40, 0x0F, 0x28, 0x21,
-                    0x00, 0x00, 0x1E});
-  Put(e, 128 + 45, {0x01, 0x1D, 0x80, 0x18, 0x71, 0x1C, 0x16, 0x20, 0x58, 0x2C, 0x25, 0x00, 0x0F, 0x28, 0x21,
-                    0x00, 0x00, 0x9E});
+  Put(e, 128 + 19, {0x83, 0x01, 0x00, 0x00});              // speaker allocation
+  Put(e, 128 + 23, {0xE3, 0x05, 0x03, 0x00});              // extended: colorimetry
+  Put(e, 128 + 27,
+      {0x01, 0x1D, 0x00, 0xBC, 0x52, 0xD0, 0x1E, 0x20, 0xB8, 0x28, 0x55, 0x40, 0x0F, 0x28, 0x21, 0x00, 0x00, 0x1E});
+  Put(e, 128 + 45,
+      {0x01, 0x1D, 0x80, 0x18, 0x71, 0x1C, 0x16, 0x20, 0x58, 0x2C, 0x25, 0x00, 0x0F, 0x28, 0x21, 0x00, 0x00, 0x9E});
   Edid::FixChecksums(e);
   return e;
 }
@@ -136,8 +137,8 @@ TEST(Edid, RangeLimitsApplyThe255Offsets) {
     EdidRangeLimits limits;
   };
   const Case cases[] = {
-      {0x00, {56, 76, 30, 83, 170}},    {0x02, {56, 331, 30, 83, 170}},  {0x03, {311, 331, 30, 83, 170}},
-      {0x08, {56, 76, 30, 338, 170}},   {0x0C, {56, 76, 285, 338, 170}},
+      {0x00, {56, 76, 30, 83, 170}},  {0x02, {56, 331, 30, 83, 170}},  {0x03, {311, 331, 30, 83, 170}},
+      {0x08, {56, 76, 30, 338, 170}}, {0x0C, {56, 76, 285, 338, 170}},
   };
   for (const Case& c : cases) {
     Bytes bytes = MonitorEdid();
@@ -182,11 +183,21 @@ TEST(Edid, ParsesDamagedInputsWithNotes) {
        "block 1: the data block at 0x17 (4 bytes) runs past the end of the collection at 0x1B"},
       {"vendor block without OUI", 256, [](Bytes& e) { e[128 + 13] = 0x62; }, 2,
        "block 1: the vendor data block at 0x0D is too short for an OUI"},
-      {"extended block without tag", 256, [](Bytes& e) { Put(e, 128 + 23, {0xE0, 0xE2}); }, 2,
-       "block 1: the extended data block at 0x17 has no extended tag"},
-      {"no preferred timing", 256, [](Bytes& e) { Put(e, 54, {0x00, 0x00}); }, 2,
-       "the first descriptor is not a detailed timing"},
-      {"letter code 0", 256, [](Bytes& e) { Put(e, 8, {0x00, 0x00}); }, 2, "letter code outside A..Z"},
+      {"extended block without tag", 256,
+       [](Bytes& e) {
+         Put(e, 128 + 23, {0xE0, 0xE2});
+       },
+       2, "block 1: the extended data block at 0x17 has no extended tag"},
+      {"no preferred timing", 256,
+       [](Bytes& e) {
+         Put(e, 54, {0x00, 0x00});
+       },
+       2, "the first descriptor is not a detailed timing"},
+      {"letter code 0", 256,
+       [](Bytes& e) {
+         Put(e, 8, {0x00, 0x00});
+       },
+       2, "letter code outside A..Z"},
   };
   for (const Case& c : cases) {
     Bytes bytes = MonitorEdid();
@@ -228,7 +239,8 @@ TEST(Edid, CtaTimingsEndBeforeTheChecksum) {
   std::fill(bytes.begin() + 128 + 4, bytes.end(), 0x00);
   Put(bytes, 128, {0x02, 0x01, 20, 0x00});
   for (std::size_t pos = 20; pos < 127; pos += 18) {
-    std::copy_n(timing.begin(), std::min<std::size_t>(18, 127 - pos), bytes.begin() + 128 + static_cast<std::ptrdiff_t>(pos));
+    std::copy_n(timing.begin(), std::min<std::size_t>(18, 127 - pos),
+                bytes.begin() + 128 + static_cast<std::ptrdiff_t>(pos));
   }
   Edid::FixChecksums(bytes);
   const CtaExtension cta = *MustParse(bytes).blocks[1].cta;
@@ -328,9 +340,9 @@ TEST(EdidText, DescribeShowsWhatIsMissingAndTheProblems) {
   bytes[90 + 3] = 0x10;  // the name descriptor becomes a dummy
   bytes[16] = 0xFF;
   const std::string text = DescribeEdid(MustParse(Bytes(bytes.begin(), bytes.begin() + 128)));
-  for (const char* line : {"  Preferred timing: none\n", "  Monitor name: none\n", "    Made: model year 2021\n",
-                           "    Dummy descriptor\n",
-                           "Problem: the base block announces 1 extension block but 0 are present\n"}) {
+  for (const char* line :
+       {"  Preferred timing: none\n", "  Monitor name: none\n", "    Made: model year 2021\n", "    Dummy descriptor\n",
+        "Problem: the base block announces 1 extension block but 0 are present\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
 }
@@ -376,8 +388,7 @@ TEST(EdidText, DiffReportsChecksumsBlocksAndInvalidInput) {
   EXPECT_EQ(DiffEdid(a, stale),
             (std::vector<std::string>{
                 "block 1 checksum: ok -> BAD (stored 0x" + Hex(a[255]) + ", expected 0x" + Hex(a[255] - 1u) + ")",
-                "block 1 data blocks: " + DataBlocksText() + " -> " + DataBlocksText("5"),
-                "offset 0x86: 04 -> 05"}));
+                "block 1 data blocks: " + DataBlocksText() + " -> " + DataBlocksText("5"), "offset 0x86: 04 -> 05"}));
 
   const Bytes base(a.begin(), a.begin() + 128);
   EXPECT_EQ(DiffEdid(a, base),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/file_checks.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@ const Bytes kFF00 = {0xFF, 0x00};
 const Bytes kPreamble = {0xFF, 0xFF, 0xFF, 0xBD, 0xB3};
 
 // A whole FX3 boot image: one section of one word at 0x40000000, entry there, checksum.
-const Bytes kBootImage = {0x43, 0x59, 0x1C, 0xB0, 1, 0, 0, 0, 0x00, 0x00, 0x00, 0x40, 7, 0, 0, 0,
-                          0, 0, 0, 0, 0x00, 0x00, 0x00, 0x40, 7, 0, 0, 0};
+const Bytes kBootImage = {0x43, 0x59, 0x1C, 0xB0, 1, 0, 0,    0,    0x00, 0x00, 0x00, 0x40, 7, 0,
+                          0,    0,    0,    0,    0, 0, 0x00, 0x00, 0x00, 0x40, 7,    0,    0, 0};
 // A bitstream: header, comment strings, preamble, configuration data.
 const Bytes kBitstream = kFF00 + Bytes{'L', 'a', 't', 't', 'i', 'c', 'e', 0} + kPreamble + Bytes(64, 0x5A);
 
@@ -57,10 +58,17 @@ TEST(FileNames, ExtensionIsTheLastFourCharactersInAnyCase) {
     const char* extension;
     bool expected;
   } cases[] = {
-      {"fw.img", ".IMG", true},       {"/a/b/FW.ImG", ".IMG", true}, {".img", ".IMG", true},
-      {"img", ".IMG", false},         {"", ".IMG", false},           {"fw.img.bak", ".IMG", false},
-      {"fw.imgx", ".IMG", false},     {"D:\\FW.BIT.IMG", ".IMG", true}, {"D:\\FW.BIT.IMG", ".BIT", false},
-      {"edid.bin", ".BIN", true},     {"edid.bin ", ".BIN", false},
+      {"fw.img", ".IMG", true},
+      {"/a/b/FW.ImG", ".IMG", true},
+      {".img", ".IMG", true},
+      {"img", ".IMG", false},
+      {"", ".IMG", false},
+      {"fw.img.bak", ".IMG", false},
+      {"fw.imgx", ".IMG", false},
+      {"D:\\FW.BIT.IMG", ".IMG", true},
+      {"D:\\FW.BIT.IMG", ".BIT", false},
+      {"edid.bin", ".BIN", true},
+      {"edid.bin ", ".BIN", false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasExtension(c.path, c.extension), c.expected) << c.path << " " << c.extension;
 }
@@ -70,9 +78,14 @@ TEST(FileNames, BitstreamWhenBitAppearsAnywhereInThePath) {
     const char* path;
     bool expected;
   } cases[] = {
-      {"fpga.bit", true},          {"D:\\FW.BIT.IMG", true}, {"C:\\fw.bitfiles\\dev.img", true},
-      {"/x.Bitfiles/dev.img", true}, {"fw.img", false},        {"fw.bi", false},
-      {"bit.img", false},          {"", false},
+      {"fpga.bit", true},
+      {"D:\\FW.BIT.IMG", true},
+      {"C:\\fw.bitfiles\\dev.img", true},
+      {"/x.Bitfiles/dev.img", true},
+      {"fw.img", false},
+      {"fw.bi", false},
+      {"bit.img", false},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsBitstreamPath(c.path), c.expected) << c.path;
 }
@@ -108,12 +121,9 @@ TEST_F(FileChecksTest, BinFileCheckRefusesOnlyAZeroStart) {
     Bytes content;
     bool expected;
   } cases[] = {
-      {"edid.bin", Padded(edidStart, 256), true},
-      {"EDID.BIN", edidStart, true},
-      {"zero.bin", Padded({0x00, 0x00}, 256, 0xFF), false},
-      {"one.bin", Padded({0x01, 0x00}, 8), true},
-      {"low.bin", Padded({0x00, 0x01}, 8), true},
-      {"short.bin", Padded({0x00, 0xFF}, 7), false},
+      {"edid.bin", Padded(edidStart, 256), true},           {"EDID.BIN", edidStart, true},
+      {"zero.bin", Padded({0x00, 0x00}, 256, 0xFF), false}, {"one.bin", Padded({0x01, 0x00}, 8), true},
+      {"low.bin", Padded({0x00, 0x01}, 8), true},           {"short.bin", Padded({0x00, 0xFF}, 7), false},
       {"edid.txt", Padded(edidStart, 256), false},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckBinFile(Make(c.name, c.content)), c.expected) << c.name;
@@ -122,7 +132,8 @@ TEST_F(FileChecksTest, BinFileCheckRefusesOnlyAZeroStart) {
 TEST_F(FileChecksTest, FilesThatCannotBeOpenedFailTheChecks) {
   std::filesystem::create_directories(PathOf("folder.img"));
   std::filesystem::create_directories(PathOf("folder.bin"));
-  for (const char* name : {"missing.img", "missing.bit", "folder.img"}) EXPECT_FALSE(CheckImageFile(PathOf(name))) << name;
+  for (const char* name : {"missing.img", "missing.bit", "folder.img"})
+    EXPECT_FALSE(CheckImageFile(PathOf(name))) << name;
   for (const char* name : {"missing.bin", "folder.bin"}) EXPECT_FALSE(CheckBinFile(PathOf(name))) << name;
 }
 
@@ -280,9 +291,12 @@ TEST_F(FileChecksTest, StatFileReportsRegularFilesOnly) {
     bool exists;
     std::uint64_t size;
   } cases[] = {
-      {file, true, 1234},           {empty, true, 0},
-      {PathOf("link.img"), true, 1234}, {PathOf("folder.img"), false, 0},
-      {PathOf("missing.img"), false, 0}, {"", false, 0},
+      {file, true, 1234},
+      {empty, true, 0},
+      {PathOf("link.img"), true, 1234},
+      {PathOf("folder.img"), false, 0},
+      {PathOf("missing.img"), false, 0},
+      {"", false, 0},
   };
   for (const Case& c : cases) {
     const FilePresence presence = StatFile(c.path);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/firmware_file.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string Write(const ScratchDirectory& dir, const std::string& name, const Bytes& bytes) {
   const std::string path = dir.path() + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -68,11 +70,13 @@ TEST(FirmwareFile, AFileIsReadNoFurtherThanItsAreaLetsItBe) {
       {huge, FirmwareKind::DeviceImage, FileFault::Length,
        huge + ": file of 1099511627776 bytes does not fit the flash area 0x000000-0x03FFFF", 0x40000 + 1},
       {fifo, FirmwareKind::DeviceImage, FileFault::Unusable, "not a regular file: " + fifo, 0},
-      {Write(dir, "empty.bin", {}), FirmwareKind::DisplayPort, FileFault::Length, "the file is empty: " + dir.path() + "/empty.bin", 0},
+      {Write(dir, "empty.bin", {}), FirmwareKind::DisplayPort, FileFault::Length,
+       "the file is empty: " + dir.path() + "/empty.bin", 0},
       {Write(dir, "dp.img", {1, 2, 3}), FirmwareKind::DisplayPort, FileFault::Unusable,
        "DisplayPort firmware must be a .bin file: " + dir.path() + "/dp.img", 3},
       {Write(dir, "raw.bin", {0, 0, 7}), FirmwareKind::DisplayPort, FileFault::None, "", 3},
-      {dir.path() + "/missing.bit", FirmwareKind::Bitstream, FileFault::Unusable, "no such file: " + dir.path() + "/missing.bit", 0},
+      {dir.path() + "/missing.bit", FirmwareKind::Bitstream, FileFault::Unusable,
+       "no such file: " + dir.path() + "/missing.bit", 0},
   };
   for (const Case& c : cases) {
     FirmwareFile file;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flash transfer against a simulated card: the reports it received, in order, and what its flash
 // holds afterwards. Pauses run on the virtual clock.
 #include "firmware/flash_download.h"
@@ -65,8 +66,8 @@ std::vector<std::string> Matching(const std::vector<std::string>& lines, const s
 
 // The wire line of a page write: page index, length, then the 256 data bytes of the report.
 std::string PageLine(std::uint16_t page, std::uint16_t length, const Bytes& data) {
-  Bytes report{0x04, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page), static_cast<std::uint8_t>(length >> 8),
-               static_cast<std::uint8_t>(length)};
+  Bytes report{0x04, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page),
+               static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
   report.insert(report.end(), data.begin(), data.end());
   report.resize(261, 0);
   return "OUT " + HexBytes(report);
@@ -82,7 +83,8 @@ class FlashDownloadTest : public testing::SimFixture {
 
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
     std::string path = directory() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -131,9 +133,14 @@ TEST_F(FlashDownloadTest, BitstreamCarriesItsSizeRecordBeforeTheData) {
   std::vector<std::string> wire = WireSinceMark();
   EXPECT_EQ(Matching(wire, "OUT 05"), (std::vector<std::string>{"OUT 05 04", "OUT 05 05"}));
   std::uint32_t size = 70000, complement = ~size;
-  Bytes record{static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size >> 16), 0,
-               static_cast<std::uint8_t>(complement), static_cast<std::uint8_t>(complement >> 8),
-               static_cast<std::uint8_t>(complement >> 16), static_cast<std::uint8_t>(complement >> 24)};
+  Bytes record{static_cast<std::uint8_t>(size),
+               static_cast<std::uint8_t>(size >> 8),
+               static_cast<std::uint8_t>(size >> 16),
+               0,
+               static_cast<std::uint8_t>(complement),
+               static_cast<std::uint8_t>(complement >> 8),
+               static_cast<std::uint8_t>(complement >> 16),
+               static_cast<std::uint8_t>(complement >> 24)};
   std::vector<std::string> pages = Matching(wire, "OUT 04");
   EXPECT_EQ(pages.at(0), PageLine(0x0400, 8, record));
   EXPECT_TRUE(pages.at(1).starts_with("OUT 04 04 01 01 00 ff 00"));
@@ -300,10 +307,9 @@ TEST_F(FlashDownloadTest, FilesThatWouldReachIntoAnotherAreaAreRefusedBeforeFlas
     bool bitstream;
     bool fits;
   } cases[] = {
-      {kImageAreaStart, 4 * 65536 - 1, false, true},      // four sectors: 0-3
-      {kImageAreaStart, 4 * 65536, false, false},         // the extra sector would be 4
-      {kBitstreamAreaStart, 12 * 65536 - 257, true, true},
-      {kBitstreamAreaStart, 12 * 65536 - 256, true, false},
+      {kImageAreaStart, 4 * 65536 - 1, false, true},  // four sectors: 0-3
+      {kImageAreaStart, 4 * 65536, false, false},     // the extra sector would be 4
+      {kBitstreamAreaStart, 12 * 65536 - 257, true, true}, {kBitstreamAreaStart, 12 * 65536 - 256, true, false},
       {kDisplayPortAreaStart, 0xF00000 - 1, false, true},  // up to the last sector, 0xFF
       {kDisplayPortAreaStart, 0xF00000, false, false},     // sector index would wrap onto 0
   };

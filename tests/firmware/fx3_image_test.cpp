@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "firmware/fx3_image.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(Fx3Image, WritesTheBootImageLayout) {
   image.entryAddress = 0x40000010;
   image.storedChecksum = 0xDEADBEEF;
   image.trailing = {0xAA};
-  const Bytes expected = {0x43, 0x59, 0x1C, 0xB0,  // "CY", control, type
+  const Bytes expected = {0x43, 0x59, 0x1C, 0xB0,                          // "CY", control, type
                           0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40,  // 2 words at 0x40000000
                           0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // data
                           0x00, 0x00, 0x00, 0x00,                          // end of the list
@@ -209,7 +210,8 @@ TEST(Fx3Image, ControlAndTypeBytesAreNamed) {
   EXPECT_EQ(DescribeControlByte(0x1C), "executable, I2C EEPROM 64 KB at 400 kHz or SPI at 20 MHz");
   EXPECT_EQ(DescribeControlByte(0x0F), "data file (never started), I2C EEPROM 128 KB at 100 kHz or SPI at 10 MHz");
   EXPECT_EQ(DescribeControlByte(0xF2),
-            "executable, I2C EEPROM reserved size 1 at 3.4 MHz (reserved) or SPI at 40 MHz (reserved), reserved bits 7:6 set");
+            "executable, I2C EEPROM reserved size 1 at 3.4 MHz (reserved) or SPI at 40 MHz (reserved), reserved bits "
+            "7:6 set");
   EXPECT_EQ(DescribeImageType(0xB0), "normal image with checksum");
   EXPECT_EQ(DescribeImageType(0xB1), "reserved (secure image)");
   EXPECT_EQ(DescribeImageType(0xB2), "boot loader with new vendor and product id");
@@ -234,15 +236,12 @@ TEST(Fx3Image, SectionsMustLieWhollyInsideOneAreaOfTheRam) {
     std::size_t words;
     bool fits;
   } cases[] = {
-      {0x00000000, 4096, true},   // all of instruction TCM
-      {0x00000004, 4096, false},  // one word past its end
-      {0x10000000, 2048, true},   // all of data TCM
-      {0x10001FFC, 2, false},
-      {0x00004000, 1, false},     // between the areas
-      {0x40000000, 131072, true}, // all of system RAM
-      {0x4007FFFC, 1, true},
-      {0x40080000, 1, false},
-      {0xFFFFFFFC, 2, false},     // the address wraps
+      {0x00000000, 4096, true},                                                    // all of instruction TCM
+      {0x00000004, 4096, false},                                                   // one word past its end
+      {0x10000000, 2048, true},                                                    // all of data TCM
+      {0x10001FFC, 2, false},     {0x00004000, 1, false},                          // between the areas
+      {0x40000000, 131072, true},                                                  // all of system RAM
+      {0x4007FFFC, 1, true},      {0x40080000, 1, false}, {0xFFFFFFFC, 2, false},  // the address wraps
   };
   for (const Case& c : cases) {
     Fx3Image image = testing::FirmwareShapedImage();
@@ -281,9 +280,10 @@ TEST(Fx3Image, RecoveryImageMustFitItsFlashAreaWithTheEraseItNeeds) {
   const FirmwareFile tooLarge = imageOfBytes(262144);  // a whole number of sectors: one more is erased
   const Status status = CheckRecoveryImage(tooLarge, &doesNotFit);
   EXPECT_TRUE(doesNotFit);
-  EXPECT_EQ(status.reason(), tooLarge.path + ": the image of 262144 bytes needs 327680 bytes of flash erased (whole 64 KiB "
-                                        "sectors, one more than it fills), more than the card's image area "
-                                        "0x000000-0x03FFFF holds (262144 bytes)");
+  EXPECT_EQ(status.reason(), tooLarge.path +
+                                 ": the image of 262144 bytes needs 327680 bytes of flash erased (whole 64 KiB "
+                                 "sectors, one more than it fills), more than the card's image area "
+                                 "0x000000-0x03FFFF holds (262144 bytes)");
 
   // Content problems name the file too, and are not taken for a size problem.
   FirmwareFile corrupt{dir.path() + "/corrupt.img", testing::FirmwareShapedImage().Write()};
@@ -300,7 +300,8 @@ TEST(Fx3Image, RecoveryImageRuleReadsTheFileOnceAndNamesThePartThatFails) {
   ScratchDirectory dir;
   auto write = [&](const std::string& name, const Bytes& bytes) {
     std::string path = dir.path() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   };
   auto imageOfWords = [](std::size_t words) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FX3 boot images for tests: one laid out as FX3 firmware builds are (exception vectors in
 // instruction TCM, code and data in system RAM above the boot loader's first 12 KiB, the entry in
 // system RAM), and variants of it that the boot loader or its host tools refuse, each with the
@@ -77,7 +78,8 @@ inline std::vector<Fx3Variant> RefusedFx3Variants(const firmware::Fx3Image& good
     if (good.sections[i].words.size() > good.sections[largest].words.size()) largest = i;
   }
   Fx3Bytes flipped = good.Write();
-  flipped[Fx3SectionDataOffset(good, largest) + std::min<std::size_t>(1000, good.sections[largest].words.size() * 2)] ^= 0x10;
+  flipped[Fx3SectionDataOffset(good, largest) + std::min<std::size_t>(1000, good.sections[largest].words.size() * 2)] ^=
+      0x10;
   variants.push_back({"flipped-bit", flipped, "the checksum does not match: stored"});
 
   firmware::Fx3Image dataFile = good;
@@ -89,8 +91,8 @@ inline std::vector<Fx3Variant> RefusedFx3Variants(const firmware::Fx3Image& good
   newIds[3] = firmware::kFx3NewIdsImage;  // the first section's length word now reads as the ids
   const auto firstLength = static_cast<std::uint32_t>(good.sections.front().words.size());
   variants.push_back({"new-ids", newIds,
-                      "type 0xB2 only gives the boot loader a new vendor and product id (" + HexNumber(firstLength & 0xFFFF, 4) +
-                          ":" + HexNumber(firstLength >> 16, 4) + ")"});
+                      "type 0xB2 only gives the boot loader a new vendor and product id (" +
+                          HexNumber(firstLength & 0xFFFF, 4) + ":" + HexNumber(firstLength >> 16, 4) + ")"});
 
   Fx3Bytes reserved = good.Write();
   reserved[3] = firmware::kFx3SecureImage;
@@ -102,11 +104,13 @@ inline std::vector<Fx3Variant> RefusedFx3Variants(const firmware::Fx3Image& good
 
   firmware::Fx3Image beyondRam = good;
   firmware::Fx3Section& last = beyondRam.sections.back();
-  last.loadAddress = 0x40080000 - 4 * static_cast<std::uint32_t>(last.words.size() - 1);  // one word past system RAM's end
+  last.loadAddress =
+      0x40080000 - 4 * static_cast<std::uint32_t>(last.words.size() - 1);  // one word past system RAM's end
   beyondRam.storedChecksum = beyondRam.ComputedChecksum();
   variants.push_back({"beyond-ram", beyondRam.Write(),
-                      "section " + std::to_string(beyondRam.sections.size()) + " (" + std::to_string(last.words.size() * 4) +
-                          " bytes at " + HexNumber(last.loadAddress, 8) + ") does not fit the FX3's RAM"});
+                      "section " + std::to_string(beyondRam.sections.size()) + " (" +
+                          std::to_string(last.words.size() * 4) + " bytes at " + HexNumber(last.loadAddress, 8) +
+                          ") does not fit the FX3's RAM"});
 
   firmware::Fx3Image entryOutside = good;
   entryOutside.entryAddress = 0x10000000;  // data TCM: loadable, but no place to start a program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A unique empty directory under the system's temporary folder, removed with everything in it at the
 // end of the test. Kept here so that the firmware file tests need nothing but the firmware library.
 #pragma once

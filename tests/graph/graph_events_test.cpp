@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/graph_events.h"
 
 #include <gst/gst.h>

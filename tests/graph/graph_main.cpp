@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The graph tests run GStreamer in whatever environment the build has: a registry of their own in
 // the temporary directory (a clean machine may have no writable cache under $HOME) and no debug
 // output, unless the caller set either.

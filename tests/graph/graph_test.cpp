@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/graph.h"
 
 #include <gst/gst.h>
@@ -45,8 +46,8 @@ class FindFilterTest : public ::testing::Test {
  protected:
   FindFilterTest() {
     fake.devices[MediaCategory::Video] = {
-        {"USB Capture HDMI", "first"},  {"USB Capture HDMI", "second"}, {"My USB Capture", "middle"},
-        {"", "nameless"},               {"USB Capture SDI", "dead"},    {"USB Capture SDI", "sdi"},
+        {"USB Capture HDMI", "first"}, {"USB Capture HDMI", "second"}, {"My USB Capture", "middle"}, {"", "nameless"},
+        {"USB Capture SDI", "dead"},   {"USB Capture SDI", "sdi"},
     };
     fake.devices[MediaCategory::Audio] = {{"USB Capture HDMI, Audio", "audio"}};
     fake.unbindable = {"dead"};
@@ -65,18 +66,18 @@ TEST_F(FindFilterTest, MatchesByModeAndCountsIndexOverMatchingDevicesOnly) {
   const Case cases[] = {
       {"USB Capture", 0, FilterMatch::Prefix, "first"},
       {"USB Capture", 1, FilterMatch::Prefix, "second"},
-      {"USB Capture HDMI", 2, FilterMatch::Prefix, ""},    // only two of that name
-      {"USB Capture", 2, FilterMatch::Prefix, "sdi"},      // "My USB Capture" is no prefix match
-      {"Capture", 0, FilterMatch::Prefix, ""},             // in the middle of every name
-      {"USB Capture", 2, FilterMatch::Contains, "middle"}, // the middle counts here
+      {"USB Capture HDMI", 2, FilterMatch::Prefix, ""},     // only two of that name
+      {"USB Capture", 2, FilterMatch::Prefix, "sdi"},       // "My USB Capture" is no prefix match
+      {"Capture", 0, FilterMatch::Prefix, ""},              // in the middle of every name
+      {"USB Capture", 2, FilterMatch::Contains, "middle"},  // the middle counts here
       {"Capture", 0, FilterMatch::Contains, "first"},
-      {"USB Capture", 0, FilterMatch::Exact, ""},          // only a whole name
+      {"USB Capture", 0, FilterMatch::Exact, ""},  // only a whole name
       {"USB Capture HDMI", 1, FilterMatch::Exact, "second"},
       {"My USB Capture", 0, FilterMatch::Exact, "middle"},
-      {"USB Capture SDI", 0, FilterMatch::Exact, "sdi"},   // the unbindable one does not use up index 0
-      {"USB Capture SDI", 1, FilterMatch::Exact, "sdi"},   // passed over by index before any binding
+      {"USB Capture SDI", 0, FilterMatch::Exact, "sdi"},  // the unbindable one does not use up index 0
+      {"USB Capture SDI", 1, FilterMatch::Exact, "sdi"},  // passed over by index before any binding
       {"USB Capture SDI", 2, FilterMatch::Exact, ""},
-      {"usb capture", 0, FilterMatch::Contains, ""},       // case-sensitive
+      {"usb capture", 0, FilterMatch::Contains, ""},  // case-sensitive
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Found(graph, c.name, c.index, c.mode), c.expected)
@@ -106,7 +107,7 @@ TEST_F(FindFilterTest, ReturnsTheFriendlyNameCutTo127Characters) {
 
 TEST_F(FindFilterTest, OnAUsbDeviceTheFirstOfItsDevicesIsTakenWhateverItsName) {
   fake.devices[MediaCategory::Video] = {{"Card A", "a", "1-1"}, {"", "nameless", "1-2"}, {"Dead", "dead", "1-2"},
-                                        {"Card B", "b", "1-2"},  {"Built-in", "laptop"},  {"Card B too", "b2", "1-2"}};
+                                        {"Card B", "b", "1-2"}, {"Built-in", "laptop"},  {"Card B too", "b2", "1-2"}};
   auto found = [&](std::string_view usbDevice, std::string* name = nullptr) {
     GstElement* filter = nullptr;
     if (!graph.FindFilterOnUsbDevice(MediaCategory::Video, usbDevice, &filter, name)) return std::string();
@@ -121,7 +122,7 @@ TEST_F(FindFilterTest, OnAUsbDeviceTheFirstOfItsDevicesIsTakenWhateverItsName) {
   TraceCapture trace;
   EXPECT_EQ(found("1-3"), "");
   EXPECT_TRUE(trace.Contains("CGraph::FindFilterOnUsbDevice( 9 ) ERROR!! 1-3"));
-  EXPECT_EQ(found(""), "");  // a device not on USB is nobody's
+  EXPECT_EQ(found(""), "");                                       // a device not on USB is nobody's
   EXPECT_EQ(Found(graph, "Card B", 0, FilterMatch::Exact), "b");  // names still work as before
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Shared by the capture-graph tests: the simulated cards' media devices under other names, a
 // counting frame callback and a bounded wait.
 #pragma once
@@ -6,8 +7,8 @@
 #include <chrono>
 #include <map>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include <gst/gst.h>
 

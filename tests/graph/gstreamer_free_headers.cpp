@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Built, not run: code above the graph layer holds graphs without GStreamer's headers. Including the
 // control object, and with it every public graph header, must not bring them in.
-#include "control/my_uvc_control.h"
 #include "control/capi/qzuvc.h"
+#include "control/my_uvc_control.h"
 #include "graph/frame_picture.h"
 #include "graph/sample_meters.h"
 

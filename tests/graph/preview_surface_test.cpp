@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/preview_surface.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <string>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -75,7 +76,7 @@ TEST(PreviewSurfaceTest, ASharedFrameStaysWholeWhileHeld) {
     PresentFrame(*surface, shade);
     used.insert(surface->TakeShared().pixels->data());
   }
-  EXPECT_LE(used.size(), 2u);  // two buffers take turns: no allocation per frame
+  EXPECT_LE(used.size(), 2u);           // two buffers take turns: no allocation per frame
   EXPECT_TRUE(used.count(heldPixels));  // the one let go of among them
 
   SharedPreviewFrame last = surface->TakeShared();
@@ -117,7 +118,8 @@ TEST_F(PreviewSurfaceGraphTest, FramesArriveAtTheSizeTheOwnerSets) {
   surface.SetFrameListener(nullptr);
   std::lock_guard<std::mutex> lock(mutex);
   for (const auto& size : sizes) {
-    EXPECT_TRUE(size == std::make_pair(320, 180) || size == std::make_pair(640, 360)) << size.first << "x" << size.second;
+    EXPECT_TRUE(size == std::make_pair(320, 180) || size == std::make_pair(640, 360))
+        << size.first << "x" << size.second;
   }
 }
 
@@ -157,7 +159,8 @@ TEST_F(PreviewSurfaceGraphTest, AResizedSurfaceIsFollowedWithThePictureLetterBox
     PreviewFrame frame = surface.Latest();
     int middle = c.top + 90;
     // The colour bars across the picture's middle: white first, blue last.
-    EXPECT_TRUE(Near(RgbAt(frame, c.left + 320 / 14, middle), 0xFFFFFF)) << std::hex << RgbAt(frame, c.left + 10, middle);
+    EXPECT_TRUE(Near(RgbAt(frame, c.left + 320 / 14, middle), 0xFFFFFF))
+        << std::hex << RgbAt(frame, c.left + 10, middle);
     EXPECT_TRUE(Near(RgbAt(frame, c.left + 320 * 13 / 14, middle), 0x0000FF));
     if (c.top > 0) {
       for (int y : {0, c.top - 2, c.top + 182, c.height - 1}) EXPECT_EQ(RgbAt(frame, 160, y), 0u) << "row " << y;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "graph/video_format.h"
 
 #include <gst/gst.h>
@@ -59,8 +60,8 @@ TEST(VideoFormatTest, CapsReadAsFourccSizeBitsAndRate) {
 }
 
 TEST(VideoFormatTest, RangesSettleOnYuy2Vga30AndEmptyCapsOfferNothing) {
-  GstCaps* ranges = gst_caps_from_string(
-      "video/x-raw,format={I420,YUY2},width=[1,4096],height=[1,2160],framerate=[0/1,120/1]");
+  GstCaps* ranges =
+      gst_caps_from_string("video/x-raw,format={I420,YUY2},width=[1,4096],height=[1,2160],framerate=[0/1,120/1]");
   VideoFormat format;
   ASSERT_TRUE(FirstVideoFormat(ranges, &format));
   EXPECT_EQ(format.fourcc, GST_MAKE_FOURCC('Y', 'U', 'Y', '2'));

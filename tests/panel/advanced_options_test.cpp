@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Advanced Options dialog on a simulated card: what each button sends and what the technician is
 // told, the engineering dialog's Ctrl+D binding, and the memory file of its three boxes.
 #include <QAbstractButton>
@@ -46,7 +47,8 @@ constexpr UsbIds kModel{ids::VID_F, ids::PID_F01};
 
 // The write request of `text` to controller register `reg`, as the card's wire log shows it.
 std::string WriteRequest(int reg, const std::string& text) {
-  QString line = QStringLiteral("OUT 0b 55 %1 %2").arg(reg, 2, 16, QLatin1Char('0')).arg(text.size(), 2, 16, QLatin1Char('0'));
+  QString line =
+      QStringLiteral("OUT 0b 55 %1 %2").arg(reg, 2, 16, QLatin1Char('0')).arg(text.size(), 2, 16, QLatin1Char('0'));
   for (unsigned char c : text) line += QStringLiteral(" %1").arg(c, 2, 16, QLatin1Char('0'));
   return line.toStdString();
 }
@@ -80,7 +82,8 @@ struct EngineeringCard {
     OpenOptions options;
     options.startCapture = false;
     std::optional<bool> opened;
-    commands->Open(card.bus().wire().Cards().at(0).instanceId, options, nullptr, [&](Answer<OpenedCard> a) { opened = a.ok(); });
+    commands->Open(card.bus().wire().Cards().at(0).instanceId, options, nullptr,
+                   [&](Answer<OpenedCard> a) { opened = a.ok(); });
     if (!QTest::qWaitFor([&] { return opened.has_value(); }) || !*opened) qFatal("the card did not open");
     // The dialog's first read, which leaves the card's HID interface open.
     std::optional<bool> read;
@@ -147,24 +150,35 @@ class AdvancedOptionsTest : public QObject {
     QTest::addColumn<QString>("request");  // "" for nothing sent
 
     const std::string name30(30, 'v');
-    QTest::newRow("video name") << kSetVideoName << "Studio Cam" << "Success to set video filter name !"
+    QTest::newRow("video name") << kSetVideoName << "Studio Cam"
+                                << "Success to set video filter name !"
                                 << QString::fromStdString(WriteRequest(0x02, "Studio Cam"));
     QTest::newRow("30-character name") << kSetAudioName << QString::fromStdString(name30)
                                        << "Success to set audio filter name !"
                                        << QString::fromStdString(WriteRequest(0x03, name30));
-    QTest::newRow("31-character video name") << kSetVideoName << QString(31, QLatin1Char('v'))
-                                             << "Fail to set video filter name !" << "";
-    QTest::newRow("31-character audio name") << kSetAudioName << QString(31, QLatin1Char('a'))
-                                             << "Fail to set audio filter name !" << "";
-    QTest::newRow("serial") << kSetSerial << "TV123456" << "Success to set serial number !"
+    QTest::newRow("31-character video name")
+        << kSetVideoName << QString(31, QLatin1Char('v')) << "Fail to set video filter name !"
+        << "";
+    QTest::newRow("31-character audio name")
+        << kSetAudioName << QString(31, QLatin1Char('a')) << "Fail to set audio filter name !"
+        << "";
+    QTest::newRow("serial") << kSetSerial << "TV123456"
+                            << "Success to set serial number !"
                             << QString::fromStdString(WriteRequest(0x05, "TV123456"));
-    QTest::newRow("7-character serial") << kSetSerial << "TV12345" << "Fail to set serial number !" << "";
-    QTest::newRow("serial with a dash") << kSetSerial << "TV-12345" << "Fail to set serial number !" << "";
-    QTest::newRow("clear video") << kClearVideoName << "" << "Success to clear video filter name !"
+    QTest::newRow("7-character serial") << kSetSerial << "TV12345"
+                                        << "Fail to set serial number !"
+                                        << "";
+    QTest::newRow("serial with a dash") << kSetSerial << "TV-12345"
+                                        << "Fail to set serial number !"
+                                        << "";
+    QTest::newRow("clear video") << kClearVideoName << ""
+                                 << "Success to clear video filter name !"
                                  << "OUT 0b 55 02 00";
-    QTest::newRow("clear audio") << kClearAudioName << "" << "Success to clear audio filter name !"
+    QTest::newRow("clear audio") << kClearAudioName << ""
+                                 << "Success to clear audio filter name !"
                                  << "OUT 0b 55 03 00";
-    QTest::newRow("clear serial") << kClearSerial << "" << "Success to clear serial number !"
+    QTest::newRow("clear serial") << kClearSerial << ""
+                                  << "Success to clear serial number !"
                                   << "OUT 0b 55 05 00";
   }
   void buttonsSendTheirCallAndShowItsMessage() {
@@ -183,7 +197,8 @@ class AdvancedOptionsTest : public QObject {
     // A failure's reason is on the dialog's notice line, naming the step.
     bool failed = message.startsWith(QStringLiteral("Fail"));
     QCOMPARE(dialog.notice().showsFailure(), failed);
-    if (failed) QVERIFY2(dialog.notice().text().startsWith(QStringLiteral("Set the ")), qPrintable(dialog.notice().text()));
+    if (failed)
+      QVERIFY2(dialog.notice().text().startsWith(QStringLiteral("Set the ")), qPrintable(dialog.notice().text()));
     Lines expected;
     if (!request.isEmpty()) expected.push_back(request.toStdString());
     QCOMPARE(Printable(card.Requests(request.isEmpty() ? 18 : request.size())), Printable(expected));
@@ -205,9 +220,9 @@ class AdvancedOptionsTest : public QObject {
     std::vector<sim::CardView> cards = card.bus().wire().Cards(true);
     QCOMPARE(cards.at(0).flashVideoName, std::optional<std::string>("Bench Video"));
     QCOMPARE(cards.at(0).flashAudioName, std::optional<std::string>("Bench Audio"));
-    QCOMPARE(Printable(card.Requests()), Printable(Lines{WriteRequest(0x02, "Bench Video").substr(0, 18),
-                                     WriteRequest(0x03, "Bench Audio").substr(0, 18), "OUT 0b 55 04 01 01",
-                                     "OUT 12 00"}));
+    QCOMPARE(Printable(card.Requests()),
+             Printable(Lines{WriteRequest(0x02, "Bench Video").substr(0, 18),
+                             WriteRequest(0x03, "Bench Audio").substr(0, 18), "OUT 0b 55 04 01 01", "OUT 12 00"}));
   }
 
   // Without a card bound the buttons do nothing at all; while the engineering dialog's job holds the
@@ -220,7 +235,7 @@ class AdvancedOptionsTest : public QObject {
     dialog.Box(kVideoNameBox)->setText(QStringLiteral("Studio"));
     dialog.Box(kSerialBox)->setText(QStringLiteral("TV123456"));
     const int buttons[] = {kSetVideoName, kSetAudioName, kClearVideoName, kClearAudioName,
-                             kSetSerial,    kClearSerial,   kWriteToFlash};
+                           kSetSerial,    kClearSerial,  kWriteToFlash};
     for (int button : buttons) dialog.Button(button)->click();
     held.Drain();
     QCOMPARE(prompter_->messageTexts(), QStringList{});
@@ -381,7 +396,8 @@ class AdvancedOptionsTest : public QObject {
     QCOMPARE(FileBytes(victim), QByteArray("Victim\n"));
     QVERIFY(QFileInfo(linked).isSymLink());
     QCOMPARE(QFileInfo(fifo).isFile(), false);
-    QCOMPARE(QDir(QFileInfo(fifo).absolutePath()).entryList(QDir::Files | QDir::System), QStringList{"UVC_TORVEL_ADVANCED.TXT"});
+    QCOMPARE(QDir(QFileInfo(fifo).absolutePath()).entryList(QDir::Files | QDir::System),
+             QStringList{"UVC_TORVEL_ADVANCED.TXT"});
   }
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A window's typed card calls against a simulated card: what the card receives, the value and reason
 // each answer carries, the `failed` signal a notice line hears, answers dropped for a card that has
 // gone, and a recovery that never outlives the commands object.
@@ -15,8 +16,8 @@
 #include "control/my_uvc_control.h"
 #include "panel/session/card_commands.h"
 #include "panel/session/replug_handshake.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
+#include "sim/faces/sim_bench.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/gated_clock.h"
 
@@ -59,7 +60,8 @@ class CardCommandsTest : public QObject {
   // Opens card 1 through the commands; its instance id as the scan would find it.
   void OpenCard() {
     std::optional<Answer<OpenedCard>> opened;
-    commands_->Open(bus_->wire().Cards().at(0).instanceId, NoCapture(), this, [&](Answer<OpenedCard> a) { opened = a; });
+    commands_->Open(bus_->wire().Cards().at(0).instanceId, NoCapture(), this,
+                    [&](Answer<OpenedCard> a) { opened = a; });
     QTRY_VERIFY(opened.has_value());
     QVERIFY2(opened->ok(), opened->status.reason().c_str());
     QCOMPARE(opened->value.vendorId, kModel.vendorId);
@@ -115,8 +117,10 @@ class CardCommandsTest : public QObject {
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("bridge does not reply") << true << "read register 0x00 of 0x55" << "timed out";
-    QTest::newRow("writes refused") << false << "write register 0x07 of 0x55" << "refused";
+    QTest::newRow("bridge does not reply") << true << "read register 0x00 of 0x55"
+                                           << "timed out";
+    QTest::newRow("writes refused") << false << "write register 0x07 of 0x55"
+                                    << "refused";
   }
   void failuresCarryTheirReason() {
     QFETCH(bool, silent);
@@ -174,7 +178,8 @@ class CardCommandsTest : public QObject {
     QVERIFY(bus_->Brick(1, sim::BrickMode::NeedsReplug));
     QSignalSpy asked(&commands_->replug(), &ReplugHandshake::asked);
     std::string path = dir_->filePath(QStringLiteral("recovery.img")).toStdString();
-    commands_->StartRecovery({{path, testing::RecoveryImage()}, static_cast<std::uint32_t>(kModel.vendorId),
+    commands_->StartRecovery({{path, testing::RecoveryImage()},
+                              static_cast<std::uint32_t>(kModel.vendorId),
                               static_cast<std::uint32_t>(kModel.productId)});
     QVERIFY(commands_->jobRunning());
     QVERIFY(asked.wait(5000));

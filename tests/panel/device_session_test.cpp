@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A window's device session against a simulated card: order on the wire, answers on the UI thread,
 // a UI thread that keeps running while the card holds the session, and job reports marshalled back.
 #include <QTemporaryDir>
@@ -13,8 +14,8 @@
 #include "control/jobs/card_jobs.h"
 #include "panel/session/device_session.h"
 #include "panel/session/job_relay.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
+#include "sim/faces/sim_bench.h"
 #include "tests/support/file_at.h"
 #include "tests/support/gated_clock.h"
 
@@ -91,8 +92,8 @@ class DeviceSessionTest : public QObject {
     }
     QTRY_COMPARE(answered.size(), 4u);
     QCOMPARE(answered, (std::vector<int>{2, 0, 4, 1}));
-    QCOMPARE(AudioWrites(), (std::vector<std::string>{"OUT 0b 55 08 01 02", "OUT 0b 55 08 01 00",
-                                                       "OUT 0b 55 08 01 04", "OUT 0b 55 08 01 01"}));
+    QCOMPARE(AudioWrites(), (std::vector<std::string>{"OUT 0b 55 08 01 02", "OUT 0b 55 08 01 00", "OUT 0b 55 08 01 04",
+                                                      "OUT 0b 55 08 01 01"}));
   }
 
   // The card holds the session at its pause; the UI thread posts, ticks and gets its answer after.
@@ -102,14 +103,17 @@ class DeviceSessionTest : public QObject {
     QThread* workThread = nullptr;
     QThread* answerThread = nullptr;
     int answer = -1;
-    session->Post([&workThread](MyUVCControl& control) {
-      workThread = QThread::currentThread();
-      return control.SetAudioInput(3);
-    }, this, [&](int result, const Status& reason) {
-      answerThread = QThread::currentThread();
-      answer = result;
-      QVERIFY(reason.ok());
-    });
+    session->Post(
+        [&workThread](MyUVCControl& control) {
+          workThread = QThread::currentThread();
+          return control.SetAudioInput(3);
+        },
+        this,
+        [&](int result, const Status& reason) {
+          answerThread = QThread::currentThread();
+          answer = result;
+          QVERIFY(reason.ok());
+        });
     QVERIFY(clock_->WaitForSleeper());
 
     int ticks = 0;
@@ -131,12 +135,14 @@ class DeviceSessionTest : public QObject {
     std::vector<std::pair<int, std::string>> answers;
     auto record = [&answers](int result, const Status& reason) { answers.emplace_back(result, reason.reason()); };
     session->Post([](MyUVCControl& control) { return control.SetAudioInput(9); }, this, record);
-    session->Post([dir = Directory()](MyUVCControl&) {
-      Status error;
-      sim::VirtualClock busClock;
-      std::unique_ptr<sim::SimBench> bus = sim::SimBench::Open(dir, busClock, &error);
-      return bus && bus->Unplug(1);  // the cable is pulled between the two calls
-    }, this, [](bool, const Status&) {});
+    session->Post(
+        [dir = Directory()](MyUVCControl&) {
+          Status error;
+          sim::VirtualClock busClock;
+          std::unique_ptr<sim::SimBench> bus = sim::SimBench::Open(dir, busClock, &error);
+          return bus && bus->Unplug(1);  // the cable is pulled between the two calls
+        },
+        this, [](bool, const Status&) {});
     session->Post([](MyUVCControl& control) { return control.SetAudioInput(1); }, this, record);
     QTRY_COMPARE(answers.size(), 2u);
     QCOMPARE(answers[0].first, 0);
@@ -160,8 +166,8 @@ class DeviceSessionTest : public QObject {
     session.reset();
     QCoreApplication::processEvents();
     QCOMPARE(answers, 0);
-    QCOMPARE(AudioWrites(), (std::vector<std::string>{"OUT 0b 55 08 01 01", "OUT 0b 55 08 01 02",
-                                                       "OUT 0b 55 08 01 03"}));
+    QCOMPARE(AudioWrites(),
+             (std::vector<std::string>{"OUT 0b 55 08 01 01", "OUT 0b 55 08 01 02", "OUT 0b 55 08 01 03"}));
   }
 
   void flashJobReportsOnTheUiThreadInOrder() {
@@ -187,8 +193,11 @@ class DeviceSessionTest : public QObject {
       elsewhere |= QThread::currentThread() != thread();
       outcomes.push_back(outcome);
     });
-    session->StartJob([path](MyUVCControl& control) { return FlashJob::Create(control, FlashTarget::DeviceImage, testing::FileAt(path)); },
-                      relay);
+    session->StartJob(
+        [path](MyUVCControl& control) {
+          return FlashJob::Create(control, FlashTarget::DeviceImage, testing::FileAt(path));
+        },
+        relay);
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1u, 20000);
     QCoreApplication::processEvents();
     QCOMPARE(outcomes.size(), 1u);

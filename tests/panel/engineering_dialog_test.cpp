@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog on a simulated card: what the register tool and the firmware job send to the
 // card and leave in its flash, and what the technician is told.
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,16 +18,16 @@
 #include <vector>
 
 #include "base/product_ids.h"
+#include "firmware/fx3_image.h"
 #include "panel/engineering/engineering_dialog.h"
 #include "panel/engineering/engineering_ids.h"
 #include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
-#include "firmware/fx3_image.h"
-#include "sim/card/flash_memory.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/card/flash_memory.h"
+#include "sim/faces/sim_bench.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/fx3_samples.h"
 #include "tests/support/gated_clock.h"
@@ -188,15 +189,19 @@ class EngineeringDialogTest : public QObject {
     Prepare();
     QVERIFY(dialog_->hasDevice());
     sim::CardView card = bus_->wire().Cards()[0];
-    QTRY_COMPARE(dialog_->cardBandText(), QStringLiteral("UVC 1 \u00B7 serial %1 \u00B7 %2")
-                                              .arg(QString::fromStdString(card.serial), QString::fromStdWString(card.productString)));
-    QCOMPARE(dialog_->Control(kCardBand)->accessibleDescription(), dialog_->cardBandText());  // what a screen reader reads
+    QTRY_COMPARE(dialog_->cardBandText(),
+                 QStringLiteral("UVC 1 \u00B7 serial %1 \u00B7 %2")
+                     .arg(QString::fromStdString(card.serial), QString::fromStdWString(card.productString)));
+    QCOMPARE(dialog_->Control(kCardBand)->accessibleDescription(),
+             dialog_->cardBandText());  // what a screen reader reads
     QCOMPARE(Field(kVendorField)->text(), QStringLiteral("%1").arg(kModel.vendorId, 4, 16, QLatin1Char('0')).toUpper());
     QCOMPARE(Field(kCountField)->text(), QStringLiteral("1"));
     QCOMPARE(Field(kWriteField)->text(), QStringLiteral("00"));
     // Idle with the card open: the register and read buttons, XO3; no burn or write before its file.
-    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kXo3Button, kCloseButton}) QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
-    for (int id : {kBurnButton, kDisplayPortBurnButton, kEdidWriteButtons[kHdmiPort], kEdidWriteButtons[kVgaPort], kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort], kRecoverButton}) {
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kXo3Button, kCloseButton})
+      QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (int id : {kBurnButton, kDisplayPortBurnButton, kEdidWriteButtons[kHdmiPort], kEdidWriteButtons[kVgaPort],
+                   kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort], kRecoverButton}) {
       QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
   }
@@ -207,10 +212,26 @@ class EngineeringDialogTest : public QObject {
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("shownAddress");
     QTest::addColumn<QString>("shownBytes");
-    QTest::newRow("one byte") << "55" << "1" << "OUT 09 55 0d 01" << "55" << "^[0-9A-F]{2} $";
-    QTest::newRow("only the low byte goes out") << "155" << "1" << "OUT 09 55 0d 01" << "155" << "^[0-9A-F]{2} $";
-    QTest::newRow("0x prefix") << "0x55" << "1" << "OUT 09 55 0d 01" << "55" << "^[0-9A-F]{2} $";
-    QTest::newRow("four bytes") << "55" << "4" << "OUT 09 55 0d 04" << "55" << "^([0-9A-F]{2} ){4}$";
+    QTest::newRow("one byte") << "55"
+                              << "1"
+                              << "OUT 09 55 0d 01"
+                              << "55"
+                              << "^[0-9A-F]{2} $";
+    QTest::newRow("only the low byte goes out") << "155"
+                                                << "1"
+                                                << "OUT 09 55 0d 01"
+                                                << "155"
+                                                << "^[0-9A-F]{2} $";
+    QTest::newRow("0x prefix") << "0x55"
+                               << "1"
+                               << "OUT 09 55 0d 01"
+                               << "55"
+                               << "^[0-9A-F]{2} $";
+    QTest::newRow("four bytes") << "55"
+                                << "4"
+                                << "OUT 09 55 0d 04"
+                                << "55"
+                                << "^([0-9A-F]{2} ){4}$";
   }
   void readsTheRegistersTheFieldsName() {
     QFETCH(QString, address);
@@ -224,21 +245,35 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(Requests(15), std::vector<std::string>{request.toStdString()});
     QCOMPARE(Field(kAddressField)->text(), shownAddress);
     QCOMPARE(Field(kRegisterField)->text(), QStringLiteral("0D"));
-    QVERIFY2(QRegularExpression(shownBytes).match(Field(kReadField)->text()).hasMatch(), qPrintable(Field(kReadField)->text()));
+    QVERIFY2(QRegularExpression(shownBytes).match(Field(kReadField)->text()).hasMatch(),
+             qPrintable(Field(kReadField)->text()));
   }
 
   void writesThePiecesOfTheDataField_data() {
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("request");  // "" when nothing may be sent
-    QTest::newRow("short pieces") << "3" << "01 2 ff" << "OUT 0b 55 30 03 01 02 ff";
-    QTest::newRow("repeated spaces") << "3" << "01  02 03" << "OUT 0b 55 30 03 01 02 03";
-    QTest::newRow("eleven bytes, none cut")
-        << "11" << "01 02 03 04 05 06 07 08 09 0a 1b" << "OUT 0b 55 30 0b 01 02 03 04 05 06 07 08 09 0a 1b";
-    QTest::newRow("count above pieces") << "2" << "01 02 03" << "";
-    QTest::newRow("count 33") << "33" << "01" << "";
-    QTest::newRow("negative count") << "-1" << "01" << "";
-    QTest::newRow("no pieces") << "0" << "   " << "";
+    QTest::newRow("short pieces") << "3"
+                                  << "01 2 ff"
+                                  << "OUT 0b 55 30 03 01 02 ff";
+    QTest::newRow("repeated spaces") << "3"
+                                     << "01  02 03"
+                                     << "OUT 0b 55 30 03 01 02 03";
+    QTest::newRow("eleven bytes, none cut") << "11"
+                                            << "01 02 03 04 05 06 07 08 09 0a 1b"
+                                            << "OUT 0b 55 30 0b 01 02 03 04 05 06 07 08 09 0a 1b";
+    QTest::newRow("count above pieces") << "2"
+                                        << "01 02 03"
+                                        << "";
+    QTest::newRow("count 33") << "33"
+                              << "01"
+                              << "";
+    QTest::newRow("negative count") << "-1"
+                                    << "01"
+                                    << "";
+    QTest::newRow("no pieces") << "0"
+                               << "   "
+                               << "";
   }
   void writesThePiecesOfTheDataField() {
     QFETCH(QString, count);
@@ -325,7 +360,8 @@ class EngineeringDialogTest : public QObject {
     // earlier failure beside its progress.
     QVERIFY(dialog_->busy());
     QCOMPARE(Notice(), QString());
-    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kCloseButton}) QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kCloseButton})
+      QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
     QCOMPARE(Field(kFpgaField)->text(), QString());
     QTRY_VERIFY(!dialog_->busy());
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("FW UPDATE COMPLETE!!")});
@@ -356,10 +392,14 @@ class EngineeringDialogTest : public QObject {
     auto* bar = static_cast<TextProgressBar*>(dialog_->Control(kProgressBar));
     QTRY_COMPARE(bar->text(), QStringLiteral("Complete Percentage : 40.0%"));
     QVERIFY(dialog_->busy());
-    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kEdidWriteButtons[kHdmiPort], kEdidWriteButtons[kVgaPort], kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort], kDisplayPortBurnButton, kCloseButton}) {
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kEdidWriteButtons[kHdmiPort],
+                   kEdidWriteButtons[kVgaPort], kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort],
+                   kDisplayPortBurnButton, kCloseButton}) {
       QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
-    for (int id : {kFpgaChooser, kRecoveryChooser, kDisplayPortChooser, kEdidChoosers[kHdmiPort], kEdidChoosers[kVgaPort], kEdidChoosers[kDviPort], kEdidChoosers[kDpPort], kEdidRadios[kHdmiPort], kEdidRadios[kVgaPort], kEdidRadios[kDviPort], kEdidRadios[kDpPort]}) {
+    for (int id : {kFpgaChooser, kRecoveryChooser, kDisplayPortChooser, kEdidChoosers[kHdmiPort],
+                   kEdidChoosers[kVgaPort], kEdidChoosers[kDviPort], kEdidChoosers[kDpPort], kEdidRadios[kHdmiPort],
+                   kEdidRadios[kVgaPort], kEdidRadios[kDviPort], kEdidRadios[kDpPort]}) {
       QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
     QCOMPARE(Field(kFpgaField)->text(), QString());
@@ -380,10 +420,13 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("FW UPDATE COMPLETE!!")});
     QCOMPARE(bar->text(), QStringLiteral("0%"));
     QVERIFY(bus_->ReadFlash(1, 0, image.size()) == image);
-    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kXo3Button, kBurnButton, kEdidWriteButtons[kHdmiPort], kCloseButton}) {
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kXo3Button, kBurnButton, kEdidWriteButtons[kHdmiPort],
+                   kCloseButton}) {
       QVERIFY2(Button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
-    for (int id : {kEdidWriteButtons[kVgaPort], kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort], kDisplayPortBurnButton}) QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (int id :
+         {kEdidWriteButtons[kVgaPort], kEdidWriteButtons[kDviPort], kEdidWriteButtons[kDpPort], kDisplayPortBurnButton})
+      QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
     QCOMPARE(Field(kFpgaField)->text(), other);
   }
 
@@ -431,11 +474,13 @@ class EngineeringDialogTest : public QObject {
     QFETCH(QString, problem);
     Prepare();
     MarkWire();
-    prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", std::vector<std::uint8_t>(bytes.begin(), bytes.end()))));
+    prompter_.QueueFile(
+        QString::fromStdString(WriteFile("fw.img", std::vector<std::uint8_t>(bytes.begin(), bytes.end()))));
     Button(kFpgaChooser)->click();
     Button(kBurnButton)->click();
     QCOMPARE(prompter_.messageTexts(), QStringList{QStringLiteral("The file data is incorrect !")});
-    QVERIFY2(Notice().startsWith(QStringLiteral("Not a valid FX3 boot image: ")) && Notice().contains(problem), qPrintable(Notice()));
+    QVERIFY2(Notice().startsWith(QStringLiteral("Not a valid FX3 boot image: ")) && Notice().contains(problem),
+             qPrintable(Notice()));
     QVERIFY(!dialog_->busy());
     QVERIFY(Requests(4).empty());
   }
@@ -519,7 +564,8 @@ class EngineeringDialogTest : public QObject {
     const QString done = QStringLiteral("FW UPDATE COMPLETE!!");
     QTest::newRow("boot loader") << int(sim::BrickMode::BootLoader) << QStringList{done};
     QTest::newRow("after a replug") << int(sim::BrickMode::NeedsReplug)
-                                    << QStringList{QStringLiteral("Please manually unplug and plug the USB device !"), done};
+                                    << QStringList{QStringLiteral("Please manually unplug and plug the USB device !"),
+                                                   done};
   }
   void recoveryBringsABrickedCardBack() {
     QFETCH(int, mode);
@@ -548,9 +594,12 @@ class EngineeringDialogTest : public QObject {
     QTest::addColumn<int>("imageSize");
     QTest::addColumn<QString>("vendorId");
     QTest::addColumn<QString>("message");
-    QTest::newRow("image one byte short") << 102399 << "2E7F" << "The recover image file data is incorrect !";
-    QTest::newRow("vendor id 0") << 102400 << "0" << "The vender ID\u3000or product ID is incorrect !";
-    QTest::newRow("vendor id not hex") << 102400 << "zz" << "The vender ID\u3000or product ID is incorrect !";
+    QTest::newRow("image one byte short") << 102399 << "2E7F"
+                                          << "The recover image file data is incorrect !";
+    QTest::newRow("vendor id 0") << 102400 << "0"
+                                 << "The vender ID\u3000or product ID is incorrect !";
+    QTest::newRow("vendor id not hex") << 102400 << "zz"
+                                       << "The vender ID\u3000or product ID is incorrect !";
   }
   void recoveryRefusesWhatItCannotUse() {
     QFETCH(int, imageSize);
@@ -577,14 +626,46 @@ class EngineeringDialogTest : public QObject {
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("notice");
     const int read = kReadButton, write = kWriteButton;
-    QTest::newRow("address zz") << read << "zz" << "30" << "1" << "" << "Device Address \"zz\" is not a hexadecimal number: nothing sent";
-    QTest::newRow("address 0xZZ") << write << "0xZZ" << "30" << "1" << "01" << "Device Address \"0xZZ\" is not a hexadecimal number: nothing sent";
-    QTest::newRow("register GG") << read << "55" << "GG" << "1" << "" << "Register Address \"GG\" is not a hexadecimal number: nothing sent";
-    QTest::newRow("read count 33") << read << "55" << "30" << "33" << "" << "# bytes \"33\" is not a count of 0 to 32: nothing sent";
-    QTest::newRow("read count -1") << read << "55" << "30" << "-1" << "" << "# bytes \"-1\" is not a count of 0 to 32: nothing sent";
-    QTest::newRow("read count x") << read << "55" << "30" << "x" << "" << "# bytes \"x\" is not a count of 0 to 32: nothing sent";
-    QTest::newRow("write piece zz") << write << "55" << "30" << "2" << "01 zz" << "Write Data \"zz\" is not a hexadecimal byte: nothing sent";
-    QTest::newRow("pieces and count differ") << write << "55" << "30" << "2" << "01 02 03" << "Write Data holds 3 bytes but # bytes is 2: nothing sent";
+    QTest::newRow("address zz") << read << "zz"
+                                << "30"
+                                << "1"
+                                << ""
+                                << "Device Address \"zz\" is not a hexadecimal number: nothing sent";
+    QTest::newRow("address 0xZZ") << write << "0xZZ"
+                                  << "30"
+                                  << "1"
+                                  << "01"
+                                  << "Device Address \"0xZZ\" is not a hexadecimal number: nothing sent";
+    QTest::newRow("register GG") << read << "55"
+                                 << "GG"
+                                 << "1"
+                                 << ""
+                                 << "Register Address \"GG\" is not a hexadecimal number: nothing sent";
+    QTest::newRow("read count 33") << read << "55"
+                                   << "30"
+                                   << "33"
+                                   << ""
+                                   << "# bytes \"33\" is not a count of 0 to 32: nothing sent";
+    QTest::newRow("read count -1") << read << "55"
+                                   << "30"
+                                   << "-1"
+                                   << ""
+                                   << "# bytes \"-1\" is not a count of 0 to 32: nothing sent";
+    QTest::newRow("read count x") << read << "55"
+                                  << "30"
+                                  << "x"
+                                  << ""
+                                  << "# bytes \"x\" is not a count of 0 to 32: nothing sent";
+    QTest::newRow("write piece zz") << write << "55"
+                                    << "30"
+                                    << "2"
+                                    << "01 zz"
+                                    << "Write Data \"zz\" is not a hexadecimal byte: nothing sent";
+    QTest::newRow("pieces and count differ") << write << "55"
+                                             << "30"
+                                             << "2"
+                                             << "01 02 03"
+                                             << "Write Data holds 3 bytes but # bytes is 2: nothing sent";
   }
   void registerToolNamesWhatItCannotUse() {
     QFETCH(int, button);
@@ -609,17 +690,34 @@ class EngineeringDialogTest : public QObject {
   void registerAnswersReachTheNoticeLine_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("reg");
-    QTest::addColumn<QString>("fault");  // "", "silent" or "refuse-writes"
+    QTest::addColumn<QString>("fault");   // "", "silent" or "refuse-writes"
     QTest::addColumn<QString>("notice");  // the start of the notice
     QTest::addColumn<QString>("shown");   // the read field afterwards, as a pattern
     QTest::addColumn<QString>("request");
-    QTest::newRow("read") << kReadButton << "0D" << "" << "Read 2 bytes from register 0x0D of 0x55" << "^([0-9A-F]{2} ){2}$"
+    QTest::newRow("read") << kReadButton << "0D"
+                          << ""
+                          << "Read 2 bytes from register 0x0D of 0x55"
+                          << "^([0-9A-F]{2} ){2}$"
                           << "OUT 09 55 0d 02";
-    QTest::newRow("read, bridge silent") << kReadButton << "0D" << "silent" << "Read register 0x0D of 0x55: " << "^$"
+    QTest::newRow("read, bridge silent") << kReadButton << "0D"
+                                         << "silent"
+                                         << "Read register 0x0D of 0x55: "
+                                         << "^$"
                                          << "OUT 09 55 0d 02";
-    QTest::newRow("read, not readable") << kReadButton << "30" << "" << "Read register 0x30 of 0x55: " << "^$" << "OUT 09 55 30 02";
-    QTest::newRow("write") << kWriteButton << "07" << "" << "Wrote 1 byte to register 0x07 of 0x55" << "^stale$" << "OUT 0b 55 07 01";
-    QTest::newRow("write refused") << kWriteButton << "07" << "refuse-writes" << "Write register 0x07 of 0x55: " << "^stale$"
+    QTest::newRow("read, not readable") << kReadButton << "30"
+                                        << ""
+                                        << "Read register 0x30 of 0x55: "
+                                        << "^$"
+                                        << "OUT 09 55 30 02";
+    QTest::newRow("write") << kWriteButton << "07"
+                           << ""
+                           << "Wrote 1 byte to register 0x07 of 0x55"
+                           << "^stale$"
+                           << "OUT 0b 55 07 01";
+    QTest::newRow("write refused") << kWriteButton << "07"
+                                   << "refuse-writes"
+                                   << "Write register 0x07 of 0x55: "
+                                   << "^stale$"
                                    << "OUT 0b 55 07 01";
   }
   void registerAnswersReachTheNoticeLine() {
@@ -638,7 +736,8 @@ class EngineeringDialogTest : public QObject {
     QVERIFY(Click(button));
     QVERIFY2(Notice().startsWith(notice), qPrintable(Notice()));
     QCOMPARE(dialog_->notice().showsFailure(), notice.endsWith(QStringLiteral(": ")));
-    QVERIFY2(QRegularExpression(shown).match(Field(kReadField)->text()).hasMatch(), qPrintable(Field(kReadField)->text()));
+    QVERIFY2(QRegularExpression(shown).match(Field(kReadField)->text()).hasMatch(),
+             qPrintable(Field(kReadField)->text()));
     QCOMPARE(Requests(15).front(), request.toStdString());
   }
 
@@ -722,9 +821,11 @@ class EngineeringDialogTest : public QObject {
     std::size_t otherMark = WireLines(2).size();
     QVERIFY(bus_->Unplug(1));
     QString serial = QString::fromStdString(held.serial);
-    QTRY_COMPARE(Notice(), QStringLiteral("UVC 1 (serial %1) left the bus: nothing is sent until it is back").arg(serial));
+    QTRY_COMPARE(Notice(),
+                 QStringLiteral("UVC 1 (serial %1) left the bus: nothing is sent until it is back").arg(serial));
     QVERIFY2(dialog_->cardBandText().endsWith(QStringLiteral(" left the bus")), qPrintable(dialog_->cardBandText()));
-    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kEdidWriteButtons[kHdmiPort], kDisplayPortBurnButton}) {
+    for (int id : {kReadButton, kWriteButton, kEdidReadButton, kBurnButton, kXo3Button, kEdidWriteButtons[kHdmiPort],
+                   kDisplayPortBurnButton}) {
       QVERIFY2(!Button(id)->isEnabled(), qPrintable(QString::number(id)));
       Button(id)->click();
     }

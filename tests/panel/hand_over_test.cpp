@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The hand-over between the main window and the engineering dialog as the program wires it, on a
 // simulated card with real timers: "Update Firmware" moves the card from the window to the dialog,
 // closing the dialog moves it back; the card is never left open while the window does not scan.
@@ -12,14 +13,14 @@
 
 #include "base/product_ids.h"
 #include "panel/engineering/engineering_dialog.h"
-#include "panel/kit/notice_line.h"
 #include "panel/engineering/engineering_ids.h"
+#include "panel/kit/notice_line.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/engineering_hand_over.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
+#include "sim/faces/sim_bench.h"
 
 using namespace torvel;
 using namespace torvel::panel;
@@ -43,7 +44,9 @@ class HandOverTest : public QObject {
   std::unique_ptr<QSignalSpy> opened_;
 
   QTimer* Timer(const char* name) const { return controller_->findChild<QTimer*>(QString::fromLatin1(name)); }
-  void ClickUpdateFirmware() { static_cast<QAbstractButton*>(window_->Control(main_window::kUpdateFirmwareButton))->click(); }
+  void ClickUpdateFirmware() {
+    static_cast<QAbstractButton*>(window_->Control(main_window::kUpdateFirmwareButton))->click();
+  }
 
   // The window holds no card and runs neither its scan nor its refresh.
   void VerifyHandedOver() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The input groups against simulated cards: what each click sends (and that nothing is sent with no
 // card), the audio labels that follow the video input, the per-model indices, the read-back at open,
 // and a transfer mode that changes only when it is chosen.
@@ -29,7 +30,8 @@ constexpr UsbIds kPlainCard{ids::VID_G, ids::PID_G01};
 QAbstractButton* Button(MainWindow& window, int id) { return static_cast<QAbstractButton*>(window.Control(id)); }
 
 QStringList AudioLabels(MainWindow& window) {
-  return {Button(window, kAudioHdmi)->text(), Button(window, kAudioHdmiLineIn)->text(), Button(window, kAudioHdmiMic)->text()};
+  return {Button(window, kAudioHdmi)->text(), Button(window, kAudioHdmiLineIn)->text(),
+          Button(window, kAudioHdmiMic)->text()};
 }
 
 // The marked buttons among `ids`.
@@ -103,11 +105,16 @@ class InputGroupsTest : public QObject {
       int button;
       int index;
     } cases[] = {
-        {{ids::VID_A, ids::PID_A21}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A21}, kVideoVga, 6},
-        {{ids::VID_A, ids::PID_A01}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A01}, kVideoVga, 6},
-        {{ids::VID_A, ids::PID_A22}, kVideoHdmi, 4}, {{ids::VID_A, ids::PID_A22}, kVideoVga, 6},
-        {kPlainCard, kVideoHdmi, 2},                 {kPlainCard, kVideoVga, 1},
-        {{ids::VID_A, ids::PID_A21}, kVideoDvi, 5}, {kPlainCard, kAudioHdmi, -1},
+        {{ids::VID_A, ids::PID_A21}, kVideoHdmi, 4},
+        {{ids::VID_A, ids::PID_A21}, kVideoVga, 6},
+        {{ids::VID_A, ids::PID_A01}, kVideoHdmi, 4},
+        {{ids::VID_A, ids::PID_A01}, kVideoVga, 6},
+        {{ids::VID_A, ids::PID_A22}, kVideoHdmi, 4},
+        {{ids::VID_A, ids::PID_A22}, kVideoVga, 6},
+        {kPlainCard, kVideoHdmi, 2},
+        {kPlainCard, kVideoVga, 1},
+        {{ids::VID_A, ids::PID_A21}, kVideoDvi, 5},
+        {kPlainCard, kAudioHdmi, -1},
     };
     for (const auto& test : cases) {
       QCOMPARE(VideoInputIndex(test.button, test.model.vendorId, test.model.productId), test.index);
@@ -138,8 +145,8 @@ class InputGroupsTest : public QObject {
     card.clock().Release();
     for (int id : {kAudioHdmi, kAudioLineIn, kAudioMic, kAudioHdmiMic}) Button(window, id)->click();
     card.Drain();
-    QCOMPARE(card.DebugTexts(), (Lines{"MixEmbededLineIn\n", "EmbeddedAudio\n", "Linein\n", "Micophone\n",
-                                       "MixMicophone\n"}));
+    QCOMPARE(card.DebugTexts(),
+             (Lines{"MixEmbededLineIn\n", "EmbeddedAudio\n", "Linein\n", "Micophone\n", "MixMicophone\n"}));
     QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 08 01 03", "OUT 0b 55 09 01 30", "OUT 0b 55 08 01 00",
                                      "OUT 0b 55 08 01 01", "OUT 0b 55 08 01 02", "OUT 0b 55 08 01 04"}));
   }
@@ -196,7 +203,7 @@ class InputGroupsTest : public QObject {
     Button(window, kBulk)->click();
     card.Drain();
     QCOMPARE(card.Requests(), (Lines{"OUT 0b 55 00 01 00", "OUT 12 00"}));  // mode 0, then the reset
-    QVERIFY(card.bus().wire().Cards().empty());  // off the bus while it resets
+    QVERIFY(card.bus().wire().Cards().empty());                             // off the bus while it resets
     card.Advance(1s);
     QTRY_COMPARE(card.bus().wire().Cards().size(), 1u);
     QVERIFY(card.Open());

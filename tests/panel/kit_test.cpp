@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The skinned controls: window shape from a picture, text progress bar, dialog-unit layout, icon button.
-#include <QFontDatabase>
 #include <QAbstractButton>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,8 +38,8 @@ bool HasColour(const QImage& image, const QRect& area, QColor colour) {
   for (int y = area.top(); y <= area.bottom(); ++y) {
     for (int x = area.left(); x <= area.right(); ++x) {
       QColor pixel = image.pixelColor(x, y);
-      if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) +
-              qAbs(pixel.blue() - colour.blue()) < 60) {
+      if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) + qAbs(pixel.blue() - colour.blue()) <
+          60) {
         return true;
       }
     }
@@ -189,7 +190,8 @@ class KitTest : public QObject {
     if (!QFontDatabase::hasFamily(QStringLiteral("Carlito"))) QSKIP("Carlito is not installed");
     QFont font = TemplateQFont(TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, 96);
     QCOMPARE(font.pixelSize(), 15);
-    if (!QFontDatabase::hasFamily(QStringLiteral("Calibri"))) QCOMPARE(QFontInfo(font).family(), QStringLiteral("Carlito"));
+    if (!QFontDatabase::hasFamily(QStringLiteral("Calibri")))
+      QCOMPARE(QFontInfo(font).family(), QStringLiteral("Carlito"));
     QCOMPARE(MeasureBaseUnits(font), QSize(8, 18));
   }
 
@@ -201,7 +203,8 @@ class KitTest : public QObject {
     SetDialogItemId(first, 1);
     SetDialogItemId(second, 2);
     second->setGeometry(1, 2, 3, 4);
-    DialogTemplate dialogTemplate{QSize(100, 50), TemplateFont{QStringLiteral("Calibri"), 11, 400, false},
+    DialogTemplate dialogTemplate{QSize(100, 50),
+                                  TemplateFont{QStringLiteral("Calibri"), 11, 400, false},
                                   {{1, QRect(4, 8, 40, 16)}, {99, QRect(0, 0, 4, 8)}, {2, QRect(8, 8, 4, 8)}}};
     DialogFontScaler scaler;
     scaler.Apply(&dialog, dialogTemplate, 96);
@@ -220,8 +223,10 @@ class KitTest : public QObject {
     auto* item = new QLabel(&dialog);
     SetDialogItemId(item, 7);
     QFont itemOriginal = item->font();
-    DialogTemplate small{QSize(40, 40), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, {{7, QRect(0, 0, 8, 8)}}};
-    DialogTemplate large{QSize(40, 40), TemplateFont{QStringLiteral("Calibri"), 20, 700, false}, {{7, QRect(0, 0, 8, 8)}}};
+    DialogTemplate small{
+        QSize(40, 40), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, {{7, QRect(0, 0, 8, 8)}}};
+    DialogTemplate large{
+        QSize(40, 40), TemplateFont{QStringLiteral("Calibri"), 20, 700, false}, {{7, QRect(0, 0, 8, 8)}}};
     DialogFontScaler scaler;
     scaler.Apply(&dialog, small, 96);
     scaler.Apply(&dialog, large, 96);
@@ -246,7 +251,8 @@ class KitTest : public QObject {
     };
     QWidget dialog;
     DialogSpec spec{QSize(100, 50), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems};
-    DialogItems items = BuildDialogItems(&dialog, spec, [](const TemplateItem&, QWidget* parent) { return new QFrame(parent); });
+    DialogItems items =
+        BuildDialogItems(&dialog, spec, [](const TemplateItem&, QWidget* parent) { return new QFrame(parent); });
     QCOMPARE(items.as<QLineEdit>(11)->text(), QStringLiteral("55"));
     QCOMPARE(items.at(11)->accessibleName(), QStringLiteral("Device Address :"));
     QCOMPARE(DialogItemId(items.at(11)), 11);

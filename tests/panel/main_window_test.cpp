@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's frame, shape, placement and behaviour without a card.
 #include <QProgressBar>
 #include <QRadioButton>
@@ -7,11 +8,11 @@
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/notice_line.h"
 #include "panel/kit/window_shape.h"
-#include "panel/session/card_commands.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
+#include "panel/session/card_commands.h"
 #include "sim/backends/sim_platform.h"
 
 using namespace torvel::panel;
@@ -65,9 +66,13 @@ class MainWindowTest : public QObject {
   void controlsAreNamedAndColoured() {
     MainWindow window;
     const std::pair<int, const char*> names[] = {
-        {kManufacturerValue, "Manufacturer"}, {kFrameRateValue, "Frame Rate"},
-        {kVersionsLabel, "FPGA / DP / XO3 Version"}, {kUvc3, "UVC 3"}, {kCloseButton, "Close"},
-        {kResetDeviceButton, "Reset Device"}, {kRightLevelBar, "Right level"},
+        {kManufacturerValue, "Manufacturer"},
+        {kFrameRateValue, "Frame Rate"},
+        {kVersionsLabel, "FPGA / DP / XO3 Version"},
+        {kUvc3, "UVC 3"},
+        {kCloseButton, "Close"},
+        {kResetDeviceButton, "Reset Device"},
+        {kRightLevelBar, "Right level"},
     };
     for (const auto& [id, name] : names) QCOMPARE(window.Control(id)->accessibleName(), QString::fromUtf8(name));
     QCOMPARE(window.Control(kPreviewId)->grab().toImage().pixelColor(4, 4), QColor(Qt::white));
@@ -104,7 +109,8 @@ class MainWindowTest : public QObject {
     QVERIFY(line.right() < window.Control(kSaveSettingButton)->geometry().left());
     QVERIFY(line.width() > 300);
     for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (control != notice && control->isVisible()) QVERIFY2(!control->geometry().intersects(line), qPrintable(control->accessibleName()));
+      if (control != notice && control->isVisible())
+        QVERIFY2(!control->geometry().intersects(line), qPrintable(control->accessibleName()));
     }
     // No card: the UVC buttons go and the line takes their room, for the longer texts of that state.
     for (int id : {kUvc1, kUvc2}) window.Control(id)->hide();
@@ -169,8 +175,8 @@ class MainWindowTest : public QObject {
     QVERIFY(window.childAt(empty) == nullptr);
     QTest::mousePress(&window, Qt::LeftButton, {}, empty);
     QVERIFY(window.dragging());  // the offscreen platform cannot move windows itself
-    QMouseEvent move(QEvent::MouseMove, QPointF(empty + QPoint(30, 20)), window.mapToGlobal(QPointF(empty + QPoint(30, 20))),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(empty + QPoint(30, 20)),
+                     window.mapToGlobal(QPointF(empty + QPoint(30, 20))), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(&window, &move);
     QTRY_COMPARE(window.pos(), before + QPoint(30, 20));
     QTest::mouseRelease(&window, Qt::LeftButton, {}, empty);

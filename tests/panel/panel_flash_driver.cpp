@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // uvc-torvel with one scripted start, for the shell tests: once the main window has opened a card,
 // "Update Firmware", then a flash of the image named by TORVEL_DRIVER_IMAGE from the engineering
 // dialog. Everything else is the program as shipped (RunPanel): its locks, signals and teardown.
@@ -28,13 +29,17 @@ int main(int argc, char** argv) {
   return RunPanel(argc, argv, [](const PanelWindows& windows) {
     MainWindow* window = &windows.window;
     EngineeringDialog* dialog = &windows.engineering;
-    QObject::connect(dialog, &EngineeringDialog::prepared, dialog, [dialog](bool opened) {
-      if (!opened) return;
-      Click(dialog->Control(kFpgaChooser));
-      Click(dialog->Control(kBurnButton));
-    }, Qt::SingleShotConnection);
-    QObject::connect(&windows.controller, &PollingController::cardOpened, window,
-                     [window] { Click(window->Control(kUpdateFirmware)); },
-                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QObject::connect(
+        dialog, &EngineeringDialog::prepared, dialog,
+        [dialog](bool opened) {
+          if (!opened) return;
+          Click(dialog->Control(kFpgaChooser));
+          Click(dialog->Control(kBurnButton));
+        },
+        Qt::SingleShotConnection);
+    QObject::connect(
+        &windows.controller, &PollingController::cardOpened, window,
+        [window] { Click(window->Control(kUpdateFirmware)); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
   });
 }

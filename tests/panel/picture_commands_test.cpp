@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The context menu, the "OSD" and "SAVE SETTING" buttons, F2 and the colour dialog against simulated
 // cards: what each command sends (nothing without a card), the marks (the mirror marks as the preview
 // shows), the per-model enabling, the reads at open, what the notice line says, the tone maps the card
@@ -15,8 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,17 +171,19 @@ class PictureCommandsTest : public QObject {
       if (item->isSeparator()) {
         shown << QStringLiteral("-");
       } else {
-        shown << QStringLiteral("%1 %2%3").arg(item->data().toInt()).arg(item->text(), item->isEnabled() ? "" : " (grey)");
+        shown << QStringLiteral("%1 %2%3")
+                     .arg(item->data().toInt())
+                     .arg(item->text(), item->isEnabled() ? "" : " (grey)");
       }
     }
-    QCOMPARE(shown, (QStringList{
-        "1010 Flip Horizontally", "1011 Flip Vertically", "-",
-        "1004 Enable HDR to SDR tone mapping", "1005 Disable HDR to SDR tone mapping", "-",
-        "1006 Set color range : even", "1007 Set color range : expand", "1008 Set color range : shrink", "-",
-        "1009 Set color attributes", "-",
-        "1012 Native pixel format : QSD (grey)", "1013 Native pixel format : 2SI (grey)", "-",
-        "1014 Select EDID mode : default (grey)", "1015 Select EDID mode : pass through monitor (grey)",
-        "1016 Select EDID mode : merged both (grey)"}));
+    QCOMPARE(
+        shown,
+        (QStringList{"1010 Flip Horizontally", "1011 Flip Vertically", "-", "1004 Enable HDR to SDR tone mapping",
+                     "1005 Disable HDR to SDR tone mapping", "-", "1006 Set color range : even",
+                     "1007 Set color range : expand", "1008 Set color range : shrink", "-", "1009 Set color attributes",
+                     "-", "1012 Native pixel format : QSD (grey)", "1013 Native pixel format : 2SI (grey)", "-",
+                     "1014 Select EDID mode : default (grey)", "1015 Select EDID mode : pass through monitor (grey)",
+                     "1016 Select EDID mode : merged both (grey)"}));
     QVERIFY(AllMarks(commands).isEmpty());
   }
 
@@ -374,7 +377,8 @@ class PictureCommandsTest : public QObject {
     Click(window, kOsdButton);
     Click(window, kOsdButton);
     card.Drain();
-    QCOMPARE(card.Requests(), (Lines{"OUT 09 55 07 01", "OUT 0b 55 07 01 01", "OUT 09 55 07 01", "OUT 0b 55 07 01 00"}));
+    QCOMPARE(card.Requests(),
+             (Lines{"OUT 09 55 07 01", "OUT 0b 55 07 01 01", "OUT 09 55 07 01", "OUT 0b 55 07 01 00"}));
     QCOMPARE(card.bus().ReadRegister(1, 0x07, 1), std::vector<std::uint8_t>{0});
     QCOMPARE(traces.Count("QZUVC_GET_OSD   GetOsdState = 0"), 1);
     QCOMPARE(traces.Count("QZUVC_GET_OSD   GetOsdState = 1"), 1);

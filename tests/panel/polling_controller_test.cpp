@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main window's polling controller against simulated cards: the scan, the UVC buttons, which card
 // is opened, hotplug from another bus user, open failures, a signal that changes format, what the
 // notice line says (no card, cards waiting for recovery, reads that failed), the hand-over, Reset
 // Device's wait cursor and the teardown. Real timers: every wait is a QTRY on what the window or the
 // card shows.
+#include <poll.h>
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -11,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <poll.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,8 +25,8 @@
 
 #include "base/product_ids.h"
 #include "base/trace.h"
-#include "panel/main_window/main_layout.h"
 #include "panel/kit/notice_line.h"
+#include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
@@ -33,10 +34,10 @@
 #include "panel/main_window/status_texts.h"
 #include "panel/session/device_session.h"
 #include "sim/backends/captured_output.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
 #include "sim/bus/wire_log.h"
+#include "sim/faces/sim_bench.h"
 #include "tests/support/sim_fixture.h"
 
 using namespace torvel;
@@ -99,10 +100,12 @@ class PollingControllerTest : public QObject {
       before.push_back(std::filesystem::file_size(sim::WireLogPath(Directory(), card), ignored));
     }
     bool answered = false;
-    controller_->commands()->session().Post([](MyUVCControl& control) {
-      std::uint32_t version = 0;
-      return control.GetFirmwareVer(version);
-    }, this, [&](int, const Status&) { answered = true; });
+    controller_->commands()->session().Post(
+        [](MyUVCControl& control) {
+          std::uint32_t version = 0;
+          return control.GetFirmwareVer(version);
+        },
+        this, [&](int, const Status&) { answered = true; });
     if (!QTest::qWaitFor([&] { return answered; }, kScanTimeoutMs)) return 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
       std::error_code ignored;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The preview panel with a simulated card streaming into it through a device session: the card's
 // colour bars painted in the panel's shape with black bars where the shapes differ, the white panel
 // after Clear, and a view that goes away with frame notices still queued.
@@ -12,8 +13,8 @@
 #include "base/product_ids.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/session/device_session.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
+#include "sim/faces/sim_bench.h"
 
 using namespace torvel;
 using namespace torvel::panel;
@@ -52,15 +53,15 @@ class PreviewViewTest : public QObject {
 
   // Waits until the view has painted frames of its own size.
   static void WaitForFramesOfTheViewsSize(PreviewView& view) {
-    QTRY_VERIFY_WITH_TIMEOUT(view.surface().Latest().width == view.width() &&
-                                 view.surface().Latest().height == view.height(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        view.surface().Latest().width == view.width() && view.surface().Latest().height == view.height(), 10000);
     std::uint64_t shown = view.framesShown();
     QTRY_VERIFY_WITH_TIMEOUT(view.framesShown() >= shown + 2, 10000);
   }
 
   static bool AllOf(const QImage& shot, QRgb colour) {
-    for (QPoint at : {QPoint(0, 0), QPoint(shot.width() - 1, shot.height() - 1), QPoint(shot.width() / 2, shot.height() / 2)}) {
+    for (QPoint at :
+         {QPoint(0, 0), QPoint(shot.width() - 1, shot.height() - 1), QPoint(shot.width() / 2, shot.height() / 2)}) {
       if ((shot.pixel(at) & 0xFFFFFF) != colour) return false;
     }
     return true;
@@ -106,8 +107,9 @@ class PreviewViewTest : public QObject {
       QRegion bars = QRegion(QRect(QPoint(), c.panel)).subtracted(c.picture.adjusted(-1, -1, 1, 1));
       for (const QRect& bar : bars) {
         for (QPoint at : {bar.topLeft(), bar.bottomRight(), bar.center()}) {
-          QVERIFY2((shot.pixel(at) & 0xFFFFFF) == 0,
-                   qPrintable(size + QStringLiteral(" at %1,%2: %3").arg(at.x()).arg(at.y()).arg(Describe(shot.pixel(at)))));
+          QVERIFY2(
+              (shot.pixel(at) & 0xFFFFFF) == 0,
+              qPrintable(size + QStringLiteral(" at %1,%2: %3").arg(at.x()).arg(at.y()).arg(Describe(shot.pixel(at)))));
         }
       }
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A card that must be replugged, recovered from the engineering dialog while the main window runs
 // beside it, wired as the program runs them: the window's hotplug watch sees the replug too, and
 // the recovery still gets the arrival it waits for. Both orders a technician may take: replug, then
@@ -25,9 +26,9 @@
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/shell/engineering_hand_over.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 #include "tests/firmware/fx3_test_images.h"
 #include "tests/support/sim_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The screenshot tool as scripts/screenshots runs it: every state of the main window and the
 // engineering dialog reached on simulated cards and saved as a picture with something in it.
 #include <QImage>
@@ -20,15 +21,15 @@ class ScreenshotsTest : public QObject {
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);  // the tool fails when a state never showed
 
-    const QStringList windows = {QStringLiteral("main-window-no-device"),
-                                 QStringLiteral("main-window-waiting-for-recovery"), QStringLiteral("main-window-1080p60"),
-                                 QStringLiteral("main-window-4k-interlaced-hdcp"),
-                                 QStringLiteral("main-window-unplugged")};
-    const QStringList dialogs = {QStringLiteral("engineering-idle"), QStringLiteral("engineering-edid-dump"),
+    const QStringList windows = {
+        QStringLiteral("main-window-no-device"), QStringLiteral("main-window-waiting-for-recovery"),
+        QStringLiteral("main-window-1080p60"), QStringLiteral("main-window-4k-interlaced-hdcp"),
+        QStringLiteral("main-window-unplugged")};
+    const QStringList dialogs = {QStringLiteral("engineering-idle"),         QStringLiteral("engineering-edid-dump"),
                                  QStringLiteral("engineering-flash-failed"), QStringLiteral("engineering-flashing"),
-                                 QStringLiteral("engineering-read-failed"), QStringLiteral("engineering-card-left")};
-    const QStringList others = {QStringLiteral("assets"), QStringLiteral("context-menu"), QStringLiteral("colour-attributes"),
-                                QStringLiteral("advanced-options")};
+                                 QStringLiteral("engineering-read-failed"),  QStringLiteral("engineering-card-left")};
+    const QStringList others = {QStringLiteral("assets"), QStringLiteral("context-menu"),
+                                QStringLiteral("colour-attributes"), QStringLiteral("advanced-options")};
     for (const QString& name : windows + dialogs + others) {
       QImage picture(output.filePath(name + QStringLiteral(".png")));
       QVERIFY2(!picture.isNull(), qPrintable(name));

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The process shell with real uvc-torvel processes: one instance per user (a second start brings the
 // first forward), a restarted panel that waits for its predecessor, a resume that restarts the panel
 // (or keeps it when it cannot), and SIGTERM closing it as a user does, after a running flash.
 // Every process gets a private runtime directory, so the locks are the test's own.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -10,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -21,8 +22,8 @@
 #include "panel/shell/command_line.h"
 #include "panel/shell/restart_lock.h"
 #include "platform/linux/linux_backends.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 #include "tests/firmware/fx3_test_images.h"
 
 using namespace torvel;
@@ -106,8 +107,7 @@ class Runtime {
   // its traces on its standard error.
   std::unique_ptr<QProcess> Panel(const QStringList& arguments, const QString& systemBus = {},
                                   const QString& program = QStringLiteral(PANEL_BINARY),
-                                  const QProcessEnvironment& extra = {},
-                                  const std::function<void()>& inTheChild = {}) {
+                                  const QProcessEnvironment& extra = {}, const std::function<void()>& inTheChild = {}) {
     auto process = std::make_unique<QProcess>();
     if (inTheChild) process->setChildProcessModifier(inTheChild);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -196,8 +196,8 @@ class FakeLogind {
 
   // False when no bus could be started (dbus-daemon missing) or logind's name not taken on it.
   bool Start() {
-    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(5000) || !QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 10000)) return false;
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("login1"));
@@ -207,9 +207,9 @@ class FakeLogind {
 
   // PrepareForSleep(false): the computer has resumed.
   void SendResume() {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                     QStringLiteral("org.freedesktop.login1.Manager"),
-                                                     QStringLiteral("PrepareForSleep"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                   QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
     signal << false;
     QDBusConnection(QStringLiteral("login1")).send(signal);
   }
@@ -429,7 +429,6 @@ class ShellTest : public QObject {
     QCOMPARE(runtime.Holder(kInstanceMarker), panel->processId());
     panel->terminate();
     QVERIFY(EndsWithStatusZero(*panel));
-
   }
 
   // logind's PrepareForSleep(false), sent on a private bus that stands in for the system bus: the panel
@@ -454,7 +453,6 @@ class ShellTest : public QObject {
     QCOMPARE(runtime.Holder(kRestartLockName), 0);
     QCOMPARE(::kill(static_cast<pid_t>(successor), SIGTERM), 0);
     QTRY_COMPARE_WITH_TIMEOUT(runtime.Holder(kInstanceMarker), 0, 20000);
-
   }
 };
 

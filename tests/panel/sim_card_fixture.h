@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A simulated card for the main window's tests: a fresh bus in a temporary directory, a platform over
 // it on a gated clock (no capture graphs), and the window's typed card calls (CardCommands) with the
 // card open through them. Readers for what the card received and for the debug output.
@@ -19,8 +20,8 @@
 #include "panel/session/card_commands.h"
 #include "panel/session/device_session.h"
 #include "sim/backends/captured_output.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/sim_platform.h"
+#include "sim/faces/sim_bench.h"
 #include "tests/support/gated_clock.h"
 
 namespace torvel::panel::testing {
@@ -73,14 +74,15 @@ class SimCard {
     using Result = std::invoke_result_t<Work&, MyUVCControl&>;
     std::optional<Result> result;
     QObject receiver;
-    commands_->session().Post([work](MyUVCControl& control) { return std::optional<Result>(work(control)); },
-                              &receiver,
+    commands_->session().Post([work](MyUVCControl& control) { return std::optional<Result>(work(control)); }, &receiver,
                               [&](std::optional<Result> answer, const Status&) { result = std::move(answer); });
     if (!QTest::qWaitFor([&] { return result.has_value(); })) qFatal("the session did not answer");
     return *result;
   }
   // Waits until every call posted so far has run.
-  void Drain() { Run([](MyUVCControl&) { return true; }); }
+  void Drain() {
+    Run([](MyUVCControl&) { return true; });
+  }
 
   // The requests the card received since the last MarkWire, as "OUT …" lines cut to `width`
   // characters (a read request is 15 long, "OUT 0b 55 08 01 03" of a write 18).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The status panel against simulated cards: what the read at open asks the card and in which order,
 // the texts each field shows (also when the card does not answer, with the reasons of the reads that
 // failed), the refresh (no format without a lock, fractional rates), the reset and the level bars.
@@ -77,7 +78,8 @@ class StatusPanelTest : public QObject {
                                 << QStringList{"OUT 09 55 02 04", "OUT 09 55 02 08", "OUT 09 55 00 07"}
                                 << ": 21 / 007.085.003";
     QTest::newRow("4K with XO3") << int(ids::VID_F) << int(ids::PID_F01)
-                                 << QStringList{"OUT 09 55 02 04", "OUT 09 55 02 08", "OUT 09 55 0d 01", "OUT 09 55 09 20"}
+                                 << QStringList{"OUT 09 55 02 04", "OUT 09 55 02 08", "OUT 09 55 0d 01",
+                                                "OUT 09 55 09 20"}
                                  << ": 21 / 007.085.003 / 18";
     QTest::newRow("4K without XO3") << int(ids::VID_F) << int(ids::PID_F02)
                                     << QStringList{"OUT 09 55 02 04", "OUT 09 55 02 08", "OUT 09 55 09 20"}
@@ -113,9 +115,9 @@ class StatusPanelTest : public QObject {
     StatusPanel panel(window);
     panel.SetPictureVisible(false);  // an open hides it
     ShowFullRead(card, panel);
-    QCOMPARE(Fields(window), (QStringList{": Torvel Devices", ": Torvel 4K60 Capture", ": 2020.05.25",
-                                          ": 23 / 001.002.003 / 18", ": Signal Lock", ": Yes", ": 1920 x 1080 i",
-                                          ": 60 fps", ": 2E7F, 0F01", ": 48000 Hz"}));
+    QCOMPARE(Fields(window),
+             (QStringList{": Torvel Devices", ": Torvel 4K60 Capture", ": 2020.05.25", ": 23 / 001.002.003 / 18",
+                          ": Signal Lock", ": Yes", ": 1920 x 1080 i", ": 60 fps", ": 2E7F, 0F01", ": 48000 Hz"}));
     QCOMPARE(window.Control(kDeviceNameValue)->toolTip(), QStringLiteral("Torvel 4K60 Capture"));
     // What a screen reader reads beside the caption: the value without its ": ".
     QCOMPARE(window.Control(kResolutionValue)->accessibleName(), QStringLiteral("Resolution"));
@@ -159,9 +161,9 @@ class StatusPanelTest : public QObject {
     card.MarkWire();
     panel.ShowRefresh(Refresh(card));
     QCOMPARE(card.Requests(15), std::vector<std::string>{"OUT 09 55 00 07"});
-    QCOMPARE(Fields(window), (QStringList{": Torvel Devices", ": ZOLT USB 3.0 UVC UAC", ": 2026.11.20",
-                                          ": 21 / 007.085.003", ": Signal Lock", ": No", ": 720 x 576 i", ": 50 fps",
-                                          ": 2E80, 0D01", ": 48000 Hz"}));
+    QCOMPARE(Fields(window),
+             (QStringList{": Torvel Devices", ": ZOLT USB 3.0 UVC UAC", ": 2026.11.20", ": 21 / 007.085.003",
+                          ": Signal Lock", ": No", ": 720 x 576 i", ": 50 fps", ": 2E80, 0D01", ": 48000 Hz"}));
   }
 
   // Without a lock the card's format is no format: resolution and rate show the reset text beside
@@ -239,8 +241,8 @@ class StatusPanelTest : public QObject {
 
   // Truncation toward zero, never below an empty bar.
   void levelBarPositions() {
-    const std::pair<double, int> cases[] = {{0.0, 100}, {-0.5, 99}, {-6.02, 93}, {-99.9, 0}, {-100.0, 0},
-                                            {kSilenceLevelDb, 0}, {std::nan(""), 0}};
+    const std::pair<double, int> cases[] = {{0.0, 100},  {-0.5, 99},           {-6.02, 93},      {-99.9, 0},
+                                            {-100.0, 0}, {kSilenceLevelDb, 0}, {std::nan(""), 0}};
     for (auto [level, position] : cases) QCOMPARE(LevelBarPosition(level), position);
   }
 };

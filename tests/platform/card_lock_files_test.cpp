@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Linux card locks: flocked files under $XDG_RUNTIME_DIR (or this user's folder in the temp
 // folder) and the card's device node, one holder at a time per card, in one process or several,
 // with a living holder's pid named.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Linux backends against emulated kernel interfaces: sysfs, udev and device nodes of a capture
 // card come from a umockdev test bed, and the card's hidraw (and a boot loader's usbdevfs) requests
 // reach a simulated card, so its wire.log shows what the real backend sent. Run under umockdev-wrapper.
@@ -28,8 +29,8 @@
 #include "platform/linux/usb_function_names.h"
 #include "platform/registry.h"
 #include "platform/testing/emulated_devices.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 #include "tests/support/sim_fixture.h"
 
 namespace torvel {
@@ -76,10 +77,15 @@ class EmulatedCardTest : public ::testing::Test {
 
   // Plugs card `card` of the bus in at `port`; returns the USB device's sysfs path.
   std::string PlugCard(int card, const std::string& port, int hidraw, int video) {
-    sim::CardView view = WithBus([&](sim::SimBench& bus) { return bus.wire().Cards().at(static_cast<std::size_t>(card - 1)); });
-    EmulatedUsbDevice usb{port, view.ids.vendorId, view.ids.productId, view.serial,
+    sim::CardView view =
+        WithBus([&](sim::SimBench& bus) { return bus.wire().Cards().at(static_cast<std::size_t>(card - 1)); });
+    EmulatedUsbDevice usb{port,
+                          view.ids.vendorId,
+                          view.ids.productId,
+                          view.serial,
                           NarrowText(view.manufacturerString, std::string::npos),
-                          NarrowText(view.productString, std::string::npos), 2 + card};
+                          NarrowText(view.productString, std::string::npos),
+                          2 + card};
     std::string syspath = devices_->AddUsbDevice(usb);
     devices_->AddVideoNode(syspath, 0, video, 0, "capture");
     devices_->AddVideoNode(syspath, 0, video + 1, 1, "metadata");  // not a capture node
@@ -233,10 +239,9 @@ TEST_F(EmulatedCardTest, FlashDownloadThroughHidrawWritesTheCardsFlash) {
   sim::VirtualClock hostClock;
   EXPECT_TRUE(firmware::downloadFileToHidDevice(request, *device, hostClock)) << device->LastError();
 
-  EXPECT_EQ(WithBus([&](sim::SimBench& bus) {
-              return bus.ReadFlash(1, firmware::kDisplayPortAreaStart, image.size());
-            }),
-            image);
+  EXPECT_EQ(
+      WithBus([&](sim::SimBench& bus) { return bus.ReadFlash(1, firmware::kDisplayPortAreaStart, image.size()); }),
+      image);
   std::vector<std::string> wire = Wire(1);
   ASSERT_FALSE(wire.empty());
   EXPECT_TRUE(wire[0].starts_with("FEAT 01")) << wire[0];
@@ -427,9 +432,12 @@ TEST_F(UsbFunctionNamesTest, WithoutAnInterfaceStringTheProductNamesIt) {
 
 TEST_F(UsbFunctionNamesTest, HintsThatNameNoDeviceResolveToNothing) {
   PlugCard("1-1", 0, 0, "Card", "Card Video", "Card Audio");
-  const linux_backend::DeviceHints cases[] = {
-      {"", "", std::nullopt}, {"/sys/devices/gone", "", std::nullopt}, {"", "/dev/video5", std::nullopt},
-      {"", "/dev/null", std::nullopt}, {"", "", 3}, {"", "", -1}};
+  const linux_backend::DeviceHints cases[] = {{"", "", std::nullopt},
+                                              {"/sys/devices/gone", "", std::nullopt},
+                                              {"", "/dev/video5", std::nullopt},
+                                              {"", "/dev/null", std::nullopt},
+                                              {"", "", 3},
+                                              {"", "", -1}};
   for (const linux_backend::DeviceHints& hints : cases) {
     linux_backend::UsbFunction function = linux_backend::ResolveUsbFunction(hints);
     EXPECT_EQ(function.name, "") << hints.sysfsPath << hints.deviceNode;

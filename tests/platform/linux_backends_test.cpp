@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Linux backends on whatever machine runs the tests: with or without cards, udev or a USB bus
 // they must answer with well-formed lists and clear errors, never crash or block.
 #include <cctype>
@@ -173,9 +174,9 @@ TEST(LinuxClock, MonotonicSleepsAndTellsWallTime) {
   clock->Sleep(std::chrono::milliseconds(0));
   clock->Sleep(std::chrono::milliseconds(20));
   EXPECT_GE(clock->Now() - before, std::chrono::milliseconds(20));
-  std::int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  std::int64_t wall =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_LT(std::abs(clock->EpochMilliseconds() - wall), 5000);
 }
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The layer check on small planted trees: a clean one passes; each fault fails the check, which names
 # the file and line that carries it.
 set -euo pipefail

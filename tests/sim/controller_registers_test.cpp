@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/controller_registers.h"
 
 #include <gtest/gtest.h>
@@ -55,29 +56,25 @@ TEST_P(WriteValidation, AcceptsOnlyTheRegistersValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     ControllerRegisters, WriteValidation,
-    ::testing::Values(
-        WriteCase{0x00, {0}, true}, WriteCase{0x00, {1}, true}, WriteCase{0x00, {2}, false},
-        WriteCase{0x00, {}, false}, WriteCase{0x00, {1, 0}, false},
-        WriteCase{0x02, Text(std::string(30, 'v')), true}, WriteCase{0x02, Text(std::string(31, 'v')), false},
-        WriteCase{0x02, {}, true}, WriteCase{0x03, Text("Audio"), true},
-        WriteCase{0x03, Text(std::string(31, 'a')), false},
-        WriteCase{0x04, {1}, true}, WriteCase{0x04, {0}, false},
-        WriteCase{0x05, Text("AB12cd34"), true}, WriteCase{0x05, {}, true}, WriteCase{0x05, Text("AB12CD3"), false},
-        WriteCase{0x05, Text("AB12CD345"), false}, WriteCase{0x05, Text("AB12CD3!"), false},
-        WriteCase{0x07, {1}, true}, WriteCase{0x07, {2}, false},
-        WriteCase{0x08, {4}, true}, WriteCase{0x08, {5}, false},
-        WriteCase{0x09, {0x00}, true}, WriteCase{0x09, {0x31}, true}, WriteCase{0x09, {0x70}, true},
-        WriteCase{0x09, {0x04}, false}, WriteCase{0x09, {0x12}, false}, WriteCase{0x09, {0x71}, false},
-        WriteCase{0x0A, {3}, true}, WriteCase{0x0A, {4}, false},
-        WriteCase{0x0B, {2}, true}, WriteCase{0x0B, {3}, false},
-        WriteCase{0x0C, {1, 2, 3, 4, 5}, true}, WriteCase{0x0C, {1, 2, 3, 4}, false},
-        WriteCase{0x0C, {1, 2, 3, 4, 5, 6}, false},
-        WriteCase{0x0D, {0xA2}, true}, WriteCase{0x0D, {0xA1}, false},
-        WriteCase{0x0F, {1}, true}, WriteCase{0x0F, {0}, false},
-        WriteCase{0x10, {1}, true}, WriteCase{0x10, {2}, false},
-        WriteCase{0x12, {2}, true}, WriteCase{0x12, {3}, false},
-        WriteCase{0x01, {0}, false}, WriteCase{0x06, {0}, false}, WriteCase{0x0E, {0}, false},
-        WriteCase{0x11, {0}, false}, WriteCase{0xFF, {0}, false}));
+    ::testing::Values(WriteCase{0x00, {0}, true}, WriteCase{0x00, {1}, true}, WriteCase{0x00, {2}, false},
+                      WriteCase{0x00, {}, false}, WriteCase{0x00, {1, 0}, false},
+                      WriteCase{0x02, Text(std::string(30, 'v')), true},
+                      WriteCase{0x02, Text(std::string(31, 'v')), false}, WriteCase{0x02, {}, true},
+                      WriteCase{0x03, Text("Audio"), true}, WriteCase{0x03, Text(std::string(31, 'a')), false},
+                      WriteCase{0x04, {1}, true}, WriteCase{0x04, {0}, false}, WriteCase{0x05, Text("AB12cd34"), true},
+                      WriteCase{0x05, {}, true}, WriteCase{0x05, Text("AB12CD3"), false},
+                      WriteCase{0x05, Text("AB12CD345"), false}, WriteCase{0x05, Text("AB12CD3!"), false},
+                      WriteCase{0x07, {1}, true}, WriteCase{0x07, {2}, false}, WriteCase{0x08, {4}, true},
+                      WriteCase{0x08, {5}, false}, WriteCase{0x09, {0x00}, true}, WriteCase{0x09, {0x31}, true},
+                      WriteCase{0x09, {0x70}, true}, WriteCase{0x09, {0x04}, false}, WriteCase{0x09, {0x12}, false},
+                      WriteCase{0x09, {0x71}, false}, WriteCase{0x0A, {3}, true}, WriteCase{0x0A, {4}, false},
+                      WriteCase{0x0B, {2}, true}, WriteCase{0x0B, {3}, false}, WriteCase{0x0C, {1, 2, 3, 4, 5}, true},
+                      WriteCase{0x0C, {1, 2, 3, 4}, false}, WriteCase{0x0C, {1, 2, 3, 4, 5, 6}, false},
+                      WriteCase{0x0D, {0xA2}, true}, WriteCase{0x0D, {0xA1}, false}, WriteCase{0x0F, {1}, true},
+                      WriteCase{0x0F, {0}, false}, WriteCase{0x10, {1}, true}, WriteCase{0x10, {2}, false},
+                      WriteCase{0x12, {2}, true}, WriteCase{0x12, {3}, false}, WriteCase{0x01, {0}, false},
+                      WriteCase{0x06, {0}, false}, WriteCase{0x0E, {0}, false}, WriteCase{0x11, {0}, false},
+                      WriteCase{0xFF, {0}, false}));
 
 TEST(ControllerRegisterReads, SignalStatusFollowsTheSignalAndTransferMode) {
   CardState card = Card();
@@ -119,9 +116,8 @@ TEST(ControllerRegisterReads, WriteOnlyAndUnknownRegistersAreNotReadable) {
 
 TEST(ControllerRegisterReads, ExtendedStatusOnlyOnModelsThatHaveIt) {
   const std::pair<UsbIds, bool> models[] = {
-      {{ids::VID_F, ids::PID_F01}, true},  {{ids::VID_F, ids::PID_A01}, true},
-      {{ids::VID_A, ids::PID_F03}, true},  {{ids::VID_G, ids::PID_G01}, false},
-      {{ids::VID_A, ids::PID_A24}, false},
+      {{ids::VID_F, ids::PID_F01}, true},  {{ids::VID_F, ids::PID_A01}, true},  {{ids::VID_A, ids::PID_F03}, true},
+      {{ids::VID_G, ids::PID_G01}, false}, {{ids::VID_A, ids::PID_A24}, false},
   };
   for (const auto& [model, has] : models) {
     CardState card = Card(model);

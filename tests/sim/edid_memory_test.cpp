@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The cards' EDID memories behind the bridge: which addresses answer on which model, the EDID a new
 // card holds, reads and writes in chunks as hosts send them, persistence and the EDID faults.
 #include <gtest/gtest.h>

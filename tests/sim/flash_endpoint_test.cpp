@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The card's flash programming reports as the host sends them through the bus: flash writing mode,
 // sector erase and its status, page writes and the DisplayPort end marker, the flash faults, and
 // what the card's flash (flash.bin) and wire log hold afterwards.
@@ -90,8 +91,7 @@ TEST_F(FlashEndpointTest, EraseClearsOneSectorAndIsBusyForTheConfiguredPolls) {
   std::vector<std::string> lines = WireLines();
   EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end()),
             (std::vector<std::string>{"OUT 05 01", "OUT 05 02", "OUT " + HexBytes(PageReport(0x0300, 256, Filled(0))),
-                                      "IN 06 2 -> 01 00", "IN 06 2 -> 01 00", "IN 06 2 -> 00 00",
-                                      "IN 06 2 -> 00 00"}));
+                                      "IN 06 2 -> 01 00", "IN 06 2 -> 01 00", "IN 06 2 -> 00 00", "IN 06 2 -> 00 00"}));
   EXPECT_TRUE(Erase(0x02)) << error_;
   EXPECT_EQ(Page(0x0200), Filled(0xFF));
 }
@@ -226,10 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"status with a 3-byte buffer", true, Kind::Input, {0x06, 0x00, 0x00}, "IN 06 3 ->"},
         RefusedCase{"status with a 1-byte buffer", true, Kind::Input, {0x06}, "IN 06 1 ->"},
         RefusedCase{"page write of 257 bytes", true, Kind::Output, PageReport(0, 257, Filled(0x0F)), ""},
-        RefusedCase{"page write report of 260 bytes", true, Kind::Output,
-                    Resized(PageReport(0, 4, Filled(0x0F)), 260), ""},
-        RefusedCase{"page write report of 262 bytes", true, Kind::Output,
-                    Resized(PageReport(0, 4, Filled(0x0F)), 262), ""},
+        RefusedCase{"page write report of 260 bytes", true, Kind::Output, Resized(PageReport(0, 4, Filled(0x0F)), 260),
+                    ""},
+        RefusedCase{"page write report of 262 bytes", true, Kind::Output, Resized(PageReport(0, 4, Filled(0x0F)), 262),
+                    ""},
         RefusedCase{"5 bytes of another page", true, Kind::Output, {0x04, 0x00, 0x00, 0x00, 0x00}, ""},
         RefusedCase{"5 bytes with a length", true, Kind::Output, {0x04, 0x10, 0x00, 0x00, 0x01}, ""},
         RefusedCase{"end marker of 4 bytes", true, Kind::Output, {0x04, 0x10, 0x00, 0x00}, ""},
@@ -293,7 +293,8 @@ TEST_F(FlashEndpointTest, SizeRecordLeaveAndResetFaults) {
       {&SimBench::RefuseReset, "refuse_reset", Kind::Output, {0x12, 0x00}, {0x05, 0x20}},
   };
   auto send = [&](Kind kind, const Bytes& report) {
-    return kind == Kind::Feature ? Took(bus_->wire().HidFeature(1, 0, report), error_) : Took(bus_->wire().HidOutput(1, 0, report), error_);
+    return kind == Kind::Feature ? Took(bus_->wire().HidFeature(1, 0, report), error_)
+                                 : Took(bus_->wire().HidOutput(1, 0, report), error_);
   };
   auto fault = [&](const char* key) { return BusJson()["cards"][0]["faults"][key]; };
   for (const Case& c : cases) {
@@ -325,7 +326,7 @@ TEST_F(FlashEndpointTest, EraseEndsByItselfWhenItsTimeIsUp) {
   ASSERT_TRUE(Mode(1));
   ASSERT_TRUE(Write(0x0100, Filled(0x00)));
   ASSERT_TRUE(Erase(0x01));
-  bus_ = OpenBus();  // the host that started it is gone
+  bus_ = OpenBus();                                // the host that started it is gone
   clock_.Advance(std::chrono::milliseconds(299));  // two busy polls' worth: 3 × 100 ms
   EXPECT_FALSE(Write(0x0100, Filled(0x0F))) << "still erasing";
   clock_.Advance(std::chrono::milliseconds(1));
@@ -438,8 +439,8 @@ TEST_F(FlashEndpointTest, ResetRestartsTheCardOutsideFlashMode) {
   EXPECT_EQ(Status(), -1) << "not in flash writing mode after the restart";
   ASSERT_TRUE(Mode(1));
   EXPECT_EQ(Status(), 0) << "the restart ended the busy period";
-  EXPECT_EQ(WireLines(), (std::vector<std::string>{"FEAT 01 01", "OUT 05 01", "OUT 12 00", "EVENT reset",
-                                                   "EVENT plug", "IN 06 2 ->", "FEAT 01 01", "IN 06 2 -> 00 00"}));
+  EXPECT_EQ(WireLines(), (std::vector<std::string>{"FEAT 01 01", "OUT 05 01", "OUT 12 00", "EVENT reset", "EVENT plug",
+                                                   "IN 06 2 ->", "FEAT 01 01", "IN 06 2 -> 00 00"}));
 }
 
 TEST_F(FlashEndpointTest, FlashStateOutlivesTheBusObject) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Bricked cards and their FX3 control endpoint as a host drives them through the bus: the boot
 // loader's RAM download, read-back and execute, the flash programmer's erase, status and page writes,
 // what each mode refuses, replugging, and how the flash decides what a card starts after a reset.
@@ -61,8 +62,10 @@ class Fx3DeviceTest : public StateDirectoryTest {
     ASSERT_TRUE(Took(bus_->wire().HidFeature(1, 0, Bytes{0x01, 0x01}), error_)) << error_;
     ASSERT_TRUE(Took(bus_->wire().HidOutput(1, 0, Bytes{0x05, 0x00}), error_)) << error_;
     Bytes status{0x06, 0x00};
-    for (int i = 0; i < 10 && Took(bus_->wire().HidInput(1, 0, status), error_) && status[0] == 1; ++i) status = {0x06, 0x00};
-    ASSERT_TRUE(Took(bus_->wire().HidOutput(1, 0, PageReport(0, static_cast<std::uint16_t>(sector0.size()), sector0)), error_))
+    for (int i = 0; i < 10 && Took(bus_->wire().HidInput(1, 0, status), error_) && status[0] == 1; ++i)
+      status = {0x06, 0x00};
+    ASSERT_TRUE(
+        Took(bus_->wire().HidOutput(1, 0, PageReport(0, static_cast<std::uint16_t>(sector0.size()), sector0)), error_))
         << error_;
     ASSERT_TRUE(Took(bus_->wire().HidFeature(1, 0, Bytes{0x01, 0x00}), error_));
   }
@@ -155,7 +158,8 @@ TEST_F(Fx3DeviceTest, BootLoaderTakesRamDownloadsAndReadsThemBack) {
   EXPECT_EQ(In(0xA0, 0, 0, query), 1) << "the boot-loader-running query: " << error_;
   EXPECT_EQ(query, Bytes{0x00});
   EXPECT_EQ(RamWrite(0x40000000, {0xDE, 0xAD, 0xBE, 0xEF}), 4) << error_;
-  EXPECT_EQ(WireFrom(before), (std::vector<std::string>{"CTRL c0 a0 0000 0000 1", "CTRL 40 a0 0000 4000 4 de ad be ef"}));
+  EXPECT_EQ(WireFrom(before),
+            (std::vector<std::string>{"CTRL c0 a0 0000 0000 1", "CTRL 40 a0 0000 4000 4 de ad be ef"}));
 
   const Bytes image = Pattern(4096, 3);  // crosses the simulator's internal page boundaries
   ASSERT_EQ(RamWrite(0x40010200, image), 4096) << error_;
@@ -174,12 +178,11 @@ TEST_F(Fx3DeviceTest, BootLoaderRefusesTransfersOutsideItsRamOrTooLong) {
     std::size_t length;
     bool taken;
   } cases[] = {
-      {0x00003FFF, 1, true},      {0x00003FFF, 2, false},  // end of the instruction TCM
-      {0x00004000, 1, false},     {0x10000000, 8, true},   // data TCM
-      {0x10001FFF, 2, false},     {0x20000000, 4, false},
-      {0x3FFFFFFF, 2, false},     {0x4007F000, 4096, true},  // the last 4 KiB of system RAM
-      {0x4007F001, 4096, false},  {0x40080000, 1, false},
-      {0x40000000, 4097, false},  // longer than one transfer may be
+      {0x00003FFF, 1, true},     {0x00003FFF, 2, false},  // end of the instruction TCM
+      {0x00004000, 1, false},    {0x10000000, 8, true},   // data TCM
+      {0x10001FFF, 2, false},    {0x20000000, 4, false}, {0x3FFFFFFF, 2, false},
+      {0x4007F000, 4096, true},                                                      // the last 4 KiB of system RAM
+      {0x4007F001, 4096, false}, {0x40080000, 1, false}, {0x40000000, 4097, false},  // longer than one transfer may be
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.address << " length " << std::dec << c.length);
@@ -292,10 +295,10 @@ TEST_F(Fx3DeviceTest, FlashProgrammerErasesPollsAndWritesPages) {
   EXPECT_EQ(EraseStatus(1), 1);
   EXPECT_EQ(EraseStatus(1), 0);
   EXPECT_EQ(EraseStatus(1), 0);
-  EXPECT_EQ(WireFrom(before), (std::vector<std::string>{"CTRL 40 c4 0001 0001 0", "CTRL 40 c4 0001 0002 0",
-                                                        "CTRL 40 c2 0000 0200 1 01", "CTRL c0 c4 0000 0001 1",
-                                                        "CTRL c0 c4 0000 0001 1", "CTRL c0 c4 0000 0001 1",
-                                                        "CTRL c0 c4 0000 0001 1"}));
+  EXPECT_EQ(WireFrom(before),
+            (std::vector<std::string>{"CTRL 40 c4 0001 0001 0", "CTRL 40 c4 0001 0002 0", "CTRL 40 c2 0000 0200 1 01",
+                                      "CTRL c0 c4 0000 0001 1", "CTRL c0 c4 0000 0001 1", "CTRL c0 c4 0000 0001 1",
+                                      "CTRL c0 c4 0000 0001 1"}));
   ASSERT_EQ(PageWrite(0xFFF8, Pattern(2048, 9)), 2048) << "the last 2 KiB of the flash: " << error_;
   EXPECT_EQ(bus_->ReadFlash(1, 0xFFF800, 2048), Pattern(2048, 9));
 }
@@ -419,7 +422,8 @@ TEST_F(Fx3DeviceTest, ControlRequestsCountTowardUnplugAfter) {
   EXPECT_EQ(Out(0xC4, 1, 0, {}), -1) << "refused, yet counted";
   EXPECT_EQ(In(0xA0, 0, 0, query), -1);
   EXPECT_EQ(error_, "device not present");
-  EXPECT_EQ(WireFrom(2), (std::vector<std::string>{"CTRL c0 a0 0000 0000 1", "CTRL 40 c4 0001 0000 0", "EVENT unplug"}));
+  EXPECT_EQ(WireFrom(2),
+            (std::vector<std::string>{"CTRL c0 a0 0000 0000 1", "CTRL 40 c4 0001 0000 0", "EVENT unplug"}));
 }
 
 }  // namespace

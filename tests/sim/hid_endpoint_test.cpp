@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The card's HID endpoint as the host drives it through the bus: what each request leaves in the
 // card's wire log, what the card answers and when it refuses.
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@ class HidEndpointTest : public StateDirectoryTest {
     StartBus(kF01, 1, 2);
   }
 
-  bool Out(const Bytes& report, int hidInterface = 0) { return Took(bus_->wire().HidOutput(1, hidInterface, report), error_); }
+  bool Out(const Bytes& report, int hidInterface = 0) {
+    return Took(bus_->wire().HidOutput(1, hidInterface, report), error_);
+  }
 
   // A read of the controller's register `reg`; the reply buffer, or empty when refused.
   Bytes Read(std::uint8_t reg, std::uint8_t count, int hidInterface = 0) {
@@ -121,24 +124,24 @@ Bytes WithCount(Bytes report, std::uint8_t count) {
 
 INSTANTIATE_TEST_SUITE_P(
     HidEndpoint, RefusedRequests,
-    ::testing::Values(
-        RefusedCase{"unknown I2C address", Kind::Output, ReadRequest(0x52, 0x00, 1), "OUT 09 52 00 01"},
-        RefusedCase{"unreadable register", Kind::Output, ReadRequest(0x55, 0x03, 1), ""},
-        RefusedCase{"read of zero bytes", Kind::Output, ReadRequest(0x55, 0x02, 0), ""},
-        RefusedCase{"read of 38 bytes", Kind::Output, ReadRequest(0x55, 0x02, 38), ""},
-        RefusedCase{"short read request", Kind::Output, {0x09, 0x55, 0x02}, ""},
-        RefusedCase{"write to a register that takes none", Kind::Output, WriteReport(0x55, 0x01, {0}), ""},
-        RefusedCase{"bad video input code", Kind::Output, WriteReport(0x55, 0x09, {0x12}), ""},
-        RefusedCase{"write to unknown address", Kind::Output, WriteReport(0x52, 0x07, {1}), ""},
-        RefusedCase{"write count above 33", Kind::Output, WithCount(WriteReport(0x55, 0x02, {}), 34), ""},
-        RefusedCase{"write report not 37 bytes", Kind::Output, {0x0B, 0x55, 0x07, 0x01, 0x01}, ""},
-        RefusedCase{"reset without its zero", Kind::Output, {0x12}, ""},
-        RefusedCase{"reset with a non-zero byte", Kind::Output, {0x12, 0x01}, ""},
-        RefusedCase{"unknown output report", Kind::Output, {0x33, 0x01}, ""},
-        RefusedCase{"empty output report", Kind::Output, {}, "OUT"},
-        RefusedCase{"reply without request", Kind::Input, ReplyBuffer(), "IN 0a 37 ->"},
-        RefusedCase{"unknown input report", Kind::Input, Bytes(37, 0x0B), "IN 0b 37 ->"},
-        RefusedCase{"unknown feature report", Kind::Feature, {0x02, 0x00}, ""}),
+    ::testing::Values(RefusedCase{"unknown I2C address", Kind::Output, ReadRequest(0x52, 0x00, 1), "OUT 09 52 00 01"},
+                      RefusedCase{"unreadable register", Kind::Output, ReadRequest(0x55, 0x03, 1), ""},
+                      RefusedCase{"read of zero bytes", Kind::Output, ReadRequest(0x55, 0x02, 0), ""},
+                      RefusedCase{"read of 38 bytes", Kind::Output, ReadRequest(0x55, 0x02, 38), ""},
+                      RefusedCase{"short read request", Kind::Output, {0x09, 0x55, 0x02}, ""},
+                      RefusedCase{"write to a register that takes none", Kind::Output, WriteReport(0x55, 0x01, {0}),
+                                  ""},
+                      RefusedCase{"bad video input code", Kind::Output, WriteReport(0x55, 0x09, {0x12}), ""},
+                      RefusedCase{"write to unknown address", Kind::Output, WriteReport(0x52, 0x07, {1}), ""},
+                      RefusedCase{"write count above 33", Kind::Output, WithCount(WriteReport(0x55, 0x02, {}), 34), ""},
+                      RefusedCase{"write report not 37 bytes", Kind::Output, {0x0B, 0x55, 0x07, 0x01, 0x01}, ""},
+                      RefusedCase{"reset without its zero", Kind::Output, {0x12}, ""},
+                      RefusedCase{"reset with a non-zero byte", Kind::Output, {0x12, 0x01}, ""},
+                      RefusedCase{"unknown output report", Kind::Output, {0x33, 0x01}, ""},
+                      RefusedCase{"empty output report", Kind::Output, {}, "OUT"},
+                      RefusedCase{"reply without request", Kind::Input, ReplyBuffer(), "IN 0a 37 ->"},
+                      RefusedCase{"unknown input report", Kind::Input, Bytes(37, 0x0B), "IN 0b 37 ->"},
+                      RefusedCase{"unknown feature report", Kind::Feature, {0x02, 0x00}, ""}),
     [](const ::testing::TestParamInfo<RefusedCase>& test) {  // not "info": the macro's own parameter
       std::string name = test.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

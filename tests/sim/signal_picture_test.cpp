@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "sim/card/signal_picture.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,9 @@ TEST(SignalPictureTest, DrawingTouchesOnlyLumaInsideThePicture) {
   auto luma = [&](int x, int y) { return picture[y * kStride + 2 * x]; };
 
   DrawCaption(plane, "1920x1080p60 ALL OF THIS DOES NOT FIT ON A SMALL PICTURE");
-  EXPECT_EQ(luma(2, 2), 16);    // the box
-  EXPECT_EQ(luma(0, 0), 128);   // outside it
-  EXPECT_EQ(luma(5, 3), 235);   // the top row of "1"
+  EXPECT_EQ(luma(2, 2), 16);   // the box
+  EXPECT_EQ(luma(0, 0), 128);  // outside it
+  EXPECT_EQ(luma(5, 3), 235);  // the top row of "1"
   for (std::size_t i = 1; i < picture.size(); i += 2) ASSERT_EQ(picture[i], 128) << "chroma byte " << i;
 
   std::vector<std::uint8_t> before = picture;

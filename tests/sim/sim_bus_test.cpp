@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bus as a whole: the state directory it creates, state shared by bus objects and processes,
 // faults and the hotplug journal.
 #include <sys/stat.h>

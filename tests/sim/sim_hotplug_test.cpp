@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The simulated hotplug subscriptions' descriptors, woken by another process changing the bus; every
 // subscriber sees every event, also one reading on another thread.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The simulated backends of the platform seams, as the core sees the bus through them.
 #include "sim/backends/sim_platform.h"
 
@@ -64,11 +65,13 @@ TEST_F(SimPlatformTest, OpenDeviceTalksToTheCard) {
   EXPECT_EQ(reply[0], 0x12);
   EXPECT_FALSE(device->SetFeatureReport(Bytes{0x01, 0x02}));
   EXPECT_FALSE(device->LastError().empty());
-  EXPECT_EQ(WireLines(), (std::vector<std::string>{"OUT 09 55 0d 01", "IN 0a 37 -> 12" + [] {
-                                                     std::string zeros;
-                                                     for (int i = 0; i < 36; ++i) zeros += " 00";
-                                                     return zeros;
-                                                   }(),
+  EXPECT_EQ(WireLines(), (std::vector<std::string>{"OUT 09 55 0d 01",
+                                                   "IN 0a 37 -> 12" +
+                                                       [] {
+                                                         std::string zeros;
+                                                         for (int i = 0; i < 36; ++i) zeros += " 00";
+                                                         return zeros;
+                                                       }(),
                                                    "FEAT 01 02"}));
 
   std::wstring text;
@@ -99,7 +102,8 @@ TEST_F(SimPlatformTest, DeviceOfAnAbsentCardFails) {
 TEST_F(SimPlatformTest, OpenRefusesPathsOfNoInterface) {
   InitBus(kF01);
   std::unique_ptr<Platform> platform = MakePlatform();
-  for (const char* path : {"sim:card2/hid0", "sim:card1/hid1", "sim:card1/hid", "sim:card1/hid0x", "/dev/hidraw0", ""}) {
+  for (const char* path :
+       {"sim:card2/hid0", "sim:card1/hid1", "sim:card1/hid", "sim:card1/hid0x", "/dev/hidraw0", ""}) {
     EXPECT_EQ(platform->hid->Open(path), nullptr) << path;
     EXPECT_FALSE(platform->hid->LastError().empty()) << path;
   }
@@ -122,8 +126,8 @@ TEST_F(SimPlatformTest, DeviceDatabaseListsEachCardsFunctions) {
   EXPECT_EQ(cameras[0].instanceId, "USB\\VID_2E7F&PID_0F01\\TV000001");
   EXPECT_EQ(cameras[0].interfacePath, "sim:card1/video");
   EXPECT_EQ(cameras[1].instanceId, "USB\\VID_2E7F&PID_0F01\\5&ABC&0&3");
-  EXPECT_EQ(std::count_if(devices.begin(), devices.end(), [](const PresentDevice& d) { return d.className == "MEDIA"; }),
-            2);
+  EXPECT_EQ(
+      std::count_if(devices.begin(), devices.end(), [](const PresentDevice& d) { return d.className == "MEDIA"; }), 2);
   EXPECT_EQ(
       std::count_if(devices.begin(), devices.end(), [](const PresentDevice& d) { return d.className == "HIDClass"; }),
       2);
@@ -290,8 +294,8 @@ TEST_F(SimPlatformTest, BrickedCardIsABareCypressDeviceToTheHost) {
 
   std::vector<PresentDevice> devices = platform->devices->PresentDevices();
   EXPECT_EQ(devices.size(), 5u) << "root hub, the bricked card, three functions of the other";
-  EXPECT_EQ(std::count_if(devices.begin(), devices.end(), [](const PresentDevice& d) { return d.className == "Camera"; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(devices.begin(), devices.end(), [](const PresentDevice& d) { return d.className == "Camera"; }), 1);
   auto bricked = std::find_if(devices.begin(), devices.end(),
                               [](const PresentDevice& d) { return d.interfacePath == "sim:card1/usb"; });
   ASSERT_NE(bricked, devices.end());

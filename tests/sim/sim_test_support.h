@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Shared helpers of the simulator tests: a fresh state directory per test with a bus on it, the
 // bridge's reports, and bus.json as the tests read and edit it.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel::sim::testing {
 
@@ -130,7 +131,7 @@ class StateDirectoryTest : public ::testing::Test {
   std::string directory_;
   VirtualClock clock_;
   std::unique_ptr<SimBench> bus_;  // after StartBus
-  std::string error_;            // the reason of the last refused request
+  std::string error_;              // the reason of the last refused request
 };
 
 inline constexpr UsbIds kF01{ids::VID_F, ids::PID_F01};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // State directories the simulator cannot use: every way in (open, check, init, the simulated
 // platform) fails with the reason instead of throwing, and changes nothing.
 #include <gtest/gtest.h>
@@ -45,25 +46,29 @@ TEST_F(StateDirectoryProblemsTest, UnusableDirectoriesFailWithTheirReason) {
       {directory_ + "/plain-file/below", "Not a directory", StatusKind::Failed},
       {directory_ + "/" + std::string(300, 'x'), "File name too long", StatusKind::Failed},
       {directory_ + "/empty", "no simulated bus in " + directory_ + "/empty", StatusKind::NotFound},
-      {SpoiledBus("corrupt", [&](const std::string& p) { Write(p + "/bus.json", "{\"cards\": ["); }), "bus.json: not valid JSON",
-       StatusKind::InvalidInput},
-      {SpoiledBus("not-a-bus", [&](const std::string& p) { Write(p + "/bus.json", "{}"); }), "bus.json: not a simulated bus",
-       StatusKind::InvalidInput},
-      {SpoiledBus("interfaces", [&](const std::string& p) {
-         Write(p + "/bus.json", "{\"cards\": [{\"model\": \"VID_F:PID_F01\", \"hid_interfaces\": 2000000000}]}");
-       }),
+      {SpoiledBus("corrupt", [&](const std::string& p) { Write(p + "/bus.json", "{\"cards\": ["); }),
+       "bus.json: not valid JSON", StatusKind::InvalidInput},
+      {SpoiledBus("not-a-bus", [&](const std::string& p) { Write(p + "/bus.json", "{}"); }),
+       "bus.json: not a simulated bus", StatusKind::InvalidInput},
+      {SpoiledBus("interfaces",
+                  [&](const std::string& p) {
+                    Write(p + "/bus.json",
+                          "{\"cards\": [{\"model\": \"VID_F:PID_F01\", \"hid_interfaces\": 2000000000}]}");
+                  }),
        "bad hid_interfaces", StatusKind::InvalidInput},
-      {SpoiledBus("json-folder", [&](const std::string& p) {
-         fs::remove(p + "/bus.json");
-         fs::create_directories(p + "/bus.json");
-       }),
+      {SpoiledBus("json-folder",
+                  [&](const std::string& p) {
+                    fs::remove(p + "/bus.json");
+                    fs::create_directories(p + "/bus.json");
+                  }),
        "bus.json is not a regular file", StatusKind::InvalidInput},
       {SpoiledBus("huge", [&](const std::string& p) { fs::resize_file(p + "/bus.json", kMaxBusJsonSize + 1); }),
        "larger than any simulated bus", StatusKind::InvalidInput},
-      {SpoiledBus("lock-folder", [&](const std::string& p) {
-         fs::remove(p + "/bus.lock");
-         fs::create_directories(p + "/bus.lock");
-       }),
+      {SpoiledBus("lock-folder",
+                  [&](const std::string& p) {
+                    fs::remove(p + "/bus.lock");
+                    fs::create_directories(p + "/bus.lock");
+                  }),
        "bus.lock: Is a directory", StatusKind::Failed},
   };
   for (const Case& c : cases) {
@@ -90,7 +95,8 @@ TEST_F(StateDirectoryProblemsTest, TheSimulatedPlatformFindsNothingAndTracesWhyO
   EXPECT_NE(platform->hid->LastError().find("File name too long"), std::string::npos) << platform->hid->LastError();
   SetTraceSink(previous);
   long traced = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.find("simulated bus unusable: ") != std::string::npos && line.find("File name too long") != std::string::npos;
+    return line.find("simulated bus unusable: ") != std::string::npos &&
+           line.find("File name too long") != std::string::npos;
   });
   EXPECT_EQ(traced, 1) << "asked four times, traced once";
 }

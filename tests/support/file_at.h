@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A file's bytes as a front end hands them to a job after reading and checking them, for the tests
 // that start jobs on files they wrote themselves.
 #pragma once

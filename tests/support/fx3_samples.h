@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The real FX3 boot image kept with the tests, in tests/firmware/data/fx3/ with its source, hashes,
 // licence and an independent reading of it (SOURCES.md beside it).
 #pragma once

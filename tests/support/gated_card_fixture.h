@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Simulated cards on a gated clock, opened as control objects: the fixture of the job and card-lock
 // tests, which hold a job mid-way and look at what each card received.
 #pragma once
@@ -11,11 +12,11 @@
 #include <vector>
 
 #include "base/product_ids.h"
-#include "control/my_uvc_control.h"
 #include "control/capi/qzuvc_handles.h"
+#include "control/my_uvc_control.h"
 #include "firmware/fx3_image.h"
-#include "tests/firmware/fx3_test_images.h"
 #include "sim/backends/sim_platform.h"
+#include "tests/firmware/fx3_test_images.h"
 #include "tests/support/gated_clock.h"
 #include "tests/support/sim_fixture.h"
 
@@ -62,8 +63,8 @@ class GatedCardFixture : public ::testing::Test {
   }
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
     std::string path = dir_.path() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   std::vector<std::string> Wire(int card = 1) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A virtual clock whose pauses of one length can be held at a gate, so a test can act while a job
 // is mid-way (between two erase polls, two EDID chunks, two XO3 steps) without sleeping for real.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Test support: a fresh simulated bus in a temporary directory, the platform over it, and readers
 // for what the cards received (wire.log) and for the trace lines the host wrote.
 #pragma once
@@ -13,8 +14,8 @@
 #include "base/trace.h"
 #include "platform/platform.h"
 #include "sim/backends/captured_output.h"
-#include "sim/faces/sim_bench.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/faces/sim_bench.h"
 
 namespace torvel::testing {
 
