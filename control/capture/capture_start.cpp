@@ -13,7 +13,6 @@
 #include "base/trace.h"
 #include "control/capture/card_capture.h"
 #include "control/cards/model_rules.h"
-#include "control/my_uvc_control.h"  // kNarrowTextSize
 
 namespace torvel {
 namespace {
