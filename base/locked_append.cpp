@@ -43,9 +43,8 @@ bool AppendLogLine(const RotatingLog& log, std::string_view line, std::string* r
     if (errno != EINTR) return Fail(reason, "flock " + lockPath + ": " + SystemErrorText(errno));
   }
   struct stat info {};
-  if (::stat(log.path.c_str(), &info) == 0 &&
-      static_cast<std::uint64_t>(info.st_size) + line.size() > log.rotateAt && info.st_size > 0 &&
-      std::rename(log.path.c_str(), log.rotatedPath.c_str()) != 0) {
+  if (::stat(log.path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) + line.size() > log.rotateAt &&
+      info.st_size > 0 && std::rename(log.path.c_str(), log.rotatedPath.c_str()) != 0) {
     return Fail(reason, "rotating " + log.path + ": " + SystemErrorText(errno));
   }
   Descriptor file{OpenRegularFile(log.path, O_WRONLY | O_APPEND | O_CREAT, reason, 0600)};

@@ -73,8 +73,8 @@ const std::vector<CommandSpec> kCommands = {
      RunFlash},
     {"edid",
      "read, write, decode, compare or edit EDIDs; list and restore the EDIDs kept before each write",
-     {"edid read PORT [-o FILE]", "edid write PORT FILE [--fix-checksums | --force] [--no-backup]",
-      "edid backups", "edid restore PORT [FILE]", "edid decode FILE|PORT [--check]", "edid diff A B",
+     {"edid read PORT [-o FILE]", "edid write PORT FILE [--fix-checksums | --force] [--no-backup]", "edid backups",
+      "edid restore PORT [FILE]", "edid decode FILE|PORT [--check]", "edid diff A B",
       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one usage line, in two pieces
       "edid edit IN OUT [--name TEXT] [--serial TEXT] [--address A.B.C.D] [--max-tmds MHZ] [--drop-vic N,N...] "
       "[--keep-vic N,N...] [--max-mode WxH[@HZ]] [--stereo-pcm] [--preferred WxH@HZ]"},

@@ -58,7 +58,8 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
 
 int Main(const std::vector<std::string>& words) {
   Context context;
-  SetHistoryFrontEnd("torvelctl", [](const std::string& warning) { std::cerr << "torvelctl: warning: " << warning << "\n"; });
+  SetHistoryFrontEnd("torvelctl",
+                     [](const std::string& warning) { std::cerr << "torvelctl: warning: " << warning << "\n"; });
   // Completion hands over the words as the shell has them, global options included.
   if (!words.empty() && words[0] == "__complete") {
     return RunComplete(context, std::vector<std::string>(words.begin() + 1, words.end()));

@@ -64,12 +64,14 @@ int MyUVCControl::ClearSerialNumber() {
 
 int MyUVCControl::SetVideoCaptureFilterName(const std::string& name) {
   if (std::string problem = FilterNameProblem(name); !problem.empty()) return Fail(StatusKind::InvalidInput, problem);
-  return Recorded("set video filter name", WriteStoredText(reg::kVideoFilterName, name, "Video Capture Filter Name : %s"), name);
+  return Recorded("set video filter name",
+                  WriteStoredText(reg::kVideoFilterName, name, "Video Capture Filter Name : %s"), name);
 }
 
 int MyUVCControl::SetAudioCaptureFilterName(const std::string& name) {
   if (std::string problem = FilterNameProblem(name); !problem.empty()) return Fail(StatusKind::InvalidInput, problem);
-  return Recorded("set audio filter name", WriteStoredText(reg::kAudioFilterName, name, "Set Audio Capture Filter Name : %s"), name);
+  return Recorded("set audio filter name",
+                  WriteStoredText(reg::kAudioFilterName, name, "Set Audio Capture Filter Name : %s"), name);
 }
 
 int MyUVCControl::ClearVideoCaptureFilterName() {

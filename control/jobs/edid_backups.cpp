@@ -86,8 +86,9 @@ std::vector<EdidBackup> ListEdidBackups(const std::string& directory, const std:
     EdidBackup backup{entry.path().string(), name.substr(0, dash), name.substr(dash + 1, name.size() - dash - 5)};
     if (port.empty() || backup.port == port) backups.push_back(std::move(backup));
   }
-  std::sort(backups.begin(), backups.end(),
-            [](const EdidBackup& a, const EdidBackup& b) { return std::tie(a.time, a.port) < std::tie(b.time, b.port); });
+  std::sort(backups.begin(), backups.end(), [](const EdidBackup& a, const EdidBackup& b) {
+    return std::tie(a.time, a.port) < std::tie(b.time, b.port);
+  });
   return backups;
 }
 
