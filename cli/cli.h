@@ -30,6 +30,7 @@ struct Context {
   bool json = false;
   std::string simDirectory;          // --sim, else empty (then TORVEL_SIM or Linux)
   std::string deviceSelector = "1";  // -d: 1-based position or DeviceID
+  bool deviceGiven = false;          // -d was on the command line
   bool withMedia = false;            // the command runs the card's capture graphs (its open starts them)
 
   // The platform, created on first use.

@@ -9,6 +9,7 @@
 #include "cli/card_selection.h"
 #include "cli/commands.h"
 #include "control/jobs/card_jobs.h"
+#include "control/jobs/edid_backups.h"
 #include "firmware/edid.h"
 #include "firmware/edid_check.h"
 #include "firmware/edid_json.h"
@@ -83,14 +84,38 @@ int RunRead(Context& context, Args args) {
   return kExitOk;
 }
 
+// Sends `bytes` to the port through the EDID write job, which keeps the port's current EDID first.
+int SendEdid(Context& context, const std::string& portWord, const EdidBytes& bytes, const EdidWriteOptions& options) {
+  int exitCode = kExitOk;
+  auto control = OpenSelectedDevice(context, exitCode);
+  if (!control) return exitCode;
+  auto job = EdidWriteJob::Create(*control, *ParsePort(portWord), bytes, options);
+  if (job->Start()) job->Wait();
+  std::string backup = job->BackupPath();
+  if (Status outcome = job->Outcome(); !outcome.ok()) {
+    bool backupFailed = options.backup && backup.empty() && outcome.kind() == StatusKind::Failed;
+    std::string reason = "the " + portWord + " EDID was not written: " + outcome.reason() +
+                         (backupFailed ? " (--no-backup writes without keeping it)" : "");
+    return context.Fail(kExitDeviceFailed, BusyOr(*control, reason));
+  }
+  std::string text = "EDID written to " + portWord + " and read back unchanged\n";
+  if (!backup.empty()) text += "the EDID it held before is kept in " + backup + "\n";
+  context.Print(text, {{"port", portWord}, {"written", true}, {"backup", backup}});
+  return kExitOk;
+}
+
 int RunWrite(Context& context, Args args) {
   bool force = false, fix = false;
+  EdidWriteOptions options;
+  options.backup = true;
   std::vector<std::string> words;
   for (const std::string& word : args) {
     if (word == "--force") {
       force = true;
     } else if (word == "--fix-checksums") {
       fix = true;
+    } else if (word == "--no-backup") {
+      options.backup = false;
     } else {
       words.push_back(word);
     }
@@ -118,17 +143,57 @@ int RunWrite(Context& context, Args args) {
                                              " is wrong (--fix-checksums repairs it, --force sends it as it is)");
     }
   }
+  options.fileName = path;
+  return SendEdid(context, words[0], bytes, options);
+}
+
+// The kept EDIDs of the selected card, oldest first.
+int RunBackups(Context& context, Args args) {
+  if (!args.empty()) return context.Usage("edid backups");
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
-  auto job = EdidWriteJob::Create(*control, *ParsePort(words[0]), bytes);
-  if (job->Start()) job->Wait();
-  if (Status outcome = job->Outcome(); !outcome.ok()) {
-    return context.Fail(kExitDeviceFailed,
-                        BusyOr(*control, "the " + words[0] + " EDID was not written: " + outcome.reason()));
+  std::string directory = EdidBackupDirectory(*control);
+  nlohmann::json listed = nlohmann::json::array();
+  std::string text;
+  for (const EdidBackup& backup : ListEdidBackups(directory)) {
+    listed.push_back({{"port", backup.port}, {"time", backup.time}, {"path", backup.path}});
+    text += backup.port + "  " + backup.time + "  " + backup.path + "\n";
   }
-  context.Print("EDID written to " + words[0] + " and read back unchanged\n", {{"port", words[0]}, {"written", true}});
+  if (listed.empty()) text = "no EDID kept in " + directory + "\n";
+  context.Print(text, {{"directory", directory}, {"backups", listed}});
   return kExitOk;
+}
+
+// Writes a kept EDID back: the port's latest, or the named file.
+int RunRestore(Context& context, Args args) {
+  if (args.empty() || args.size() > 2 || !ParsePort(args[0])) return context.Usage("edid restore");
+  std::string path;
+  if (args.size() == 2) {
+    path = args[1];
+  } else {
+    int exitCode = kExitOk;
+    auto control = OpenSelectedDevice(context, exitCode);
+    if (!control) return exitCode;
+    std::string port = EdidPortName(*ParsePort(args[0]));
+    std::vector<EdidBackup> kept = ListEdidBackups(EdidBackupDirectory(*control), port);
+    if (kept.empty()) {
+      return context.Fail(kExitBadInput, "no " + port + " EDID kept in " + EdidBackupDirectory(*control));
+    }
+    path = kept.back().path;
+  }
+  if (std::string problem = fw::FileProblem(path); !problem.empty()) return context.Fail(kExitBadInput, problem);
+  std::optional<std::vector<std::uint8_t>> file = ReadFile(path, fw::kEdidCardSize + 1);
+  if (!file || file->size() != fw::kEdidCardSize) {
+    return context.Fail(kExitBadInput, path + " is not a kept EDID (" + std::to_string(fw::kEdidCardSize) + " bytes)");
+  }
+  EdidBytes bytes{};
+  std::copy(file->begin(), file->end(), bytes.begin());
+  EdidWriteOptions options;
+  options.backup = true;
+  options.restore = true;
+  options.fileName = path;
+  return SendEdid(context, args[0], bytes, options);
 }
 
 // The decode of a file or port. With --check, a verdict line follows and the exit code is 1 when a
@@ -184,10 +249,12 @@ int RunDiff(Context& context, Args args) {
 }  // namespace
 
 int RunEdid(Context& context, Args args) {
-  if (args.empty()) return context.Usage("edid", "edid needs read, write, decode, diff or edit");
+  if (args.empty()) return context.Usage("edid", "edid needs read, write, backups, restore, decode, diff or edit");
   Args rest = args.subspan(1);
   if (args[0] == "read") return RunRead(context, rest);
   if (args[0] == "write") return RunWrite(context, rest);
+  if (args[0] == "backups") return RunBackups(context, rest);
+  if (args[0] == "restore") return RunRestore(context, rest);
   if (args[0] == "decode") return RunDecode(context, rest);
   if (args[0] == "diff") return RunDiff(context, rest);
   if (args[0] == "edit") return RunEdidEdit(context, rest);

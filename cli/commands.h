@@ -25,6 +25,7 @@ int RunFlash(Context& context, Args args);
 int RunEdid(Context& context, Args args);
 int RunEdidEdit(Context& context, Args args);  // edid edit IN OUT [options]
 int RunRecover(Context& context, Args args);
+int RunHistory(Context& context, Args args);
 int RunImage(Context& context, Args args);
 int RunWatch(Context& context, Args args);
 int RunSnapshot(Context& context, Args args);

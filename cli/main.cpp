@@ -7,6 +7,7 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/help.h"
+#include "control/jobs/service_history.h"
 #include "torvel_version.h"
 
 namespace torvel::cli {
@@ -38,6 +39,7 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
         return std::nullopt;
       }
       (word == "--sim" ? context.simDirectory : context.deviceSelector) = words[++i];
+      context.deviceGiven = context.deviceGiven || word == "-d";
     } else if (word == "-h" || word == "--help") {
       line.help = true;
     } else if (word == "--version") {
@@ -56,6 +58,8 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
 
 int Main(const std::vector<std::string>& words) {
   Context context;
+  SetHistoryFrontEnd("torvelctl",
+                     [](const std::string& warning) { std::cerr << "torvelctl: warning: " << warning << "\n"; });
   // Completion hands over the words as the shell has them, global options included.
   if (!words.empty() && words[0] == "__complete") {
     return RunComplete(context, std::vector<std::string>(words.begin() + 1, words.end()));

@@ -63,6 +63,10 @@ void MyUVCControl::ResetHidState(int vendor, int product) {
   hidTags_.clear();
   hidTagByProductId_.clear();
   cardClaim_.SetOpenedCard({});
+  std::lock_guard lock(identityLock_);
+  openedSerial_.clear();
+  openedPortPath_.clear();
+  knownFirmware_.clear();
 }
 
 void MyUVCControl::AddHidInterface(const HidInterfaceInfo& info) {
@@ -71,6 +75,24 @@ void MyUVCControl::AddHidInterface(const HidInterfaceInfo& info) {
   hidTags_.push_back(tag);
   hidTagByProductId_[info.productId] = tag;
   cardClaim_.SetOpenedCard(CardLockOf(info));
+  std::lock_guard lock(identityLock_);
+  openedSerial_ = NarrowText(info.serialNumber, std::string::npos);
+  openedPortPath_ = info.portPath;
+}
+
+std::string MyUVCControl::OpenedSerial() const {
+  std::lock_guard lock(identityLock_);
+  return openedSerial_;
+}
+
+std::string MyUVCControl::OpenedPortPath() const {
+  std::lock_guard lock(identityLock_);
+  return openedPortPath_;
+}
+
+std::string MyUVCControl::KnownFirmwareVersion() const {
+  std::lock_guard lock(identityLock_);
+  return knownFirmware_;
 }
 
 void MyUVCControl::ApplyOpenOptions(const OpenOptions& options) {

@@ -209,6 +209,13 @@ class MyUVCControl {
   bool HidDeviceOpen() const { return hidDevice_ != nullptr; }
   Platform& platform() const { return platform_; }
 
+  // --- the opened card as the service history names it (jobs/service_history.h) ---
+  // Its USB serial and port path as its HID interface reports them; empty when not known.
+  std::string OpenedSerial() const;
+  std::string OpenedPortPath() const;
+  // The firmware version this object last read from the card ("0x01020304"); empty before.
+  std::string KnownFirmwareVersion() const;
+
   // --- object state, as the flat API and the front ends read it ---
   std::int32_t State() const { return state; }        // 1 once the flat API created the object
   void MarkCreated() { state = 1; }                   // the flat API made it: its handle is valid
@@ -245,6 +252,8 @@ class MyUVCControl {
   int WriteRegisterByte(std::uint8_t reg, std::uint8_t value);
   int ReadRegister(std::uint8_t reg, std::uint8_t* data, int count);
   int WriteStoredText(std::uint8_t reg, const std::string& text, const char* traceFormat);
+  // Writes the history line of an identity or settings call and passes its result on.
+  int Recorded(const char* action, int result, const std::string& value = "");
 
   // Object state. The ids may change (open, close) while another thread reads them.
   std::atomic<std::int32_t> state{0};
@@ -253,6 +262,10 @@ class MyUVCControl {
   std::uint32_t currentHidTag = 0;
   std::string deviceName;
   std::uint8_t colorAttributes[5] = {};
+  mutable std::mutex identityLock_;  // guards the three below
+  std::string openedSerial_;
+  std::string openedPortPath_;
+  std::string knownFirmware_;
 
   // The graphs, what the open hands to them, and the format the video graph runs in. Declared before
   // the HID handle, so the graphs are destroyed after it is closed.

@@ -28,7 +28,7 @@ int MyUVCControl::DisableOsd() {
 
 int MyUVCControl::SaveSetting() {
   Trace("-----------------Set : 0x55, 0x0F, 0x01 ----------------");
-  return WriteRegisterByte(reg::kSaveSettings, 1);
+  return Recorded("save settings", WriteRegisterByte(reg::kSaveSettings, 1));
 }
 
 int MyUVCControl::SetNativePixelFormat(int format) {

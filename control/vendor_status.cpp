@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Status and version reads, and the USB transfer mode.
+#include <cstdio>
+
 #include "base/hex.h"
 #include "base/trace.h"
 #include "control/bridge/register_map.h"
@@ -66,6 +68,10 @@ int MyUVCControl::GetFirmwareVer(std::uint32_t& version) {
   Trace("GetFirmwareVer data => %02x %02x %02x %02x", block[0], block[1], block[2], block[3]);
   version = static_cast<std::uint32_t>(block[3]) << 24 | static_cast<std::uint32_t>(block[2]) << 16 |
             static_cast<std::uint32_t>(block[1]) << 8 | block[0];
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08x", version);
+  std::lock_guard lock(identityLock_);
+  knownFirmware_ = text;
   return 1;
 }
 

@@ -4,9 +4,12 @@
 
 #include <chrono>
 
+#include "base/sha256.h"
 #include "base/trace.h"
 #include "control/bridge/register_map.h"
+#include "control/jobs/edid_backups.h"
 #include "control/jobs/edid_write.h"
+#include "control/jobs/service_history.h"
 #include "control/my_uvc_control.h"
 #include "firmware/flash_layout.h"
 
@@ -34,6 +37,21 @@ JobPhase PhaseOf(firmware::DownloadPhase phase) {
     case firmware::DownloadPhase::Done: return JobPhase::Done;
   }
   return JobPhase::Starting;
+}
+
+const char* FlashAction(FlashTarget target) {
+  switch (target) {
+    case FlashTarget::DeviceImage: return "flash device image";
+    case FlashTarget::Bitstream: return "flash bitstream";
+    case FlashTarget::DisplayPort: return "flash DisplayPort firmware";
+  }
+  return "flash";
+}
+
+// The file's name without its folder: the history says what was sent, not where the person keeps it.
+std::string FileName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -119,6 +137,18 @@ Status FlashJob::Run() {
   return failure.ok() ? Status::Failure("the transfer failed") : failure;
 }
 
+void FlashJob::WriteHistory(const Status& outcome) {
+  HistoryEntry entry;
+  entry.action = FlashAction(target_);
+  entry.card = HistoryCardOf(control());
+  entry.file = FileName(file_.path);
+  entry.sha256 = Sha256Hex(file_.bytes);
+  entry.outcome = outcome;
+  entry.details["bytes"] = file_.bytes.size();
+  if (!settingsBefore_.is_null()) entry.details["settings_before"] = settingsBefore_;
+  RecordHistory(entry);
+}
+
 // --- Xo3Job ---
 
 std::shared_ptr<Xo3Job> Xo3Job::Create(MyUVCControl& control) { return std::make_shared<Xo3Job>(control); }
@@ -156,10 +186,24 @@ Status Xo3Job::Run() {
   return outcome;
 }
 
+void Xo3Job::WriteHistory(const Status& outcome) {
+  HistoryEntry entry;
+  entry.action = "MachXO3 update";
+  entry.card = HistoryCardOf(control());
+  entry.outcome = outcome;
+  RecordHistory(entry);
+}
+
 // --- EdidWriteJob ---
 
-std::shared_ptr<EdidWriteJob> EdidWriteJob::Create(MyUVCControl& control, int portType, const Edid& edid) {
-  return std::make_shared<EdidWriteJob>(control, portType, edid);
+std::shared_ptr<EdidWriteJob> EdidWriteJob::Create(MyUVCControl& control, int portType, const Edid& edid,
+                                                   Options options) {
+  return std::make_shared<EdidWriteJob>(control, portType, edid, std::move(options));
+}
+
+std::string EdidWriteJob::BackupPath() const {
+  std::lock_guard lock(backupLock_);
+  return backupPath_;
 }
 
 Status EdidWriteJob::Run() {
@@ -167,6 +211,14 @@ Status EdidWriteJob::Run() {
   progress.bytesTotal = edid_.size();
   Report(progress);
   if (!Commit()) return Cancelled("the EDID write");
+  if (options_.backup) {
+    std::string kept;
+    if (Status backup = KeepEdidBackup(control(), portType_, &kept); !backup.ok()) {
+      return Status::Failure(backup.reason() + "; nothing was written");
+    }
+    std::lock_guard lock(backupLock_);
+    backupPath_ = kept;
+  }
   progress.phase = JobPhase::WritingEdid;
   Report(progress);
   return WriteEdidChunks(control(), edid_.data(), portType_, [&](int written) {
@@ -174,6 +226,18 @@ Status EdidWriteJob::Run() {
     progress.percent = written * 100.0 / static_cast<double>(edid_.size());
     Report(progress);
   });
+}
+
+void EdidWriteJob::WriteHistory(const Status& outcome) {
+  HistoryEntry entry;
+  entry.action = options_.restore ? "edid restore" : "edid write";
+  entry.card = HistoryCardOf(control());
+  entry.file = FileName(options_.fileName);
+  entry.sha256 = Sha256Hex(edid_);
+  entry.outcome = outcome;
+  entry.details["port"] = EdidPortName(portType_);
+  if (std::string backup = BackupPath(); !backup.empty()) entry.details["backup"] = backup;
+  RecordHistory(entry);
 }
 
 }  // namespace torvel

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "control/jobs/device_job.h"
 #include "firmware/firmware_file.h"
@@ -26,6 +29,10 @@ enum class FlashTarget { DeviceImage, Bitstream, DisplayPort };
 // the card is no longer as it was). Ends with the exit line of its thread on the debug output channel.
 class FlashJob : public CardJob {
  public:
+  // What was set on the card before the flash (inputs, picture values, transfer mode), for its
+  // history line; set before Start.
+  void SetSettingsBefore(nlohmann::json settings) { settingsBefore_ = std::move(settings); }
+
   static std::shared_ptr<FlashJob> Create(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file);
   std::string FilePath() const override { return file_.path; }
   FlashTarget target() const { return target_; }
@@ -35,6 +42,7 @@ class FlashJob : public CardJob {
 
  protected:
   Status Run() override;
+  void WriteHistory(const Status& outcome) override;
 
  private:
   void ReportTransfer();
@@ -43,6 +51,7 @@ class FlashJob : public CardJob {
   firmware::FirmwareFile file_;
   double percent_ = 0;  // written by the transfer through atomic_ref
   firmware::DownloadStatus status_;
+  nlohmann::json settingsBefore_;
 };
 
 // The MachXO3 update: the update command to the controller, then the ten seconds the card is given
@@ -59,27 +68,46 @@ class Xo3Job : public CardJob {
  protected:
   Status Prepare() override;
   Status Run() override;
+  void WriteHistory(const Status& outcome) override;
 
  private:
   std::string previousPath_;
 };
 
 // Writes a 256-byte EDID into an input port's memory in 8-byte chunks, each read back and compared;
-// the card is held for the whole write. Cancellable until the first chunk is written.
+// the card is held for the whole write. First it reads the port's current EDID and keeps it
+// (jobs/edid_backups.h) when the options ask for it: when that fails nothing is written.
+// Cancellable until the backup read starts.
+struct EdidWriteOptions {
+  // Keep the port's current EDID first. Every front end asks for it (torvelctl unless --no-backup,
+  // the panel always); off, the job writes as a bare register tool would.
+  bool backup = false;
+  bool restore = false;  // writing a kept EDID back: "edid restore" in the history
+  std::string fileName;  // where the bytes came from, for the history; empty: not a file
+};
+
 class EdidWriteJob : public CardJob {
  public:
   using Edid = std::array<std::uint8_t, 256>;
-  static std::shared_ptr<EdidWriteJob> Create(MyUVCControl& control, int portType, const Edid& edid);
+  using Options = EdidWriteOptions;
+  static std::shared_ptr<EdidWriteJob> Create(MyUVCControl& control, int portType, const Edid& edid,
+                                              Options options = {});
+  // The backup the job kept; empty before, or when it kept none.
+  std::string BackupPath() const;
 
-  EdidWriteJob(MyUVCControl& control, int portType, const Edid& edid)
-      : CardJob(control, "WriteEdid", false), portType_(portType), edid_(edid) {}
+  EdidWriteJob(MyUVCControl& control, int portType, const Edid& edid, Options options)
+      : CardJob(control, "WriteEdid", false), portType_(portType), edid_(edid), options_(std::move(options)) {}
 
  protected:
   Status Run() override;
+  void WriteHistory(const Status& outcome) override;
 
  private:
   int portType_;
   Edid edid_;
+  Options options_;
+  mutable std::mutex backupLock_;
+  std::string backupPath_;
 };
 
 }  // namespace torvel

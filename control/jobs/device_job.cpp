@@ -82,6 +82,7 @@ void DeviceJob::Body() {
     Report(last);
   }
   Release(outcome);
+  WriteHistory(outcome);
   {
     std::lock_guard lock(mutex_);
     outcome_ = outcome;

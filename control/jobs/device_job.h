@@ -128,6 +128,9 @@ class DeviceJob : public std::enable_shared_from_this<DeviceJob> {
   virtual Status Run() = 0;
   // After Run, before the observers hear the outcome (still on the job's thread).
   virtual void Release(const Status& /*outcome*/) {}
+  // After Release, before the observers hear the outcome: the job's line in the service history
+  // (jobs/service_history.h). A line that cannot be written is a warning, never the job's failure.
+  virtual void WriteHistory(const Status& /*outcome*/) {}
 
   // Made with std::make_shared: Start registers the job with its card through shared_from_this.
 

@@ -8,8 +8,10 @@
 #include <cstdio>
 
 #include "base/product_ids.h"
+#include "base/sha256.h"
 #include "base/trace.h"
 #include "control/jobs/card_jobs.h"
+#include "control/jobs/service_history.h"
 #include "control/my_uvc_control.h"
 #include "firmware/file_checks.h"
 #include "firmware/flash_download.h"
@@ -283,6 +285,20 @@ Status RecoveryJob::Run() {
   }
   fw::Fx3Device fx3(*platform_.usbControl, *platform_.clock);
   return Flow(*this, fx3).Run();
+}
+
+// The card has no serial while it waits in its boot loader: the history names it by its ids.
+void RecoveryJob::WriteHistory(const Status& outcome) {
+  HistoryEntry entry;
+  entry.action = "recovery";
+  char ids[16];
+  std::snprintf(ids, sizeof(ids), "%04x:%04x", request_.vendorId & 0xFFFFu, request_.productId & 0xFFFFu);
+  entry.card.model = ids;
+  std::string path = request_.image.path;
+  entry.file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  entry.sha256 = Sha256Hex(request_.image.bytes);
+  entry.outcome = outcome;
+  RecordHistory(entry);
 }
 
 }  // namespace torvel

@@ -45,6 +45,7 @@ class RecoveryJob : public DeviceJob {
  protected:
   Status Prepare() override;
   Status Run() override;
+  void WriteHistory(const Status& outcome) override;
 
  private:
   class Flow;

@@ -37,7 +37,9 @@ void CardCommands::StartEdidWrite(int port, const EdidBytes& edid) {
   BeginJob();
   session_->StartJob(
       [port, edid](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
-        return EdidWriteJob::Create(control, port, edid);
+        EdidWriteOptions options;
+        options.backup = true;  // the port's current EDID is kept before it is replaced
+        return EdidWriteJob::Create(control, port, edid, options);
       },
       *relay_);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/trace.h"
+#include "control/jobs/service_history.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_stats.h"
@@ -90,6 +91,10 @@ int RunPanel(int argc, char** argv, const std::function<void(const PanelWindows&
     std::printf("uvc-torvel %s\n", TORVEL_VERSION);
     return 0;
   }
+  SetHistoryFrontEnd("uvc-torvel", [](const std::string& warning) {
+    Trace("%s\n", warning.c_str());
+    std::fprintf(stderr, "uvc-torvel: warning: %s\n", warning.c_str());
+  });
   // The whole process, the flat API included, then works on the same simulated cards.
   if (!options.simulatorDirectory.empty()) qputenv("TORVEL_SIM", QByteArray::fromStdString(options.simulatorDirectory));
 

@@ -7,6 +7,26 @@
 #include "sim/backends/sim_platform.h"
 
 namespace torvel::testing {
+namespace {
+
+// No test writes the person's own state (the service history): every test process and the programs
+// it starts keep theirs in a folder of its own, removed at its end.
+struct TestStateHome {
+  std::string path;
+  TestStateHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvel-state-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path = pattern;
+    setenv("XDG_STATE_HOME", path.c_str(), 1);
+  }
+  ~TestStateHome() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+const TestStateHome kTestStateHome;
+
+}  // namespace
 
 TraceCapture::TraceCapture() {
   std::shared_ptr<Shared> shared = shared_;

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// torvelctl history: the service actions done to cards on this machine, newest last.
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "control/jobs/service_history.h"
+
+namespace torvel::cli {
+namespace {
+
+// -d names a card by its serial, or by a DeviceID that ends in it.
+std::string SerialOf(const std::string& selector) {
+  std::size_t slash = selector.rfind('\\');
+  return slash == std::string::npos ? selector : selector.substr(slash + 1);
+}
+
+std::string Text(const nlohmann::json& line, const char* key) {
+  auto found = line.find(key);
+  return found != line.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// "2024-05-01T10:00:00Z torvelctl alice: flash device image on ABCD1234 (1-2, VR2210 USB (2e7f:0f01)),
+//  file x.img sha256 …: failed: <reason>", then the details on a second line.
+std::string LineText(const nlohmann::json& line) {
+  nlohmann::json card = line.value("card", nlohmann::json::object());
+  std::string text = Text(line, "time") + " " + Text(line, "front_end") + " " + Text(line, "user") + ": " +
+                     Text(line, "action") + " on " + (Text(card, "serial").empty() ? "?" : Text(card, "serial"));
+  std::string where = Text(card, "port_path");
+  if (!Text(card, "model").empty()) where += (where.empty() ? "" : ", ") + Text(card, "model");
+  if (!where.empty()) text += " (" + where + ")";
+  if (!Text(card, "firmware_before").empty()) text += ", firmware " + Text(card, "firmware_before");
+  if (!Text(line, "file").empty()) text += ", file " + Text(line, "file");
+  if (!Text(line, "sha256").empty()) text += " sha256 " + Text(line, "sha256");
+  text += ": " + Text(line, "outcome");
+  if (!Text(line, "reason").empty()) text += ": " + Text(line, "reason");
+  text += "\n";
+  if (line.contains("details")) text += "    " + line["details"].dump() + "\n";
+  return text;
+}
+
+}  // namespace
+
+int RunHistory(Context& context, Args args) {
+  if (!args.empty()) return context.Usage("history");
+  std::string serial = context.deviceGiven ? SerialOf(context.deviceSelector) : std::string();
+  nlohmann::json shown = nlohmann::json::array();
+  std::string text;
+  for (const nlohmann::json& line : ReadHistory()) {
+    if (!serial.empty() && Text(line.value("card", nlohmann::json::object()), "serial") != serial) continue;
+    shown.push_back(line);
+    text += LineText(line);
+  }
+  if (shown.empty()) text = "no service actions recorded in " + HistoryPath() + "\n";
+  context.Print(text, {{"path", HistoryPath()}, {"history", shown}});
+  return kExitOk;
+}
+
+}  // namespace torvel::cli
