@@ -5,40 +5,24 @@
 #include "base/product_ids.h"
 #include "cli/card_selection.h"
 #include "cli/commands.h"
-#include "firmware/fx3_device.h"
+#include "cli/recovery_hint.h"
 #include "platform/registry.h"
 
 namespace torvel::cli {
 
 namespace {
 
-struct RecoveryIdentity {
-  UsbId ids;
-  const char* meaning = nullptr;
-};
-
-// Cards without working firmware show up as Cypress devices; each needs `recover` with the ids its
-// firmware gives it (the card's own vendor and product id, on its label or in its documentation).
+// Cards without working firmware show up as Cypress devices; each needs `recover`.
 std::string WaitingForRecovery(Context& context, nlohmann::json& waiting) {
-  const RecoveryIdentity identities[] = {
-      {firmware::kCypressRecoveryIds[0], "in its FX3 boot loader"},
-      {firmware::kCypressRecoveryIds[1], "running the FX3 flash programmer"},
-      {firmware::kCypressRecoveryIds[2], "needs unplugging and plugging in again"},
-  };
-  std::string sim = context.simDirectory.empty() ? "" : " --sim " + context.simDirectory;
   std::string text;
-  for (const RecoveryIdentity& identity : identities) {
-    int count = CountCardsWaitingForRecovery(context.platform(), std::span(&identity.ids, 1));
-    for (int i = 0; i < count; ++i) {
-      char line[512];
-      std::snprintf(line, sizeof(line),
-                    "-  %04x:%04x  card without working firmware, %s\n"
-                    "   recover it with: torvelctl%s recover GOOD.img --vid <card vendor id> --pid <card product id>\n",
-                    identity.ids.vendorId, identity.ids.productId, identity.meaning, sim.c_str());
-      text += line;
-      waiting.push_back(
-          {{"vendor_id", identity.ids.vendorId}, {"product_id", identity.ids.productId}, {"state", identity.meaning}});
-    }
+  for (const WaitingCard& card : CardsWaitingForRecovery(context.platform())) {
+    char line[512];
+    std::snprintf(line, sizeof(line),
+                  "-  %04x:%04x  card without working firmware, %s\n"
+                  "   recover it with: %s\n",
+                  card.ids.vendorId, card.ids.productId, card.state, RecoverCommand(context.simDirectory).c_str());
+    text += line;
+    waiting.push_back({{"vendor_id", card.ids.vendorId}, {"product_id", card.ids.productId}, {"state", card.state}});
   }
   return text;
 }

@@ -29,6 +29,7 @@ int RunHistory(Context& context, Args args);
 int RunImage(Context& context, Args args);
 int RunWatch(Context& context, Args args);
 int RunSnapshot(Context& context, Args args);
+int RunDoctor(Context& context, Args args);
 // Hidden: the words a shell completes with (see cli/completion/torvelctl.bash).
 int RunComplete(Context& context, Args args);
 

@@ -75,28 +75,30 @@ CAnalogDeviceAudioGraph::~CAnalogDeviceAudioGraph() {
 bool CAnalogDeviceAudioGraph::Create(int index, std::wstring& name, PreviewSurface* owner, SampleCallback callback,
                                      void* param) {
   Close(false);  // whatever an earlier failed Create left
-  bool common = name.find(L"Common Analog Audio Capture") != std::wstring::npos;
-  std::size_t cut = name.find(L", Analog WaveIn");
-  if (!common && cut != std::wstring::npos) name.resize(cut);
-  std::string first = NarrowText(AudioWaveInName(name, index), 1024);
   if (!CreateGraphBuilder()) {
     Trace("CAnalogDeviceAudioGraph::Create( CreateGraphBuilder ) ERROR!!\n");
     return false;
   }
-  std::string tried = first;
   std::string matched;
+  if (!FindCapture(index, name, &capture_, &matched)) return false;
+  return Build(matched, index, owner, callback, param);
+}
+
+bool CAnalogDeviceAudioGraph::FindCapture(int index, std::wstring& name, GstElement** filter, std::string* matched) {
+  bool common = name.find(L"Common Analog Audio Capture") != std::wstring::npos;
+  std::size_t cut = name.find(L", Analog WaveIn");
+  if (!common && cut != std::wstring::npos) name.resize(cut);
+  std::string first = NarrowText(AudioWaveInName(name, index), 1024);
+  std::string tried = first;
   // Each card's wave-in carries its own number, so the numbered name already picks the index-th
   // card: it is the first (and only) device of that name.
-  bool found = FindFilter(MediaCategory::Audio, first, common ? index : 0, &capture_, &matched, FilterMatch::Exact);
+  bool found = FindFilter(MediaCategory::Audio, first, common ? index : 0, filter, matched, FilterMatch::Exact);
   for (std::size_t i = 0; !found && i < kKnownAudioNames.size(); ++i) {
     tried = kKnownAudioNames[i];
-    found = FindFilter(MediaCategory::Audio, tried, index, &capture_, &matched, FilterMatch::Exact);
+    found = FindFilter(MediaCategory::Audio, tried, index, filter, matched, FilterMatch::Exact);
   }
-  if (!found) {
-    Trace("Find Audio Filter Fail : %s\n", tried.c_str());
-    return false;
-  }
-  return Build(matched, index, owner, callback, param);
+  if (!found) Trace("Find Audio Filter Fail : %s\n", tried.c_str());
+  return found;
 }
 
 bool CAnalogDeviceAudioGraph::CreateOnUsbDevice(int index, std::string_view usbDevice, PreviewSurface* owner,

@@ -45,6 +45,9 @@ class CAnalogDeviceAudioGraph : public CGraph {
   // place. With `owner` the chain is connected and the audio played; `callback` (may be null) gets
   // every buffer with `param`. False on any failing step (traced); whatever was built stays for Close.
   bool Create(int index, std::wstring& name, PreviewSurface* owner, SampleCallback callback, void* param);
+  // The device search of Create alone, building nothing: the card's numbered wave-in, else a known
+  // audio name. `filter` (may be null) gets the source element held, `matched` the device's name.
+  bool FindCapture(int index, std::wstring& name, GstElement** filter, std::string* matched);
 
   // Create for the audio device of the USB device `usbDevice` (MediaDevice::usbDevice), whatever
   // name it announces. For a card whose names no rule knows.

@@ -181,17 +181,20 @@ CAnalogDeviceVideoGraph::~CAnalogDeviceVideoGraph() {
 bool CAnalogDeviceVideoGraph::Create(std::wstring& name, int index, PreviewSurface* owner, SampleCallback callback,
                                      void* param) {
   Close(false);  // whatever an earlier failed Create left
-  std::wstring search = name.substr(0, kNameCharacters);
   if (!CreateGraphBuilder()) return false;
   std::string matched;
-  if (!FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, &capture_, &matched, FilterMatch::Prefix)) {
-    name = kFallbackVideoName;
-    search = kFallbackVideoName;
-    if (!FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, &capture_, &matched, FilterMatch::Prefix)) {
-      return false;
-    }
-  }
+  if (!FindCapture(name, index, &capture_, &matched)) return false;
   return Build(matched, owner, callback, param);
+}
+
+bool CAnalogDeviceVideoGraph::FindCapture(std::wstring& name, int index, GstElement** filter, std::string* matched) {
+  std::wstring search = name.substr(0, kNameCharacters);
+  if (FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, filter, matched, FilterMatch::Prefix)) {
+    return true;
+  }
+  name = kFallbackVideoName;
+  search = kFallbackVideoName;
+  return FindFilter(MediaCategory::Video, NarrowText(search, 1024), index, filter, matched, FilterMatch::Prefix);
 }
 
 bool CAnalogDeviceVideoGraph::CreateOnUsbDevice(std::string_view usbDevice, std::wstring& name, PreviewSurface* owner,

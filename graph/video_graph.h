@@ -49,6 +49,10 @@ class CAnalogDeviceVideoGraph : public CGraph {
   // `param`. The chain is connected, the graph left stopped. False on any failing step (traced);
   // whatever was built stays for Close.
   bool Create(std::wstring& name, int index, PreviewSurface* owner, SampleCallback callback, void* param);
+  // The device search of Create alone, building nothing: the index-th device named `name`, else one of
+  // the fallback name (then `name` becomes it). `filter` (may be null) gets the source element held,
+  // `matched` the device's name.
+  bool FindCapture(std::wstring& name, int index, GstElement** filter, std::string* matched);
 
   // Create for the video device of the USB device `usbDevice` (MediaDevice::usbDevice), whatever
   // name it announces; `name` becomes that name. For a card whose names no rule knows.

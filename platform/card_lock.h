@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
+
 namespace torvel {
 
 enum class CardLockMode {
@@ -43,6 +45,14 @@ class CardLocks {
   // reason in `refusal`.
   virtual std::unique_ptr<CardLockHold> TryLock(const CardLockTarget& card, CardLockMode mode,
                                                 CardLockRefusal* refusal) = 0;
+
+  // Whether the folder the lock files go to can hold them now (made when missing, as the first lock
+  // would), with that folder in `folder`; a failure names it and why. Backends without a folder have
+  // nothing to check (and leave `folder` empty).
+  virtual Status CheckFolder(std::string* folder) {
+    if (folder != nullptr) folder->clear();
+    return Status::Ok();
+  }
 };
 
 }  // namespace torvel

@@ -46,4 +46,8 @@ class MediaDevices {
 // Initialises GStreamer once per process; safe to call from any thread, any number of times.
 void EnsureMediaEngine();
 
+// Whether the media engine's registry holds the element factory `factory` ("videoflip"), as the
+// graphs create their elements by name.
+bool MediaElementAvailable(const std::string& factory);
+
 }  // namespace torvel

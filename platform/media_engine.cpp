@@ -13,4 +13,12 @@ void EnsureMediaEngine() {
   std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
+bool MediaElementAvailable(const std::string& factory) {
+  EnsureMediaEngine();
+  GstElementFactory* found = gst_element_factory_find(factory.c_str());
+  if (found == nullptr) return false;
+  gst_object_unref(found);
+  return true;
+}
+
 }  // namespace torvel

@@ -11,6 +11,7 @@
 #include "platform/debug_output.h"
 #include "platform/device_database.h"
 #include "platform/hid.h"
+#include "platform/host_facts.h"
 #include "platform/media_devices.h"
 #include "platform/usb_control.h"
 #include "platform/usb_hotplug.h"
@@ -26,6 +27,7 @@ struct Platform {
   std::unique_ptr<UsbControl> usbControl;      // FX3 boot loader and flash programmer (recovery)
   std::unique_ptr<MediaDevices> mediaDevices;  // capture devices for the graphs
   std::unique_ptr<CardLocks> cardLocks;        // one writer at a time per card; null: nothing is locked
+  std::unique_ptr<HostFacts> hostFacts;        // node rights, bound drivers, the access rule (doctor)
 
   std::string simulatorDirectory;  // empty on the Linux backends
 

@@ -105,4 +105,28 @@ int CardCapture::Start(const CapturedCard& card, int instanceIndex) {
   return 1;
 }
 
+// The searches of Start, in its order, without building a graph.
+FoundCaptureDevices FindCaptureDevices(Platform& platform, const CapturedCard& card, int instanceIndex) {
+  FoundCaptureDevices found;
+  if (card.vendorId < 0 || card.productId < 0) return found;
+  CaptureModelFlags flags = CaptureFlagsOf(card.vendorId, card.productId);
+  std::string usbDevice = OwnUsbDevice(platform, card.hidPath);
+  CAnalogDeviceVideoGraph video(platform.mediaDevices.get());
+  std::wstring name = WideText(VideoCaptureName(card.vendorId, card.productId, card.deviceName, flags));
+  if (!video.FindCapture(name, instanceIndex, nullptr, &found.video)) {
+    name = WideText(kVideoFallbackName);
+    video.FindFilterOnUsbDevice(MediaCategory::Video, usbDevice, nullptr, &found.video);
+  }
+  CAnalogDeviceAudioGraph audio(platform.mediaDevices.get());
+  std::wstring audioName =
+      WideText(AudioCaptureName(card.vendorId, card.productId, NarrowText(name, kNarrowTextSize - 1)));
+  bool any = audio.FindCapture(instanceIndex, audioName, nullptr, &found.audio);
+  if (!any && RetriesAudioUnderSecondName(card.vendorId, card.productId)) {
+    audioName = WideText(kAudioRetryName);
+    any = audio.FindCapture(instanceIndex, audioName, nullptr, &found.audio);
+  }
+  if (!any) audio.FindFilterOnUsbDevice(MediaCategory::Audio, usbDevice, nullptr, &found.audio);
+  return found;
+}
+
 }  // namespace torvel

@@ -39,6 +39,16 @@ struct CapturedCard {
   std::function<bool(std::uint8_t* destination, int count)> readVersion;
 };
 
+// The capture devices a capture start would take for a card, by their names; empty: none found.
+struct FoundCaptureDevices {
+  std::string video;
+  std::string audio;
+};
+
+// What CardCapture::Start would find for the instanceIndex-th card of its model (the model's names,
+// then the card's own USB device), without building or running a graph.
+FoundCaptureDevices FindCaptureDevices(Platform& platform, const CapturedCard& card, int instanceIndex);
+
 class CardCapture {
  public:
   explicit CardCapture(Platform& platform);

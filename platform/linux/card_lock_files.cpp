@@ -124,6 +124,14 @@ class FlockCardLocks final : public CardLocks {
     return std::make_unique<FlockHold>(std::move(fds));
   }
 
+  Status CheckFolder(std::string* folder) override {
+    if (folder != nullptr) *folder = directory_;
+    std::string error;
+    if (!PrivateDirectory(directory_, &error)) return Status::Failure(error);
+    if (access(directory_.c_str(), W_OK | X_OK) != 0) return Status::Failure(OsError(directory_, errno));
+    return Status::Ok();
+  }
+
  private:
   // The flocked descriptor of the key's file, or -1 with the reason in `out`.
   int LockFile(const std::string& key, CardLockMode mode, CardLockRefusal& out) {

@@ -10,6 +10,7 @@
 #include "platform/debug_output.h"
 #include "platform/device_database.h"
 #include "platform/hid.h"
+#include "platform/host_facts.h"
 #include "platform/media_devices.h"
 #include "platform/process_services.h"
 #include "platform/usb_control.h"
@@ -24,6 +25,7 @@ std::unique_ptr<Clock> CreateSystemClock();              // std::chrono / std::t
 std::unique_ptr<DebugOutput> CreateSyslogOutput();       // syslog, LOG_DEBUG
 std::unique_ptr<UsbControl> CreateUsbControl();          // libusb-1.0, one context per object
 std::unique_ptr<MediaDevices> CreateMediaDevices();      // GstDeviceMonitor
+std::unique_ptr<HostFacts> CreateHostFacts();            // trial opens, sysfs driver links, udev's rule folders
 // Card locks: flocked files in `directory`, and the card's device node when `nodes` says so (a
 // simulated card's node is no file). Without a directory, for real cards: the node, and files in
 // $XDG_RUNTIME_DIR/uvc-torvel (or, when the session has no runtime directory, uvc-torvel-<uid> in

@@ -15,6 +15,7 @@ std::unique_ptr<Platform> CreateLinuxPlatform() {
   platform->usbControl = linux_backend::CreateUsbControl();
   platform->mediaDevices = linux_backend::CreateMediaDevices();
   platform->cardLocks = linux_backend::CreateCardLocks();
+  platform->hostFacts = linux_backend::CreateHostFacts();
   return platform;
 }
 

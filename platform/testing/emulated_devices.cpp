@@ -366,6 +366,12 @@ void EmulatedDevices::SetInterfaceString(const std::string& usbSyspath, int inte
   umockdev_testbed_set_attribute(impl_->testbed, interface.c_str(), "interface", text.c_str());
 }
 
+void EmulatedDevices::BindDriver(const std::string& usbSyspath, int interfaceNumber, const std::string& driver) {
+  std::string interface = impl_->Interface(usbSyspath, interfaceNumber, "ff");
+  umockdev_testbed_set_attribute_link(impl_->testbed, interface.c_str(), "driver",
+                                      ("../../../bus/usb/drivers/" + driver).c_str());
+}
+
 void EmulatedDevices::HideNode(const std::string& devnode) {
   std::error_code ignored;
   std::filesystem::remove(impl_->root + devnode, ignored);

@@ -80,6 +80,10 @@ class EmulatedDevices {
   // shows as the interface's "interface" attribute. The interface is made if no Add call made it.
   void SetInterfaceString(const std::string& usbSyspath, int interfaceNumber, const std::string& text);
 
+  // Binds interface `interfaceNumber` of a USB device to the kernel driver `driver` ("uvcvideo"): its
+  // sysfs "driver" link, as the kernel makes it when the driver takes the interface.
+  void BindDriver(const std::string& usbSyspath, int interfaceNumber, const std::string& driver);
+
   // Removes a device node from /dev while sysfs keeps its device, as a sandbox's view of /dev does.
   void HideNode(const std::string& devnode);
 

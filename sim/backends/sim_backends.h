@@ -7,6 +7,7 @@
 
 #include "platform/device_database.h"
 #include "platform/hid.h"
+#include "platform/host_facts.h"
 #include "platform/media_devices.h"
 #include "platform/usb_control.h"
 #include "platform/usb_hotplug.h"
@@ -22,5 +23,6 @@ std::unique_ptr<DeviceDatabase> CreateSimDeviceDatabase(std::shared_ptr<BusConne
 std::unique_ptr<UsbHotplug> CreateSimHotplug(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<UsbControl> CreateSimUsbControl(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<MediaDevices> CreateSimMediaDevices(std::shared_ptr<BusConnection> bus);
+std::unique_ptr<HostFacts> CreateSimHostFacts(std::shared_ptr<BusConnection> bus);
 
 }  // namespace torvel::sim

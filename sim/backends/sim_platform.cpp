@@ -16,6 +16,7 @@ std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory, 
   platform->hotplug = CreateSimHotplug(bus);
   platform->usbControl = CreateSimUsbControl(bus);
   platform->mediaDevices = CreateSimMediaDevices(bus);
+  platform->hostFacts = CreateSimHostFacts(bus);
   platform->clock = std::make_unique<SharedClock>(shared);
   platform->debugOutput = std::make_unique<CapturedDebugOutput>();
   // The same lock files as on Linux, kept with the state so every process on the bus shares them.

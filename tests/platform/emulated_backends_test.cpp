@@ -20,6 +20,7 @@
 
 #include "base/product_ids.h"
 #include "base/text.h"
+#include "cli/doctor_checks.h"
 #include "control/my_uvc_control.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
@@ -196,6 +197,65 @@ TEST_F(EmulatedCardTest, AJobOfAnotherUserHoldsTheCardThroughItsHidrawNode) {
   close(theirs);
   EXPECT_EQ(control.WriteI2cData(&osd, 1, 0x55, 0x07), 1);
   EXPECT_TRUE(Wire(1).back().starts_with("OUT 0b 55 07 01 01 ")) << Wire(1).back();
+}
+
+// doctor on the real backends. The interfaces PlugCard makes: video 0, audio 2, HID 4.
+std::string DoctorDetail(const std::vector<cli::DoctorCheck>& checks, const std::string& name,
+                         cli::Verdict* verdict = nullptr) {
+  for (const cli::DoctorCheck& check : checks) {
+    if (check.name != name) continue;
+    if (verdict != nullptr) *verdict = check.verdict;
+    return check.detail + " | " + check.fix;
+  }
+  return "no check " + name;
+}
+
+TEST_F(EmulatedCardTest, DoctorNamesADriverNotBoundAndTheModuleToLoad) {
+  StartBus(1);
+  std::string syspath = PlugCard(1, "1-1", 0, 0);
+  devices_->BindDriver(syspath, 0, "uvcvideo");
+  devices_->BindDriver(syspath, 4, "usbhid");  // the audio interface has no driver
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
+  cli::Verdict verdict = cli::Verdict::Ok;
+  std::string drivers = DoctorDetail(cli::RunDoctorChecks(*platform, ""), "card 1 drivers", &verdict);
+  EXPECT_EQ(verdict, cli::Verdict::Problem) << drivers;
+  EXPECT_NE(drivers.find("1-1:1.2 (audio) has no driver, expected snd-usb-audio"), std::string::npos) << drivers;
+  EXPECT_NE(drivers.find("sudo modprobe -a snd-usb-audio"), std::string::npos) << drivers;
+
+  devices_->BindDriver(syspath, 2, "snd-usb-audio");
+  drivers = DoctorDetail(cli::RunDoctorChecks(*platform, ""), "card 1 drivers", &verdict);
+  EXPECT_EQ(verdict, cli::Verdict::Ok) << drivers;
+  EXPECT_NE(drivers.find("1-1: uvcvideo, snd-usb-audio, usbhid"), std::string::npos) << drivers;
+  // The HID check read the firmware version through hidraw.
+  std::vector<std::string> wire = Wire(1);
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "OUT 09 55 02 04"), wire.end());
+}
+
+// The node udev lists but this user cannot open (here: absent from /dev, as in a sandbox; a node
+// without rights fails the same open with EACCES, which umockdev cannot emulate for root).
+TEST_F(EmulatedCardTest, DoctorNamesAHidrawNodeThisUserCannotOpenAndTheRuleToApply) {
+  StartBus(1);
+  PlugCard(1, "1-1", 0, 0);
+  devices_->HideNode("/dev/hidraw0");
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
+  std::vector<cli::DoctorCheck> checks = cli::RunDoctorChecks(*platform, "");
+  cli::Verdict verdict = cli::Verdict::Ok;
+  std::string access = DoctorDetail(checks, "card 1 access", &verdict);
+  EXPECT_EQ(verdict, cli::Verdict::Problem) << access;
+  EXPECT_NE(access.find("open /dev/hidraw0: No such file or directory"), std::string::npos) << access;
+  EXPECT_NE(access.find("udev"), std::string::npos) << access;
+  EXPECT_NE(DoctorDetail(checks, "card 1 HID", &verdict).find("/dev/hidraw0"), std::string::npos);
+  EXPECT_EQ(verdict, cli::Verdict::Problem);
+  EXPECT_EQ(cli::DoctorExit(checks), 1);
+}
+
+TEST_F(EmulatedCardTest, DoctorWithoutCardsCouldNotLook) {
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
+  std::vector<cli::DoctorCheck> checks = cli::RunDoctorChecks(*platform, "");
+  cli::Verdict verdict = cli::Verdict::Ok;
+  EXPECT_NE(DoctorDetail(checks, "cards", &verdict).find("no supported capture card found"), std::string::npos);
+  EXPECT_EQ(verdict, cli::Verdict::CouldNotLook);
+  for (const cli::DoctorCheck& check : checks) EXPECT_EQ(check.name.rfind("card 1", 0), std::string::npos);
 }
 
 TEST_F(EmulatedCardTest, DeviceDatabaseListsTheCaptureNodeAsCamera) {
