@@ -162,6 +162,8 @@ const std::vector<CommandSpec> kCommands = {
 
 const std::vector<Argument> kGlobalOptions = {
     {"--sim DIR", "use the simulated cards in DIR (overrides TORVEL_SIM)", C::Directory},
+    {"--record FILE", "write every exchange with the cards to FILE, a recording 'sim init --from-recording' replays",
+     C::File},
     {"--json", "print one JSON document per command, each on one line"},
     {"-d N|DEVICE-ID", "the card: its 1-based position in 'list' (default 1) or its DeviceID", C::DevicePosition},
     {"-h, --help", "show this help; 'COMMAND --help' shows a command's"},
