@@ -124,6 +124,7 @@ const std::vector<CommandSpec> kCommands = {
     {"sim",
      "create and change a simulated bus of cards",
      {"sim init DIR [--model VID_X:PID_Y]... [--cards N] [--hid-interfaces N] [--erase-polls N] [--force]",
+      "sim init DIR --from-recording FILE [--force]",
       "sim fault DIR [--card N] FAULT",
       "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp]",
       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one usage line, in two pieces
@@ -136,6 +137,7 @@ const std::vector<CommandSpec> kCommands = {
       {"--hid-interfaces N", "1 to 8 HID interfaces a card"},
       {"--erase-polls N", "status requests a sector erase answers busy for"},
       {"--force", "replace a bus the directory already holds"},
+      {"--from-recording FILE", "cards that answer as the recording FILE (made with --record) did", C::File},
       kCard,
       {"FAULT",
        "unplug, unplug-after N, refuse-flash-mode, refuse-leave-flash-mode, refuse-size-record, "
