@@ -135,8 +135,8 @@ int RunInit(Context& context, Args args) {
   if (!force && sim::BusPresent(directory).ok()) {
     return context.Fail(kExitBadInput, directory + " already holds a simulated bus (--force replaces it)");
   }
-  Status made = recordingFile.empty() ? sim::SimBench::Init(directory, init)
-                                      : InitFromRecording(directory, recordingFile, init);
+  Status made =
+      recordingFile.empty() ? sim::SimBench::Init(directory, init) : InitFromRecording(directory, recordingFile, init);
   if (!made.ok()) return context.Fail(kExitDeviceFailed, made.reason());
   context.Print("simulated bus in " + directory + ": " + CardsText(init) + "\n",
                 {{"directory", directory}, {"model", ModelName(init.model)}, {"cards", init.cards}});

@@ -124,8 +124,7 @@ const std::vector<CommandSpec> kCommands = {
     {"sim",
      "create and change a simulated bus of cards",
      {"sim init DIR [--model VID_X:PID_Y]... [--cards N] [--hid-interfaces N] [--erase-polls N] [--force]",
-      "sim init DIR --from-recording FILE [--force]",
-      "sim fault DIR [--card N] FAULT",
+      "sim init DIR --from-recording FILE [--force]", "sim fault DIR [--card N] FAULT",
       "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp]",
       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one usage line, in two pieces
       "sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio] "

@@ -13,9 +13,10 @@ inline constexpr std::uint16_t kCypressVendorId = 0x04B4;
 
 // The mode a card met first on USB control with `ids` runs in; nullopt when they are not Cypress's.
 std::optional<BrickMode> ModeOf(UsbId ids) {
-  static constexpr std::array<std::pair<RunMode, BrickMode>, 3> kModes = {{{RunMode::BootLoader, BrickMode::BootLoader},
-                                                                          {RunMode::FlashProgrammer, BrickMode::FlashProgrammer},
-                                                                          {RunMode::NeedsReplug, BrickMode::NeedsReplug}}};
+  static constexpr std::array<std::pair<RunMode, BrickMode>, 3> kModes = {
+      {{RunMode::BootLoader, BrickMode::BootLoader},
+       {RunMode::FlashProgrammer, BrickMode::FlashProgrammer},
+       {RunMode::NeedsReplug, BrickMode::NeedsReplug}}};
   if (ids.vendorId != kCypressVendorId) return std::nullopt;
   for (const auto& [run, brick] : kModes) {
     if (CypressProductId(run) == ids.productId) return brick;
