@@ -7,11 +7,18 @@
 
 #include "base/hex.h"
 #include "platform/registry.h"
+#include "torvel_version.h"
 
 namespace torvel::cli {
 
 Platform& Context::platform() {
-  if (!platform_) platform_ = CreatePlatform(simDirectory);
+  if (!platform_) {
+    std::string path = recordPath;
+    platform_ = CreatePlatform(
+        simDirectory, RecordingRequest{recordPath, "torvelctl", TORVEL_VERSION, [path](const std::string& reason) {
+                                         std::cerr << "torvelctl: --record " << path << ": " << reason << "\n";
+                                       }});
+  }
   return *platform_;
 }
 

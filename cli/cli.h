@@ -31,6 +31,7 @@ struct Context {
   std::string simDirectory;          // --sim, else empty (then TORVEL_SIM or Linux)
   std::string deviceSelector = "1";  // -d: 1-based position or DeviceID
   bool deviceGiven = false;          // -d was on the command line
+  std::string recordPath;            // --record: where the exchanges with the cards go, else empty
   bool withMedia = false;            // the command runs the card's capture graphs (its open starts them)
 
   // The platform, created on first use.

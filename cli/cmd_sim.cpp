@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "base/hex.h"
 #include "base/product_ids.h"
 #include "cli/commands.h"
+#include "platform/recording/recording_format.h"
 #include "platform/registry.h"
 #include "sim/bus/state_store.h"
 #include "sim/faces/sim_bench.h"
+#include "sim/replay/recorded_bus.h"
 
 namespace torvel::cli {
 namespace {
@@ -61,6 +64,29 @@ std::string CardsText(const sim::InitOptions& init) {
   return text;
 }
 
+// Sets up the bus a recording was made on (its cards' models and serials, the Cypress mode of a card
+// met first in one) and makes its cards answer as recorded. `init` keeps the options given.
+Status InitFromRecording(const std::string& directory, const std::string& file, sim::InitOptions& init) {
+  recording::Recording recorded;
+  if (Status read = recording::ReadRecording(file, recorded); !read.ok()) return read;
+  sim::RecordedBus bus = sim::BusOfRecording(recorded, init.model);
+  bus.init.hidInterfaces = init.hidInterfaces;
+  bus.init.eraseBusyPolls = init.eraseBusyPolls;
+  init = bus.init;
+  if (Status made = sim::SimBench::Init(directory, init); !made.ok()) return made;
+  std::unique_ptr<Platform> platform = CreatePlatform(directory);
+  Status opened;
+  std::unique_ptr<sim::SimBench> bench = sim::SimBench::Open(directory, *platform->clock, &opened);
+  if (!bench) return opened;
+  for (const auto& [card, mode] : bus.bricked) {
+    if (!bench->Brick(card, mode)) return Status::Failure("card " + std::to_string(card) + " could not start bricked");
+  }
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  if (error || !bench->ReplayRecording(absolute.string())) return Status::Failure(file + ": cannot be replayed");
+  return {};
+}
+
 int RunInit(Context& context, Args args) {
   std::vector<std::string> rest;
   bool force = false;
@@ -71,14 +97,17 @@ int RunInit(Context& context, Args args) {
       rest.push_back(word);
     }
   }
-  Options options = SplitOptions(rest, {"--model", "--cards", "--hid-interfaces", "--erase-polls"});
+  Options options = SplitOptions(rest, {"--model", "--cards", "--hid-interfaces", "--erase-polls", "--from-recording"});
   if (!options.error.empty()) return context.Fail(kExitBadInput, options.error);
   if (options.positional.size() != 1) return context.Usage("sim init", "sim init takes one directory");
   sim::InitOptions init;
   init.model = {ids::VID_F, ids::PID_F01};
   bool cardsGiven = false;
+  std::string recordingFile;
   for (const auto& [name, value] : options.named) {
-    if (name == "--model") {
+    if (name == "--from-recording") {
+      recordingFile = value;
+    } else if (name == "--model") {
       // Each --model names the next card's model; cards beyond them are of the last one named.
       std::optional<UsbIds> model = ParseModel(value);
       if (!model) return context.Fail(kExitBadInput, "not a model: " + value + " (VID_X:PID_Y or 0xVVVV:0xPPPP)");
@@ -106,9 +135,9 @@ int RunInit(Context& context, Args args) {
   if (!force && sim::BusPresent(directory).ok()) {
     return context.Fail(kExitBadInput, directory + " already holds a simulated bus (--force replaces it)");
   }
-  if (Status made = sim::SimBench::Init(directory, init); !made.ok()) {
-    return context.Fail(kExitDeviceFailed, made.reason());
-  }
+  Status made =
+      recordingFile.empty() ? sim::SimBench::Init(directory, init) : InitFromRecording(directory, recordingFile, init);
+  if (!made.ok()) return context.Fail(kExitDeviceFailed, made.reason());
   context.Print("simulated bus in " + directory + ": " + CardsText(init) + "\n",
                 {{"directory", directory}, {"model", ModelName(init.model)}, {"cards", init.cards}});
   return kExitOk;

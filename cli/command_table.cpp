@@ -135,7 +135,7 @@ const std::vector<CommandSpec> kCommands = {
     {"sim",
      "create and change a simulated bus of cards",
      {"sim init DIR [--model VID_X:PID_Y]... [--cards N] [--hid-interfaces N] [--erase-polls N] [--force]",
-      "sim fault DIR [--card N] FAULT",
+      "sim init DIR --from-recording FILE [--force]", "sim fault DIR [--card N] FAULT",
       "sim signal DIR [--card N] WIDTHxHEIGHT[i]@FPS [--fractional] [--unlocked] [--hdcp]",
       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one usage line, in two pieces
       "sim media DIR [--card N] [--video-name TEXT | --no-video] [--audio-name TEXT | --no-audio] "
@@ -147,6 +147,7 @@ const std::vector<CommandSpec> kCommands = {
       {"--hid-interfaces N", "1 to 8 HID interfaces a card"},
       {"--erase-polls N", "status requests a sector erase answers busy for"},
       {"--force", "replace a bus the directory already holds"},
+      {"--from-recording FILE", "cards that answer as the recording FILE (made with --record) did", C::File},
       kCard,
       {"FAULT",
        "unplug, unplug-after N, refuse-flash-mode, refuse-leave-flash-mode, refuse-size-record, "
@@ -173,6 +174,8 @@ const std::vector<CommandSpec> kCommands = {
 
 const std::vector<Argument> kGlobalOptions = {
     {"--sim DIR", "use the simulated cards in DIR (overrides TORVEL_SIM)", C::Directory},
+    {"--record FILE", "write every exchange with the cards to FILE, a recording 'sim init --from-recording' replays",
+     C::File},
     {"--json", "print one JSON document per command, each on one line"},
     {"-d N|DEVICE-ID", "the card: its 1-based position in 'list' (default 1) or its DeviceID", C::DevicePosition},
     {"-h, --help", "show this help; 'COMMAND --help' shows a command's"},

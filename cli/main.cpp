@@ -19,6 +19,19 @@ struct CommandLine {
   bool version = false;
 };
 
+// Why a global option that takes a value has none.
+std::string MissingValue(const std::string& option) {
+  if (option == "--sim") return "--sim needs a simulator directory";
+  if (option == "--record") return "--record needs the file the recording goes to";
+  return "-d needs a card: its position in 'list' or its DeviceID";
+}
+
+std::string& OptionValue(Context& context, const std::string& option) {
+  if (option == "--sim") return context.simDirectory;
+  if (option == "--record") return context.recordPath;
+  return context.deviceSelector;
+}
+
 // Takes the global options out wherever they stand (before or after the command); "--" ends them.
 // Before the command an option torvelctl does not know is an error; after it, it is the command's.
 std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector<std::string>& words, int& exitCode) {
@@ -31,14 +44,12 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
     }
     if (word == "--json") {
       context.json = true;
-    } else if (word == "--sim" || word == "-d") {
+    } else if (word == "--sim" || word == "-d" || word == "--record") {
       if (i + 1 >= words.size() || words[i + 1].empty()) {
-        exitCode =
-            context.Fail(kExitBadInput, word == "--sim" ? "--sim needs a simulator directory"
-                                                        : "-d needs a card: its position in 'list' or its DeviceID");
+        exitCode = context.Fail(kExitBadInput, MissingValue(word));
         return std::nullopt;
       }
-      (word == "--sim" ? context.simDirectory : context.deviceSelector) = words[++i];
+      OptionValue(context, word) = words[++i];
       context.deviceGiven = context.deviceGiven || word == "-d";
     } else if (word == "-h" || word == "--help") {
       line.help = true;
@@ -46,7 +57,7 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
       line.version = true;
     } else if (word.starts_with("-") && line.words.empty()) {
       exitCode = context.Fail(kExitBadInput, "unknown option " + word +
-                                                 " (options: --sim DIR, --json, -d N|DEVICE-ID, "
+                                                 " (options: --sim DIR, --record FILE, --json, -d N|DEVICE-ID, "
                                                  "--help, --version; 'torvelctl help' says more)");
       return std::nullopt;
     } else {

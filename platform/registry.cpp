@@ -19,6 +19,12 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory) 
   return CreateLinuxPlatform();
 }
 
+std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory, const RecordingRequest& recording) {
+  std::unique_ptr<Platform> platform = CreatePlatform(simulatorDirectory);
+  RecordPlatform(*platform, recording);
+  return platform;
+}
+
 std::unique_ptr<ProcessServices> CreateProcessServices() { return linux_backend::CreateProcessServices(); }
 
 std::string SimulatorProblem(const Platform& platform) {

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/process_services.h"
+#include "platform/recording/recording_backends.h"
 
 namespace torvel {
 
@@ -21,6 +22,10 @@ std::unique_ptr<ProcessServices> CreateProcessServices();
 
 // Chooses by the state directory given (a --sim option), else by TORVEL_SIM, else Linux.
 std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory = {});
+
+// The same, with every exchange with the cards recorded into `recording.path` (--record FILE): the
+// chosen backends wrapped in recording ones (platform/recording/). No recording for an empty path.
+std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory, const RecordingRequest& recording);
 
 // Why the simulator's state directory cannot serve as a bus now (missing, not a directory, no
 // readable or valid bus.json, its lock not obtainable), as one line that names it; empty when it can,

@@ -285,10 +285,14 @@ json ToJson(const BusState& state) {
   for (const CardState& card : state.cards) cards.push_back(CardToJson(card));
   json events = json::array();
   for (const BusEvent& event : state.journal.events) events.push_back(EventToJson(event));
-  return {{"reset_delay_ms", state.resetDelayMs},
-          {"erase_busy_polls", state.eraseBusyPolls},
-          {"cards", std::move(cards)},
-          {"journal", {{"sequence", state.journal.sequence}, {"events", std::move(events)}}}};
+  json document = {{"reset_delay_ms", state.resetDelayMs},
+                   {"erase_busy_polls", state.eraseBusyPolls},
+                   {"cards", std::move(cards)},
+                   {"journal", {{"sequence", state.journal.sequence}, {"events", std::move(events)}}}};
+  if (state.replay) {
+    document["replay"] = {{"recording", state.replay->recording}, {"next_exchange", state.replay->nextExchange}};
+  }
+  return document;
 }
 
 Status FromJson(const json& document, BusState& state) {
@@ -305,6 +309,10 @@ Status FromJson(const json& document, BusState& state) {
       for (const json& event : journal.value("events", json::array())) {
         parsed.journal.events.push_back(EventFromJson(event));
       }
+    }
+    if (document.contains("replay")) {
+      const json& replay = document.at("replay");
+      parsed.replay = ReplayCursor{replay.at("recording").get<std::string>(), replay.at("next_exchange").get<int>()};
     }
     state = std::move(parsed);
     return {};

@@ -149,6 +149,14 @@ inline constexpr std::size_t kJournalLength = 64;
 inline constexpr std::int64_t kDefaultResetDelayMs = 500;
 inline constexpr int kDefaultEraseBusyPolls = 2;
 
+// A bus made from a recording (sim init --from-recording): the cards' requests are checked against
+// the recording's exchanges in order and answered as recorded. bus.json: "replay": { "recording":
+// "<absolute path>", "next_exchange": 1 }, absent on other buses.
+struct ReplayCursor {
+  std::string recording;
+  int nextExchange = 1;  // "n" of the first exchange not yet answered
+};
+
 struct BusState {
   std::int64_t resetDelayMs = kDefaultResetDelayMs;
   // Status requests a sector erase answers busy for; it ends by itself after (N + 1) × 100 ms, as
@@ -156,6 +164,7 @@ struct BusState {
   int eraseBusyPolls = kDefaultEraseBusyPolls;
   std::vector<CardState> cards;  // cards[0] is card 1
   BusJournal journal;
+  std::optional<ReplayCursor> replay;
 };
 
 // The instance id a card with these ids and serial enumerates with; an empty serial gives the port

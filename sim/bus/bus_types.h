@@ -92,6 +92,8 @@ struct InitOptions {
   int eraseBusyPolls = 2;  // erase status requests a sector erase answers busy for (0: idle at once)
   // The models of the first cards, in bus order (a bus of different cards); the others are `model`.
   std::vector<UsbIds> firstModels = {};
+  // The serials of the first cards, in bus order (a bus made from a recording); the others are TV<number>.
+  std::vector<std::string> firstSerials = {};
 };
 
 // One entry of the bus's hotplug journal.

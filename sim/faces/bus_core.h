@@ -14,6 +14,7 @@
 #include "sim/bus/state_store.h"
 #include "sim/card/fx3_device.h"
 #include "sim/card/hid_endpoint.h"
+#include "sim/replay/replay_gate.h"
 
 namespace torvel::sim {
 
@@ -42,6 +43,7 @@ class BusCore {
 
   HidEndpoints endpoints;  // a read request waits here for its reply
   Fx3Endpoints fx3;        // the boot loaders' RAM
+  ReplayGate replay;       // the recording a bus made from one answers from
 
  private:
   Status RunLocked(const std::function<Status(Session&)>& fn);

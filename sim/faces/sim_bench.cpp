@@ -30,7 +30,8 @@ CardState FreshCard(const InitOptions& options, int number) {
   CardModel model = DescribeModel(ids);
   CardState card;
   card.ids = ids;
-  card.serial = SerialOf(number);
+  bool serialGiven = index < options.firstSerials.size() && !options.firstSerials[index].empty();
+  card.serial = serialGiven ? options.firstSerials[index] : SerialOf(number);
   card.instanceId = MakeInstanceId(card.ids, card.serial, number);
   card.product = std::string(model.product);
   card.manufacturer = std::string(model.manufacturer);
@@ -325,6 +326,14 @@ int SimBench::DisplayPortEndMarkers(int card) {
     return true;
   });
   return markers;
+}
+
+bool SimBench::ReplayRecording(const std::string& path) {
+  return core_->Ask([&](Session& session) {
+    session.state.replay = ReplayCursor{path, 1};
+    session.dirty = true;
+    return true;
+  });
 }
 
 bool SimBench::Brick(int card, BrickMode mode) {

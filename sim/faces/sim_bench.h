@@ -125,6 +125,10 @@ class SimBench {
   bool RefuseEdidChunk(int card, std::uint8_t address, std::uint8_t offset);
   bool EdidMemoryAbsent(int card, std::uint8_t address);
 
+  // From now on the cards answer as the recording at `path` (an absolute path) did, from its first
+  // exchange on (replay/replay_gate.h).
+  bool ReplayRecording(const std::string& path);
+
   const std::string& directory() const;
 
  private:

@@ -40,6 +40,33 @@ std::optional<int> PageOfWrite(std::span<const std::uint8_t> report) {
   return (report[1] << 8) | report[2];
 }
 
+recording::CardExchange Sent(recording::ExchangeKind kind, std::span<const std::uint8_t> report) {
+  recording::CardExchange request;
+  request.kind = kind;
+  request.sent.assign(report.begin(), report.end());
+  return request;
+}
+
+recording::CardExchange Asked(std::span<const std::uint8_t> buffer) {
+  recording::CardExchange request;
+  request.kind = recording::ExchangeKind::HidInput;
+  request.reportId = buffer.empty() ? 0 : buffer[0];
+  request.length = buffer.size();
+  return request;
+}
+
+recording::CardExchange Control(const ControlSetup& setup, std::span<const std::uint8_t> data) {
+  recording::CardExchange request;
+  request.kind = recording::ExchangeKind::UsbControl;
+  request.requestType = setup.requestType;
+  request.request = setup.request;
+  request.value = setup.value;
+  request.index = setup.index;
+  request.length = data.size();
+  if ((setup.requestType & 0x80) == 0) request.sent.assign(data.begin(), data.end());
+  return request;
+}
+
 }  // namespace
 
 SimWire::SimWire(std::shared_ptr<BusCore> core) : core_(std::move(core)) {}
@@ -66,18 +93,27 @@ Status SimWire::HidOutput(int card, int hidInterface, std::span<const std::uint8
   if (std::optional<int> page = PageOfWrite(report)) {
     core_->WaitWhileHeld(card, [&](const CardFaults& faults) { return faults.heldPage == *page; });
   }
-  return core_->Run([&](Session& session) { return core_->endpoints.Output(session, card, hidInterface, report); });
+  return core_->Run([&](Session& session) {
+    return core_->replay.Hid(session, Sent(recording::ExchangeKind::HidOutput, report), {},
+                             [&] { return core_->endpoints.Output(session, card, hidInterface, report); });
+  });
 }
 
 Status SimWire::HidInput(int card, int hidInterface, std::span<std::uint8_t> buffer) {
-  return core_->Run([&](Session& session) { return core_->endpoints.Input(session, card, hidInterface, buffer); });
+  return core_->Run([&](Session& session) {
+    return core_->replay.Hid(session, Asked(buffer), buffer,
+                             [&] { return core_->endpoints.Input(session, card, hidInterface, buffer); });
+  });
 }
 
 Status SimWire::HidFeature(int card, int hidInterface, std::span<const std::uint8_t> report) {
   if (report.size() == 2 && report[0] == kFlashModeReport && report[1] == 1) {
     core_->WaitWhileHeld(card, [](const CardFaults& faults) { return faults.holdFlashMode; });
   }
-  return core_->Run([&](Session& session) { return core_->endpoints.Feature(session, card, hidInterface, report); });
+  return core_->Run([&](Session& session) {
+    return core_->replay.Hid(session, Sent(recording::ExchangeKind::HidFeature, report), {},
+                             [&] { return core_->endpoints.Feature(session, card, hidInterface, report); });
+  });
 }
 
 ControlResult SimWire::ControlTransfer(int card, const ControlSetup& setup, std::span<std::uint8_t> data,
@@ -90,7 +126,8 @@ ControlResult SimWire::ControlTransfer(int card, const ControlSetup& setup, std:
     if (state.presence != Presence::Present || (connection && *connection != state.boots)) {
       return Status::Failure(StatusKind::NotFound, "device not present");
     }
-    result = core_->fx3.ControlTransfer(session, card, setup, data);
+    result = core_->replay.Control(session, Control(setup, data), data,
+                                   [&] { return core_->fx3.ControlTransfer(session, card, setup, data); });
     return Status();
   });
   if (!received.ok()) return ControlResult{kControlRefused, received};

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The recordings kept in tests/recordings/, replayed: a bus made with `sim init --from-recording`
+// answers each command as the recorded card did, the command prints what it printed then, and the
+// card receives the recorded requests in order. A recording edited to differ fails at the exchange
+// it names. With TORVEL_MAKE_RECORDINGS=<dir> the recordings are made afresh from the simulator into
+// <dir> (see tests/recordings/README.md).
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "tests/cli/torvelctl_fixture.h"
+#include "tests/support/fx3_samples.h"
+
+namespace torvel {
+namespace {
+
+struct RecordedCommand {
+  const char* name;     // <name>.jsonl and <name>.out in tests/recordings/
+  const char* brick;    // "sim brick" first when set
+  const char* command;  // run in the directory that holds the input files
+};
+
+const RecordedCommand kRecorded[] = {
+    {"status", nullptr, "status"},
+    {"flash", nullptr, "flash fpga.bit"},
+    {"edid-write", nullptr, "edid write hdmi edid.bin"},
+    {"recover", "brick", "recover boot_fw.img --vid VID_F --pid PID_F01"},
+};
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The wire.log lines of the HID requests a recording holds, in order.
+std::vector<std::string> RecordedHidRequests(const std::string& path) {
+  std::vector<std::string> requests;
+  for (const std::string& line : Lines(Read(path))) {
+    nlohmann::json exchange = nlohmann::json::parse(line);
+    std::string kind = exchange.value("kind", "");
+    if (kind == "hid-out") requests.push_back("OUT " + exchange["sent"].get<std::string>());
+    if (kind == "hid-feature") requests.push_back("FEAT " + exchange["sent"].get<std::string>());
+  }
+  return requests;
+}
+
+// The output less what the clock decides: its progress lines ("writing  10.0%  300/3000 bytes"), paced
+// by time, not by the card's answers, and the time in a kept EDID's name ("hdmi-20270104T105431.162Z.bin").
+std::vector<std::string> WithoutProgress(const std::string& out) {
+  std::vector<std::string> lines = Lines(out);
+  std::erase_if(lines, [](const std::string& line) { return line.find('%') != std::string::npos; });
+  static const std::regex kBackupTime("[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z");
+  for (std::string& line : lines) line = std::regex_replace(line, kBackupTime, "<time>");
+  return lines;
+}
+
+class RecordingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(Input("fpga.bit"), Bitstream());
+    std::vector<std::uint8_t> edid;
+    for (std::istringstream hex(Read(TORVEL_EDID_SAMPLES "/dvi-1080p.hex")); hex;) {
+      unsigned byte = 0;
+      if (hex >> std::hex >> byte) edid.push_back(static_cast<std::uint8_t>(byte));
+    }
+    WriteFile(Input("edid.bin"), edid);
+    WriteFile(Input("boot_fw.img"), testing::RealFx3ImageBytes());
+  }
+
+  static std::vector<std::uint8_t> Bitstream() {
+    std::vector<std::uint8_t> bytes = {0xFF, 0x00, 'f', 'w', 0x00, 0xFF, 0xFF, 0xFF, 0xBD, 0xB3};
+    for (std::size_t i = bytes.size(); i < 3000; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 13));
+    return bytes;
+  }
+
+  std::string Input(const std::string& name) const { return dir_.path() + "/" + name; }
+
+  // torvelctl in the input directory (so file names, not paths, reach its output).
+  RunResult Torvelctl(const std::string& arguments) {
+    std::string command = "cd " + dir_.path() + " && " + TORVELCTL_PATH + " " + arguments + " 2>stderr.txt";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = Read(Input("stderr.txt"));
+    return result;
+  }
+
+  static std::string Stored(const std::string& name) { return TORVEL_RECORDINGS "/" + name; }
+
+  testing::TempDirectory dir_;
+};
+
+TEST_F(RecordingsTest, EachRecordingReplaysWithTheRecordedOutputAndRequests) {
+  for (const RecordedCommand& recorded : kRecorded) {
+    SCOPED_TRACE(recorded.name);
+    std::string recording = Stored(std::string(recorded.name) + ".jsonl");
+    ASSERT_EQ(Torvelctl("sim init bus --force --from-recording " + recording).exitCode, 0);
+    RunResult replayed = Torvelctl("--sim bus " + std::string(recorded.command));
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(WithoutProgress(replayed.out), WithoutProgress(Read(Stored(std::string(recorded.name) + ".out"))));
+    std::vector<std::string> received;
+    for (const std::string& line : Lines(Read(Input("bus/card1/wire.log")))) {
+      if (line.starts_with("OUT ") || line.starts_with("FEAT ")) received.push_back(line);
+    }
+    EXPECT_EQ(received, RecordedHidRequests(recording));
+  }
+}
+
+TEST_F(RecordingsTest, AnEditedRecordingNamesTheExchangeWhereTheCommandDiffers) {
+  ASSERT_EQ(Torvelctl("sim init bus --from-recording " + Stored("status-edited.jsonl")).exitCode, 0);
+  RunResult replayed = Torvelctl("--sim bus status");
+  EXPECT_EQ(replayed.exitCode, 1);
+  EXPECT_NE(
+      replayed.out.find("differs from the recording at exchange 12: sent OUT 09 55 02 04 expected OUT 09 55 7f 04"),
+      std::string::npos)
+      << replayed.out;
+}
+
+TEST_F(RecordingsTest, ARecordingIsUsedUpAndARequestPastItsEndFails) {
+  ASSERT_EQ(Torvelctl("sim init bus --from-recording " + Stored("status.jsonl")).exitCode, 0);
+  ASSERT_EQ(Torvelctl("--sim bus status").exitCode, 0);
+  RunResult again = Torvelctl("--sim bus status");
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.out.find("differs from the recording at exchange 27: sent OUT 09 55 02 04 expected the end of the "
+                           "recording"),
+            std::string::npos)
+      << again.out;
+}
+
+TEST_F(RecordingsTest, ARecordingThatCannotBeWrittenIsReportedAndTheCommandGoesOn) {
+  ASSERT_EQ(Torvelctl("sim init bus").exitCode, 0);
+  RunResult plain = Torvelctl("--sim bus status");
+  RunResult recorded = Torvelctl("--sim bus --record missing/status.jsonl status");
+  EXPECT_EQ(recorded.exitCode, 0);
+  EXPECT_EQ(recorded.out, plain.out);
+  EXPECT_EQ(recorded.err,
+            "torvelctl: --record missing/status.jsonl: the recording was not written: missing/status.jsonl: No such "
+            "file or directory\n");
+}
+
+TEST_F(RecordingsTest, ARecordingHoldsNoFileOfThePerson) {
+  ASSERT_EQ(Torvelctl("sim init bus").exitCode, 0);
+  ASSERT_EQ(Torvelctl("--sim bus --record flash.jsonl flash fpga.bit").exitCode, 0);
+  std::string recording = Read(Input("flash.jsonl"));
+  EXPECT_EQ(recording.find("fpga.bit"), std::string::npos);
+  EXPECT_EQ(recording.find(dir_.path()), std::string::npos);
+  nlohmann::json header = nlohmann::json::parse(Lines(recording).at(0));
+  EXPECT_EQ(header["tool"], "torvelctl");
+  EXPECT_EQ(header["version"], TORVEL_PROJECT_VERSION);
+  EXPECT_EQ(header["cards"][0]["serial"], "TV000001");
+}
+
+// Not a check: makes the recordings kept in tests/recordings/ (README.md there says how).
+TEST_F(RecordingsTest, MakeRecordings) {
+  const char* out = std::getenv("TORVEL_MAKE_RECORDINGS");
+  if (out == nullptr) GTEST_SKIP() << "set TORVEL_MAKE_RECORDINGS=<dir> to make the recordings";
+  for (const RecordedCommand& recorded : kRecorded) {
+    std::string base = std::string(out) + "/" + recorded.name;
+    ASSERT_EQ(Torvelctl("sim init bus --force").exitCode, 0);
+    if (recorded.brick) {
+      ASSERT_EQ(Torvelctl("sim brick bus").exitCode, 0);
+    }
+    RunResult result = Torvelctl("--sim bus --record " + base + ".jsonl " + recorded.command);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Write(base + ".out", result.out);
+  }
+  // The edited one: the first read of register 0x02 asks for register 0x7f instead.
+  std::string status = Read(std::string(out) + "/status.jsonl");
+  std::size_t at = status.find("\"sent\":\"09 55 02 04\"");
+  ASSERT_NE(at, std::string::npos);
+  Write(std::string(out) + "/status-edited.jsonl", status.replace(at, 20, "\"sent\":\"09 55 7f 04\""));
+}
+
+}  // namespace
+}  // namespace torvel
