@@ -9,6 +9,7 @@
 
 #include "base/locked_append.h"
 #include "base/trace.h"
+#include "base/user_account.h"
 #include "control/my_uvc_control.h"
 
 namespace torvel {
@@ -39,13 +40,6 @@ std::string UtcNow() {
   return text;
 }
 
-std::string UserName() {
-  for (const char* name : {"USER", "LOGNAME"}) {
-    if (std::string value = EnvironmentValue(name); !value.empty()) return value;
-  }
-  return "unknown";
-}
-
 const char* OutcomeWord(const Status& outcome) {
   if (outcome.ok()) return "succeeded";
   return outcome.kind() == StatusKind::Cancelled ? "cancelled" : "failed";
@@ -74,7 +68,7 @@ void SetHistoryFrontEnd(std::string frontEnd, std::function<void(const std::stri
 
 std::string UserStateDirectory() {
   std::string base = EnvironmentValue("XDG_STATE_HOME");
-  if (base.empty() || base.front() != '/') base = EnvironmentValue("HOME") + "/.local/state";
+  if (base.empty() || base.front() != '/') base = HomeDirectory() + "/.local/state";
   return base + "/uvc-torvel";
 }
 
@@ -113,7 +107,7 @@ nlohmann::json HistoryJson(const HistoryEntry& entry) {
 
 void RecordHistory(const HistoryEntry& entry) {
   FrontEnd& shared = TheFrontEnd();
-  nlohmann::json line = {{"time", UtcNow()}, {"user", UserName()}};
+  nlohmann::json line = {{"time", UtcNow()}, {"user", AccountName()}};
   std::function<void(const std::string&)> warn;
   {
     std::lock_guard lock(shared.mutex);
