@@ -29,6 +29,12 @@ bool ParsePanelOptions(const std::vector<std::string>& words, PanelOptions* opti
       options->simulatorDirectory = words[++i];
     } else if (word.starts_with("--sim=")) {
       options->simulatorDirectory = word.substr(6);
+    } else if (word == "--record") {
+      if (i + 1 >= words.size() || words[i + 1].empty()) {
+        *error = "--record needs a file";
+        return false;
+      }
+      options->recordPath = words[++i];
     }
   }
   return true;

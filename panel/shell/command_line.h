@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The panel's command line: uvc-torvel [--sim DIR]. A successor started by a restart carries
+// The panel's command line: uvc-torvel [--sim DIR] [--record FILE]. A successor started by a restart carries
 // "--Restart", which counts wherever it appears in the whole command line, even inside a longer word.
 #pragma once
 
@@ -12,6 +12,7 @@ inline constexpr char kRestartSwitch[] = "--Restart";
 
 struct PanelOptions {
   std::string simulatorDirectory;  // empty: TORVEL_SIM, else the Linux backends
+  std::string recordPath;          // --record: where the exchanges with the cards go, else empty
   bool restart = false;
   bool help = false;
   bool version = false;
@@ -25,10 +26,11 @@ std::string WholeCommandLine(const std::vector<std::string>& words);
 bool ParsePanelOptions(const std::vector<std::string>& words, PanelOptions* options, std::string* error);
 
 inline constexpr char kPanelUsage[] =
-    "Usage: uvc-torvel [--sim DIR]\n"
+    "Usage: uvc-torvel [--sim DIR] [--record FILE]\n"
     "The desktop panel of the USB 3.0 video-capture cards: picture, inputs, settings, EDIDs and firmware.\n\n"
     "Options:\n"
     "  --sim DIR      use the simulated cards in DIR (overrides TORVEL_SIM)\n"
+    "  --record FILE  write every exchange with the cards into FILE when the panel closes\n"
     "  -h, --help     show this help\n"
     "  --version      show the version\n";
 

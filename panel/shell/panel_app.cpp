@@ -37,14 +37,21 @@ void RestartOnResume(MainWindow& window, RestartLock& restart) {
   window.close();
 }
 
-int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& restart,
+// What --record asks for: the panel's exchanges with the cards, written into the file as it closes; a
+// file that cannot be written is said once on standard error, and the panel goes on.
+RecordingRequest RecordingOf(const PanelOptions& options) {
+  return {options.recordPath, "uvc-torvel", TORVEL_VERSION,
+          [](const std::string& reason) { std::fprintf(stderr, "uvc-torvel: --record: %s\n", reason.c_str()); }};
+}
+
+int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& restart, const PanelOptions& options,
               const std::function<void(const PanelWindows&)>& started) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("uvc-torvel"));
   QApplication::setDesktopFileName(QStringLiteral("uvc-torvel"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-  std::unique_ptr<Platform> platform = CreatePlatform();  // --sim is in TORVEL_SIM by now
+  std::unique_ptr<Platform> platform = CreatePlatform({}, RecordingOf(options));  // --sim is in TORVEL_SIM by now
   if (std::string problem = SimulatorProblem(*platform); !problem.empty()) {
     std::fprintf(stderr, "uvc-torvel: %s\n", problem.c_str());
   }
@@ -110,7 +117,7 @@ int RunPanel(int argc, char** argv, const std::function<void(const PanelWindows&
     return 0;
   }
   RestartLock restart(*services);
-  int status = RunWindow(argc, argv, *services, restart, started);
+  int status = RunWindow(argc, argv, *services, restart, options, started);
   // The marker goes first, so a waiting successor finds it free once it has the restart lock.
   marker.Release();
   restart.Release();

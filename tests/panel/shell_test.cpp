@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <csignal>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -344,6 +345,40 @@ class ShellTest : public QObject {
     QVERIFY(QFile::exists(runtime.Home() + QStringLiteral("/Documents/UVC/UVC_TORVEL_ADVANCED.TXT")));
   }
 
+  // --record: what the panel sent its card and what came back, in the recording torvelctl makes, written
+  // as the panel closes; the firmware-version read of the open is there with its answer.
+  void recordWritesThePanelsExchangesAsItCloses() {
+    Runtime runtime;
+    QTemporaryDir cards;
+    std::string directory = cards.path().toStdString();
+    sim::InitOptions options;
+    options.model = {ids::VID_F, ids::PID_F01};
+    Status error = sim::SimBench::Init(directory, options);
+    QVERIFY2(error.ok(), error.reason().c_str());
+    QString recording = cards.filePath(QStringLiteral("panel.jsonl"));
+    auto panel = runtime.Panel({QStringLiteral("--sim"), cards.path(), QStringLiteral("--record"), recording});
+    auto wireLog = [&] {
+      QFile log(cards.filePath(QStringLiteral("card1/wire.log")));
+      return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(wireLog().contains("OUT 09 55 02 04"), 20000);
+    QVERIFY(!QFile::exists(recording));  // written once, as the panel closes
+    panel->terminate();
+    QVERIFY(EndsWithStatusZero(*panel));
+    QFile file(recording);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY(lines.first().contains(R"("tool":"uvc-torvel")"));
+    QVERIFY(lines.first().contains(R"("serial":"TV000001")"));
+    auto read = std::find_if(lines.begin(), lines.end(), [](const QByteArray& line) {
+      return line.contains(R"("kind":"hid-out")") && line.contains(R"("sent":"09 55 02 04")");
+    });
+    QVERIFY(read != lines.end());
+    QVERIFY(std::any_of(std::next(read), lines.end(), [](const QByteArray& line) {
+      return line.contains(R"("kind":"hid-in")") && line.contains(R"("id":"0a")");
+    }));
+  }
+
   // SIGTERM while a flash is held mid-way, then SIGINT and SIGTERM again: the panel keeps the job to
   // its end and says it will close, then closes by itself with status 0, its memory file written and
   // the whole image in the card's flash. A later start runs.
@@ -441,9 +476,13 @@ class ShellTest : public QObject {
     Runtime runtime;
     auto first = runtime.Panel({}, address);
     QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kInstanceMarker) == first->processId(), 20000);
-    // Sent until the panel has subscribed and acted on it; a successor cannot hear it before the
-    // panel has ended.
-    QTRY_VERIFY_WITH_TIMEOUT((logind.SendResume(), first->state() == QProcess::NotRunning), 20000);
+    // Sent until the panel has subscribed and acted on it (it holds the restart lock from then until it
+    // has ended), and not once more: logind says it once, and a successor that heard another would
+    // rightly start a successor of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(runtime.Holder(kRestartLockName) == first->processId() ||
+                                 first->state() == QProcess::NotRunning || (logind.SendResume(), false),
+                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(first->state() == QProcess::NotRunning, 20000);
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
 
