@@ -115,7 +115,10 @@ FoundCaptureDevices FindCaptureDevices(Platform& platform, const CapturedCard& c
   std::wstring name = WideText(VideoCaptureName(card.vendorId, card.productId, card.deviceName, flags));
   if (!video.FindCapture(name, instanceIndex, nullptr, &found.video)) {
     name = WideText(kVideoFallbackName);
-    video.FindFilterOnUsbDevice(MediaCategory::Video, usbDevice, nullptr, &found.video);
+    if (!video.FindCapture(name, instanceIndex, nullptr, &found.video) &&
+        video.FindFilterOnUsbDevice(MediaCategory::Video, usbDevice, nullptr, &found.video)) {
+      name = WideText(found.video);  // as CreateOnUsbDevice names it: the audio name follows from it
+    }
   }
   CAnalogDeviceAudioGraph audio(platform.mediaDevices.get());
   std::wstring audioName =
