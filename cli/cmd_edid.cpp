@@ -8,6 +8,7 @@
 #include "base/file_output.h"
 #include "cli/card_selection.h"
 #include "cli/commands.h"
+#include "control/bridge/register_map.h"
 #include "control/jobs/card_jobs.h"
 #include "control/jobs/edid_backups.h"
 #include "firmware/edid.h"
@@ -22,19 +23,6 @@ namespace {
 namespace fw = firmware;
 using EdidBytes = std::array<std::uint8_t, fw::kEdidCardSize>;
 
-struct PortName {
-  std::string_view name;
-  int portType;
-};
-constexpr PortName kPorts[] = {{"hdmi", 0}, {"vga", 1}, {"dvi", 2}, {"dp", 3}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}};
-
-std::optional<int> ParsePort(std::string_view text) {
-  for (const PortName& port : kPorts) {
-    if (port.name == text) return port.portType;
-  }
-  return std::nullopt;
-}
-
 constexpr std::size_t kMaxEdidFile = 32768;  // 256 blocks of 128 bytes is all an EDID can be
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::size_t limit) {
@@ -48,7 +36,7 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::
 
 // The EDID of a port of the selected card, or of a file. `exitCode` says why there is none.
 std::optional<std::vector<std::uint8_t>> LoadEdid(Context& context, const std::string& source, int& exitCode) {
-  if (std::optional<int> port = ParsePort(source)) {
+  if (std::optional<int> port = ParseEdidPort(source)) {
     auto control = OpenSelectedDevice(context, exitCode);
     if (!control) return std::nullopt;
     EdidBytes bytes{};
@@ -65,14 +53,14 @@ std::optional<std::vector<std::uint8_t>> LoadEdid(Context& context, const std::s
 }
 
 int RunRead(Context& context, Args args) {
-  if (args.empty() || !ParsePort(args[0]) || (args.size() != 1 && (args.size() != 3 || args[1] != "-o"))) {
+  if (args.empty() || !ParseEdidPort(args[0]) || (args.size() != 1 && (args.size() != 3 || args[1] != "-o"))) {
     return context.Usage("edid read");
   }
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
   EdidBytes bytes{};
-  bool complete = control->ReadEdid(bytes.data(), *ParsePort(args[0])) == 1;
+  bool complete = control->ReadEdid(bytes.data(), *ParseEdidPort(args[0])) == 1;
   // What arrived is shown either way, as the panel's engineering dialog shows it.
   context.Print(fw::EdidDumpText(bytes),
                 {{"port", args[0]}, {"complete", complete}, {"bytes", std::vector<int>(bytes.begin(), bytes.end())}});
@@ -89,7 +77,7 @@ int SendEdid(Context& context, const std::string& portWord, const EdidBytes& byt
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
-  auto job = EdidWriteJob::Create(*control, *ParsePort(portWord), bytes, options);
+  auto job = EdidWriteJob::Create(*control, *ParseEdidPort(portWord), bytes, options);
   if (job->Start()) job->Wait();
   std::string backup = job->BackupPath();
   if (Status outcome = job->Outcome(); !outcome.ok()) {
@@ -120,7 +108,7 @@ int RunWrite(Context& context, Args args) {
       words.push_back(word);
     }
   }
-  if (words.size() != 2 || !ParsePort(words[0])) {
+  if (words.size() != 2 || !ParseEdidPort(words[0])) {
     return context.Usage("edid write");
   }
   const std::string& path = words[1];
@@ -167,7 +155,7 @@ int RunBackups(Context& context, Args args) {
 
 // Writes a kept EDID back: the port's latest, or the named file.
 int RunRestore(Context& context, Args args) {
-  if (args.empty() || args.size() > 2 || !ParsePort(args[0])) return context.Usage("edid restore");
+  if (args.empty() || args.size() > 2 || !ParseEdidPort(args[0])) return context.Usage("edid restore");
   std::string path;
   if (args.size() == 2) {
     path = args[1];
@@ -175,7 +163,7 @@ int RunRestore(Context& context, Args args) {
     int exitCode = kExitOk;
     auto control = OpenSelectedDevice(context, exitCode);
     if (!control) return exitCode;
-    std::string port = EdidPortName(*ParsePort(args[0]));
+    std::string port = EdidPortName(*ParseEdidPort(args[0]));
     std::vector<EdidBackup> kept = ListEdidBackups(EdidBackupDirectory(*control), port);
     if (kept.empty()) {
       return context.Fail(kExitBadInput, "no " + port + " EDID kept in " + EdidBackupDirectory(*control));
@@ -216,7 +204,8 @@ int RunDecode(Context& context, Args args) {
   std::string reason;
   std::optional<fw::Edid> edid = fw::Edid::Parse(*bytes, &reason);
   if (!edid)
-    return context.Fail(ParsePort(source) ? kExitDeviceFailed : kExitBadInput, source + " holds no EDID: " + reason);
+    return context.Fail(ParseEdidPort(source) ? kExitDeviceFailed : kExitBadInput,
+                        source + " holds no EDID: " + reason);
   const std::vector<std::string> problems = fw::EdidProblems(*edid);
   std::string text = fw::DescribeEdid(*edid);
   if (check) {

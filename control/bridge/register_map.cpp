@@ -39,4 +39,20 @@ bool AcceptValue(const char* who, std::int64_t value, ValueRange range) {
   return false;
 }
 
+namespace {
+constexpr std::string_view kEdidPortNames[] = {"hdmi", "vga", "dvi", "dp"};
+}  // namespace
+
+std::string EdidPortName(int portType) {
+  if (kEdidPortTypes.Contains(portType)) return std::string(kEdidPortNames[portType]);
+  return "port" + std::to_string(portType);
+}
+
+std::optional<int> ParseEdidPort(std::string_view text) {
+  for (int type = kEdidPortTypes.low; type <= kEdidPortTypes.high; ++type) {
+    if (text == kEdidPortNames[type] || text == std::to_string(type)) return type;
+  }
+  return std::nullopt;
+}
+
 }  // namespace torvel

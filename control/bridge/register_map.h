@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace torvel {
@@ -76,6 +77,12 @@ struct ValueRange {
 
 // The ranges of the card's settings are in control/settings_catalogue.h, with the settings.
 inline constexpr ValueRange kEdidPortTypes{0, 3};  // 0 HDMI, 1 VGA, 2 DVI, 3 DisplayPort
+
+// The EDID ports by name, as torvelctl and the kept EDIDs' files name them: "hdmi", "vga", "dvi",
+// "dp" for port types 0 … 3; "port<N>" for any other type.
+std::string EdidPortName(int portType);
+// A port's name or its type as a digit ("dvi", "2"); nullopt for anything else.
+std::optional<int> ParseEdidPort(std::string_view text);
 
 // True when `value` lies in `range`; otherwise traces "<who> : <value> is outside <low>-<high>".
 bool AcceptValue(const char* who, std::int64_t value, ValueRange range);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/file_output.h"
+#include "control/bridge/register_map.h"
 #include "control/jobs/service_history.h"
 #include "control/my_uvc_control.h"
 
@@ -15,8 +16,6 @@ namespace torvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kPortNames[] = {"hdmi", "vga", "dvi", "dp"};
 
 // 20240501T100000.123Z: UTC to the millisecond, so that two writes in one second keep two files.
 std::string BackupTime() {
@@ -42,11 +41,6 @@ std::string CardFolder(MyUVCControl& control) {
 }
 
 }  // namespace
-
-std::string EdidPortName(int portType) {
-  if (portType >= 0 && portType < static_cast<int>(std::size(kPortNames))) return kPortNames[portType];
-  return "port" + std::to_string(portType);
-}
 
 std::string EdidBackupDirectory(MyUVCControl& control) {
   const std::string& simulator = control.platform().simulatorDirectory;

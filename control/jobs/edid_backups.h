@@ -16,9 +16,6 @@ namespace torvel {
 
 class MyUVCControl;
 
-// "hdmi", "vga", "dvi", "dp" for port types 0 … 3; "port<N>" otherwise.
-std::string EdidPortName(int portType);
-
 // The folder of the opened card's backups.
 std::string EdidBackupDirectory(MyUVCControl& control);
 
