@@ -42,6 +42,12 @@ std::optional<UsbIds> ParseModel(std::string_view text) {
   return UsbIds{*vendor, *product};
 }
 
+std::string IdsText(UsbIds ids) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%04x:%04x", ids.vendorId, ids.productId);
+  return text;
+}
+
 std::string ModelName(UsbIds ids) {
   std::optional<std::string_view> vendor = SymbolFor(ids.vendorId, "VID_");
   std::optional<std::string_view> product = SymbolFor(ids.productId, "PID_");

@@ -218,4 +218,7 @@ std::optional<UsbIds> ParseModel(std::string_view text);
 // "VID_F:PID_F01" when both ids have symbols of the right kind, else "0x2E7F:0x0F01".
 std::string ModelName(UsbIds ids);
 
+// "2e7f:0f01": the ids as torvelctl lists cards and the history and messages name them.
+std::string IdsText(UsbIds ids);
+
 }  // namespace torvel

@@ -75,10 +75,8 @@ DoctorCheck MediaElementsCheck() {
 
 void RecoveryChecks(Platform& platform, const std::string& simDirectory, std::vector<DoctorCheck>& checks) {
   for (const WaitingCard& card : CardsWaitingForRecovery(platform)) {
-    char ids[16];
-    std::snprintf(ids, sizeof ids, "%04x:%04x", card.ids.vendorId, card.ids.productId);
     checks.push_back({"card waiting for recovery", Verdict::Problem,
-                      std::string(ids) + " card without working firmware, " + card.state,
+                      IdsText(card.ids) + " card without working firmware, " + card.state,
                       "recover it with: " + RecoverCommand(simDirectory)});
   }
 }

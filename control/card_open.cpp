@@ -35,13 +35,9 @@ std::string DeviceNameOf(const HidInterfaceInfo& info, bool applyRenames) {
 
 // "2e7f:0f01", as torvelctl lists cards; only the product ("0x0f01") when the vendor is -1.
 std::string IdsText(int vendor, int product) {
-  char text[32];
-  if (vendor < 0) {
-    std::snprintf(text, sizeof(text), "0x%04x", static_cast<unsigned>(product) & 0xFFFFu);
-  } else {
-    std::snprintf(text, sizeof(text), "%04x:%04x", static_cast<unsigned>(vendor) & 0xFFFFu,
-                  static_cast<unsigned>(product) & 0xFFFFu);
-  }
+  if (vendor >= 0) return IdsText(UsbIds{static_cast<std::uint16_t>(vendor), static_cast<std::uint16_t>(product)});
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%04x", static_cast<unsigned>(product) & 0xFFFFu);
   return text;
 }
 

@@ -48,12 +48,6 @@ const char* FlashAction(FlashTarget target) {
   return "flash";
 }
 
-// The file's name without its folder: the history says what was sent, not where the person keeps it.
-std::string FileName(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 // --- the job slot of MyUVCControl ---
@@ -141,7 +135,7 @@ void FlashJob::WriteHistory(const Status& outcome) {
   HistoryEntry entry;
   entry.action = FlashAction(target_);
   entry.card = HistoryCardOf(control());
-  entry.file = FileName(file_.path);
+  entry.file = HistoryFileName(file_.path);
   entry.sha256 = Sha256Hex(file_.bytes);
   entry.outcome = outcome;
   entry.details["bytes"] = file_.bytes.size();
@@ -232,7 +226,7 @@ void EdidWriteJob::WriteHistory(const Status& outcome) {
   HistoryEntry entry;
   entry.action = options_.restore ? "edid restore" : "edid write";
   entry.card = HistoryCardOf(control());
-  entry.file = FileName(options_.fileName);
+  entry.file = HistoryFileName(options_.fileName);
   entry.sha256 = Sha256Hex(edid_);
   entry.outcome = outcome;
   entry.details["port"] = EdidPortName(portType_);

@@ -116,9 +116,8 @@ Status RecoveryJob::Flow::FindDevice() {
   }
   if (fx3_.Open(0)) {
     std::uint16_t product = fx3_.ProductId();
-    char ids[32];
-    std::snprintf(ids, sizeof(ids), "%04x:%04x", fx3_.VendorId(), product);
-    if (fx3_.VendorId() != kCypressVendorId) return Fail(std::string("not a Cypress device: ") + ids);
+    std::string ids = IdsText({fx3_.VendorId(), product});
+    if (fx3_.VendorId() != kCypressVendorId) return Fail("not a Cypress device: " + ids);
     if (product == ids::PID_CY80) {
       if (Status back = AwaitReplug(); !back.ok()) {
         fx3_.Close();
@@ -126,7 +125,7 @@ Status RecoveryJob::Flow::FindDevice() {
       }
       Phase(JobPhase::FindingDevice);
     } else if (product != kFx3BootLoaderProductId && product != kFx3FlashProgrammerProductId) {
-      return Fail(std::string("neither boot loader nor flash programmer: ") + ids);
+      return Fail("neither boot loader nor flash programmer: " + ids);
     }
   }
   fx3_.Close();
@@ -291,11 +290,9 @@ Status RecoveryJob::Run() {
 void RecoveryJob::WriteHistory(const Status& outcome) {
   HistoryEntry entry;
   entry.action = "recovery";
-  char ids[16];
-  std::snprintf(ids, sizeof(ids), "%04x:%04x", request_.vendorId & 0xFFFFu, request_.productId & 0xFFFFu);
-  entry.card.model = ids;
-  std::string path = request_.image.path;
-  entry.file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  entry.card.model =
+      IdsText({static_cast<std::uint16_t>(request_.vendorId), static_cast<std::uint16_t>(request_.productId)});
+  entry.file = HistoryFileName(request_.image.path);
   entry.sha256 = Sha256Hex(request_.image.bytes);
   entry.outcome = outcome;
   RecordHistory(entry);

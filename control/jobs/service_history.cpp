@@ -75,14 +75,18 @@ std::string UserStateDirectory() {
 std::string HistoryPath() { return UserStateDirectory() + "/history.jsonl"; }
 std::string RotatedHistoryPath() { return UserStateDirectory() + "/history.1.jsonl"; }
 
+std::string HistoryFileName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 HistoryCard HistoryCardOf(MyUVCControl& control) {
   HistoryCard card;
   card.serial = control.OpenedSerial();
   card.portPath = control.OpenedPortPath();
-  char ids[16];
-  std::snprintf(ids, sizeof(ids), "%04x:%04x", static_cast<unsigned>(control.VendorId()) & 0xFFFFu,
-                static_cast<unsigned>(control.ProductId()) & 0xFFFFu);
-  card.model = control.DeviceName().empty() ? std::string(ids) : control.DeviceName() + " (" + ids + ")";
+  std::string ids =
+      IdsText({static_cast<std::uint16_t>(control.VendorId()), static_cast<std::uint16_t>(control.ProductId())});
+  card.model = control.DeviceName().empty() ? ids : control.DeviceName() + " (" + ids + ")";
   card.firmwareBefore = control.KnownFirmwareVersion();
   return card;
 }

@@ -54,6 +54,9 @@ std::string RotatedHistoryPath();
 // The card of an opened control object as the history names it.
 HistoryCard HistoryCardOf(MyUVCControl& control);
 
+// The file's name without its folder: the history says what was sent, not where the person keeps it.
+std::string HistoryFileName(const std::string& path);
+
 // Appends the entry with the time, the user and the front end; a failure goes to the warning.
 void RecordHistory(const HistoryEntry& entry);
 
