@@ -52,7 +52,7 @@ std::string Describe(std::optional<std::uint16_t> vendor, std::uint16_t product)
     std::string video = VideoCaptureName(v, p, "", flags);
     if (!video.empty()) facts.push_back("video capture device \"" + video + "\"");
     if (flags.procAmpDefaults) facts.push_back("picture defaults set at open");
-    for (const UsbId& recovery : firmware::kCypressRecoveryIds) {
+    for (const UsbIds& recovery : firmware::kCypressRecoveryIds) {
       if (recovery.vendorId == v && recovery.productId == p)
         facts.push_back("how a card without working firmware shows up ('recover')");
     }

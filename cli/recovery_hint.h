@@ -12,7 +12,7 @@
 namespace torvel::cli {
 
 struct WaitingCard {
-  UsbId ids;
+  UsbIds ids;
   const char* state = nullptr;  // "in its FX3 boot loader", …
 };
 

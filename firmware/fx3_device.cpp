@@ -10,7 +10,7 @@
 
 namespace torvel::firmware {
 
-const std::array<UsbId, 3> kCypressRecoveryIds = {{
+const std::array<UsbIds, 3> kCypressRecoveryIds = {{
     {kCypressVendorId, kFx3BootLoaderProductId},
     {kCypressVendorId, kFx3FlashProgrammerProductId},
     {kCypressVendorId, ids::PID_CY80},

@@ -35,7 +35,7 @@ enum class Fx3Result : int {
 enum class Fx3Medium : int { Ram = 1, SpiFlash = 3 };
 
 // The Cypress identities a card without working firmware shows.
-extern const std::array<UsbId, 3> kCypressRecoveryIds;
+extern const std::array<UsbIds, 3> kCypressRecoveryIds;
 
 class Fx3Device {
  public:

@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace torvel {
+#include "base/product_ids.h"
 
-struct UsbId {
-  std::uint16_t vendorId = 0;
-  std::uint16_t productId = 0;
-};
+namespace torvel {
 
 // bmRequestType of a vendor request to the device: direction bit | type vendor | recipient device.
 inline constexpr std::uint8_t kVendorOut = 0x40;  // host to device
@@ -47,11 +44,11 @@ class UsbControl {
 
   // The present devices whose vendor and product id is one of `ids`, in the backend's order; 0 when
   // there are none or the bus cannot be read.
-  virtual int CountDevices(std::span<const UsbId> ids) = 0;
+  virtual int CountDevices(std::span<const UsbIds> ids) = 0;
 
   // Opens the index-th of those devices (0-based); null with the reason in LastError() when there
   // is no such device or it cannot be opened.
-  virtual std::unique_ptr<UsbControlDevice> Open(std::span<const UsbId> ids, int index) = 0;
+  virtual std::unique_ptr<UsbControlDevice> Open(std::span<const UsbIds> ids, int index) = 0;
 
   virtual std::string LastError() const = 0;
 };

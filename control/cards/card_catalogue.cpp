@@ -55,7 +55,7 @@ std::vector<ListedCard> ListCards(Platform& platform) {
   return listed;
 }
 
-int CountCardsWaitingForRecovery(Platform& platform, std::span<const UsbId> ids) {
+int CountCardsWaitingForRecovery(Platform& platform, std::span<const UsbIds> ids) {
   UsbControl* usb = platform.usbControl.get();
   return usb != nullptr ? usb->CountDevices(ids) : 0;
 }

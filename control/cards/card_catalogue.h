@@ -51,7 +51,7 @@ std::vector<ListedCard> ListCards(Platform& platform);
 
 // How many devices on the USB ids `ids` (by default every way the FX3 boot loader shows up) wait for
 // a recovery image; 0 on a platform without USB control.
-int CountCardsWaitingForRecovery(Platform& platform, std::span<const UsbId> ids);
+int CountCardsWaitingForRecovery(Platform& platform, std::span<const UsbIds> ids);
 int CountCardsWaitingForRecovery(Platform& platform);
 
 }  // namespace torvel

@@ -17,8 +17,8 @@ std::string LibusbError(const char* what, int code) {
   return std::string(what) + ": " + libusb_error_name(code) + " (" + libusb_strerror(code) + ")";
 }
 
-bool Matches(const libusb_device_descriptor& descriptor, std::span<const UsbId> ids) {
-  return std::any_of(ids.begin(), ids.end(), [&](const UsbId& id) {
+bool Matches(const libusb_device_descriptor& descriptor, std::span<const UsbIds> ids) {
+  return std::any_of(ids.begin(), ids.end(), [&](const UsbIds& id) {
     return id.vendorId == descriptor.idVendor && id.productId == descriptor.idProduct;
   });
 }
@@ -63,7 +63,7 @@ class DeviceList {
   }
 
   // The devices whose ids are one of `ids`, in list order.
-  std::vector<libusb_device*> Matching(std::span<const UsbId> ids) const {
+  std::vector<libusb_device*> Matching(std::span<const UsbIds> ids) const {
     std::vector<libusb_device*> found;
     for (ssize_t i = 0; i < count_; ++i) {
       libusb_device_descriptor descriptor{};
@@ -91,7 +91,7 @@ std::string PortPathOf(libusb_device* device) {
 
 class LibusbDevice final : public UsbControlDevice {
  public:
-  LibusbDevice(std::shared_ptr<Context> context, libusb_device_handle* handle, UsbId ids)
+  LibusbDevice(std::shared_ptr<Context> context, libusb_device_handle* handle, UsbIds ids)
       : context_(std::move(context)), handle_(handle), ids_(ids), portPath_(PortPathOf(libusb_get_device(handle))) {}
   ~LibusbDevice() override { libusb_close(handle_); }
   LibusbDevice(const LibusbDevice&) = delete;
@@ -126,14 +126,14 @@ class LibusbDevice final : public UsbControlDevice {
  private:
   std::shared_ptr<Context> context_;  // outlives the handle
   libusb_device_handle* handle_;
-  UsbId ids_;
+  UsbIds ids_;
   std::string portPath_;
   std::string lastError_;
 };
 
 class LibusbControl final : public UsbControl {
  public:
-  int CountDevices(std::span<const UsbId> ids) override {
+  int CountDevices(std::span<const UsbIds> ids) override {
     lastError_.clear();
     libusb_context* context = context_->Get(&lastError_);
     if (context == nullptr) return 0;
@@ -142,7 +142,7 @@ class LibusbControl final : public UsbControl {
     return static_cast<int>(list.Matching(ids).size());
   }
 
-  std::unique_ptr<UsbControlDevice> Open(std::span<const UsbId> ids, int index) override {
+  std::unique_ptr<UsbControlDevice> Open(std::span<const UsbIds> ids, int index) override {
     lastError_.clear();
     libusb_context* context = context_->Get(&lastError_);
     if (context == nullptr) return nullptr;
@@ -162,7 +162,7 @@ class LibusbControl final : public UsbControl {
       lastError_ = LibusbError("libusb_open", status);
       return nullptr;
     }
-    return std::make_unique<LibusbDevice>(context_, handle, UsbId{descriptor.idVendor, descriptor.idProduct});
+    return std::make_unique<LibusbDevice>(context_, handle, UsbIds{descriptor.idVendor, descriptor.idProduct});
   }
 
   std::string LastError() const override { return lastError_; }

@@ -53,7 +53,7 @@ void Recorder::SeeUsbDevice(std::uint16_t vendorId, std::uint16_t productId, con
   std::lock_guard lock(mutex_);
   if (CardAt(port, "") != nullptr) return;
   cards_.push_back(RecordedCard{
-      .vendorId = vendorId, .productId = productId, .port = port, .firstSeenOnUsb = UsbId{vendorId, productId}});
+      .vendorId = vendorId, .productId = productId, .port = port, .firstSeenOnUsb = UsbIds{vendorId, productId}});
 }
 
 void Recorder::Finish() {

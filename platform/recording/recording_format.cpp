@@ -82,12 +82,12 @@ CardExchange ExchangeFrom(const json& line, ExchangeKind kind) {
 }
 
 // "usb 04b4:00f3" as the ids; nullopt for "hid".
-std::optional<UsbId> UsbIdsFrom(const std::string& firstSeen) {
+std::optional<UsbIds> UsbIdsFrom(const std::string& firstSeen) {
   if (firstSeen == "hid") return std::nullopt;
   std::optional<std::uint32_t> vendor = firstSeen.size() == 13 ? ParseHexNumber(firstSeen.substr(4, 4)) : std::nullopt;
   std::optional<std::uint32_t> product = firstSeen.size() == 13 ? ParseHexNumber(firstSeen.substr(9, 4)) : std::nullopt;
   if (!firstSeen.starts_with("usb ") || !vendor || !product) throw std::runtime_error("bad first_seen " + firstSeen);
-  return UsbId{static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*product)};
+  return UsbIds{static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*product)};
 }
 
 RecordedCard CardFrom(const json& card) {

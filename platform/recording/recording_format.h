@@ -63,7 +63,7 @@ struct RecordedCard {
   std::string port = {};
   // The ids it was met with first as a USB control device (a card in its boot loader); nullopt when
   // it was met first on HID.
-  std::optional<UsbId> firstSeenOnUsb = std::nullopt;
+  std::optional<UsbIds> firstSeenOnUsb = std::nullopt;
 };
 
 struct Recording {

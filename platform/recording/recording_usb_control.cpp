@@ -9,9 +9,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json IdsText(std::span<const UsbId> ids) {
+json IdsText(std::span<const UsbIds> ids) {
   json list = json::array();
-  for (const UsbId& id : ids) list.push_back(IdText(id.vendorId) + ":" + IdText(id.productId));
+  for (const UsbIds& id : ids) list.push_back(IdText(id.vendorId) + ":" + IdText(id.productId));
   return list;
 }
 
@@ -56,13 +56,13 @@ class RecordingUsbControlSeam : public UsbControl {
   RecordingUsbControlSeam(std::unique_ptr<UsbControl> wrapped, std::shared_ptr<Recorder> recorder)
       : wrapped_(std::move(wrapped)), recorder_(std::move(recorder)) {}
 
-  int CountDevices(std::span<const UsbId> ids) override {
+  int CountDevices(std::span<const UsbIds> ids) override {
     int count = wrapped_->CountDevices(ids);
     recorder_->Note("usb-count", {{"ids", IdsText(ids)}, {"count", count}});
     return count;
   }
 
-  std::unique_ptr<UsbControlDevice> Open(std::span<const UsbId> ids, int index) override {
+  std::unique_ptr<UsbControlDevice> Open(std::span<const UsbIds> ids, int index) override {
     std::unique_ptr<UsbControlDevice> device = wrapped_->Open(ids, index);
     json fields = {{"ids", IdsText(ids)}, {"index", index}, {"ok", device != nullptr}};
     if (device) {

@@ -9,8 +9,8 @@
 namespace torvel::sim {
 namespace {
 
-bool Listed(std::span<const UsbId> ids, UsbIds busIds) {
-  return std::any_of(ids.begin(), ids.end(), [&](const UsbId& id) {
+bool Listed(std::span<const UsbIds> ids, UsbIds busIds) {
+  return std::any_of(ids.begin(), ids.end(), [&](const UsbIds& id) {
     return id.vendorId == busIds.vendorId && id.productId == busIds.productId;
   });
 }
@@ -63,12 +63,12 @@ class SimUsbControl : public UsbControl {
  public:
   explicit SimUsbControl(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {}
 
-  int CountDevices(std::span<const UsbId> ids) override {
+  int CountDevices(std::span<const UsbIds> ids) override {
     if (!Present()) return 0;
     return static_cast<int>(Matching(ids).size());
   }
 
-  std::unique_ptr<UsbControlDevice> Open(std::span<const UsbId> ids, int index) override {
+  std::unique_ptr<UsbControlDevice> Open(std::span<const UsbIds> ids, int index) override {
     if (!Present()) return nullptr;
     std::vector<CardView> found = Matching(ids);
     if (index < 0 || index >= static_cast<int>(found.size())) {
@@ -90,7 +90,7 @@ class SimUsbControl : public UsbControl {
     return present;
   }
 
-  std::vector<CardView> Matching(std::span<const UsbId> ids) {
+  std::vector<CardView> Matching(std::span<const UsbIds> ids) {
     std::vector<CardView> found;
     for (CardView& card : bus_->PresentCards()) {
       if (Listed(ids, card.busIds)) found.push_back(std::move(card));

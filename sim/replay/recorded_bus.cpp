@@ -12,7 +12,7 @@ namespace {
 inline constexpr std::uint16_t kCypressVendorId = 0x04B4;
 
 // The mode a card met first on USB control with `ids` runs in; nullopt when they are not Cypress's.
-std::optional<BrickMode> ModeOf(UsbId ids) {
+std::optional<BrickMode> ModeOf(UsbIds ids) {
   static constexpr std::array<std::pair<RunMode, BrickMode>, 3> kModes = {
       {{RunMode::BootLoader, BrickMode::BootLoader},
        {RunMode::FlashProgrammer, BrickMode::FlashProgrammer},

@@ -406,8 +406,8 @@ TEST_F(EmulatedCardTest, UsbControlCountsTheBootLoaderAndMakesVendorRequests) {
     return WithBus([&](sim::SimBench& bus) { return bus.wire().ControlTransfer(1, request, data).transferred; });
   });
   std::unique_ptr<UsbControl> usb = linux_backend::CreateUsbControl();
-  const UsbId bootLoader[] = {{kCypressVendorId, 0x00F3}};
-  const UsbId other[] = {{kCypressVendorId, 0x4720}};
+  const UsbIds bootLoader[] = {{kCypressVendorId, 0x00F3}};
+  const UsbIds other[] = {{kCypressVendorId, 0x4720}};
   EXPECT_EQ(usb->CountDevices(bootLoader), 1) << usb->LastError();
   EXPECT_EQ(usb->CountDevices(other), 0);
 

@@ -190,16 +190,16 @@ TEST(LinuxDebugOutput, PercentSignsAreTextNotFormat) {
 // nothing is found and every open says why; with one, only devices on the asked ids count.
 TEST(LinuxUsbControl, FindsNoCypressDeviceWithoutABusAndOpensFailWithAReason) {
   std::unique_ptr<UsbControl> usb = CreateUsbControl();
-  const UsbId cypress[] = {{kCypressVendorId, kFx3BootLoaderProductId},
-                           {kCypressVendorId, kFx3FlashProgrammerProductId},
-                           {kCypressVendorId, ids::PID_CY80}};
+  const UsbIds cypress[] = {{kCypressVendorId, kFx3BootLoaderProductId},
+                            {kCypressVendorId, kFx3FlashProgrammerProductId},
+                            {kCypressVendorId, ids::PID_CY80}};
   int count = usb->CountDevices(cypress);
   EXPECT_GE(count, 0);
   if (!std::filesystem::exists("/dev/bus/usb")) {
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(usb->CountDevices(std::span<const UsbId>()), 0);
+    EXPECT_EQ(usb->CountDevices(std::span<const UsbIds>()), 0);
   }
-  EXPECT_EQ(usb->CountDevices(std::span<const UsbId>()), 0) << "no ids, no devices";
+  EXPECT_EQ(usb->CountDevices(std::span<const UsbIds>()), 0) << "no ids, no devices";
   for (int index : {count, count + 1, -1}) {
     EXPECT_EQ(usb->Open(cypress, index), nullptr) << index;
     EXPECT_FALSE(usb->LastError().empty()) << index;
@@ -213,7 +213,7 @@ TEST(LinuxUsbControl, EachObjectHasItsOwnContext) {
   // Two backends side by side, one destroyed first: the other keeps working.
   auto first = CreateUsbControl();
   auto second = CreateUsbControl();
-  const UsbId cypress[] = {{kCypressVendorId, kFx3BootLoaderProductId}};
+  const UsbIds cypress[] = {{kCypressVendorId, kFx3BootLoaderProductId}};
   int count = first->CountDevices(cypress);
   first.reset();
   EXPECT_EQ(second->CountDevices(cypress), count);

@@ -193,9 +193,9 @@ TEST_F(SimPlatformTest, PlatformClockIsTheBusClock) {
   EXPECT_EQ(platformClock_->Slept(), std::chrono::milliseconds(500));
 }
 
-constexpr UsbId kBootLoader{0x04B4, 0x00F3};
-constexpr UsbId kProgrammer{0x04B4, 0x4720};
-constexpr UsbId kReplug{0x04B4, ids::PID_CY80};
+constexpr UsbIds kBootLoader{0x04B4, 0x00F3};
+constexpr UsbIds kProgrammer{0x04B4, 0x4720};
+constexpr UsbIds kReplug{0x04B4, ids::PID_CY80};
 
 TEST_F(SimPlatformTest, UsbControlCountsAndOpensCardsByTheirCurrentIds) {
   InitBus(kF01, 4);
@@ -207,19 +207,19 @@ TEST_F(SimPlatformTest, UsbControlCountsAndOpensCardsByTheirCurrentIds) {
   UsbControl& usb = *platform->usbControl;
 
   struct Case {
-    std::vector<UsbId> ids;
+    std::vector<UsbIds> ids;
     int count;
   } cases[] = {
       {{kBootLoader}, 2},
       {{kProgrammer}, 1},
       {{kBootLoader, kProgrammer, kReplug}, 3},
       {{kReplug}, 0},
-      {{UsbId{kF01.vendorId, kF01.productId}}, 1},  // the card still running its firmware
+      {{UsbIds{kF01.vendorId, kF01.productId}}, 1},  // the card still running its firmware
       {{}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(usb.CountDevices(c.ids), c.count) << c.ids.size();
 
-  const UsbId both[] = {kBootLoader, kProgrammer};
+  const UsbIds both[] = {kBootLoader, kProgrammer};
   std::unique_ptr<UsbControlDevice> second = usb.Open(both, 1);
   ASSERT_NE(second, nullptr) << usb.LastError();
   EXPECT_EQ(second->VendorId(), 0x04B4);
@@ -244,7 +244,7 @@ TEST_F(SimPlatformTest, UsbDeviceIsStaleOnceItsCardLeftTheBus) {
   InitBus(kF01);
   ASSERT_TRUE(OpenBus()->Brick(1, BrickMode::BootLoader));
   std::unique_ptr<Platform> platform = MakePlatform();
-  const UsbId ids[] = {kBootLoader};
+  const UsbIds ids[] = {kBootLoader};
   std::unique_ptr<UsbControlDevice> device = platform->usbControl->Open(ids, 0);
   ASSERT_NE(device, nullptr) << platform->usbControl->LastError();
   Bytes code = {1, 2, 3, 4};
@@ -271,7 +271,7 @@ TEST_F(SimPlatformTest, UnansweredRequestWaitsOutItsTimeoutOnTheClock) {
   InitBus(kF01);
   ASSERT_TRUE(OpenBus()->Brick(1, BrickMode::NeedsReplug));
   std::unique_ptr<Platform> platform = MakePlatform();
-  const UsbId ids[] = {kReplug};
+  const UsbIds ids[] = {kReplug};
   std::unique_ptr<UsbControlDevice> device = platform->usbControl->Open(ids, 0);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->ProductId(), ids::PID_CY80);
@@ -313,7 +313,7 @@ TEST_F(SimPlatformTest, BrickedCardIsABareCypressDeviceToTheHost) {
 
 TEST_F(SimPlatformTest, UsbControlWithoutABusFindsNothingAndSaysWhy) {
   std::unique_ptr<Platform> platform = MakePlatform();
-  const UsbId ids[] = {kBootLoader};
+  const UsbIds ids[] = {kBootLoader};
   EXPECT_EQ(platform->usbControl->CountDevices(ids), 0);
   EXPECT_NE(platform->usbControl->LastError().find("no simulated bus"), std::string::npos);
   EXPECT_EQ(platform->usbControl->Open(ids, 0), nullptr);
