@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/product_ids.h"
 #include "control/cards/supported_ids.h"
 
 namespace torvel {
@@ -61,6 +62,11 @@ TEST(UdevRuleTest, ItsLinesAreTheSupportedIdsTable) {
           R"(", TAG+="uaccess")",
       R"(SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}==")" + vendors + R"(", ATTR{idProduct}==")" +
           products + R"(", TAG+="uaccess")",
+      // Plug time: a card, never the FX3 boot loader or its flash programmer, wants the apply unit.
+      R"(SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ACTION!="remove", ATTR{idVendor}==")" + vendors +
+          R"(", ATTR{idProduct}==")" + products + R"(", ATTR{idProduct}!=")" + Hex4(kFx3BootLoaderProductId) + "|" +
+          Hex4(kFx3FlashProgrammerProductId) +
+          R"(", TAG+="systemd", ENV{SYSTEMD_WANTS}+="uvc-torvel-apply@$kernel.service")",
   };
   EXPECT_EQ(RuleLines(ReadText(kRuleFile)), expected);
 }
@@ -106,14 +112,14 @@ class UdevRuleOnDevicesTest : public ::testing::Test {
 
   // The TAGS line udev gives the device at `syspath` with our rule alone; udev's own folders are
   // replaced in a private mount namespace, so nothing reaches the machine's.
-  std::string TagsOf(const std::string& syspath) {
+  std::string TagsOf(const std::string& syspath, const std::string& key = "TAGS") {
     const fs::path script = root_ / "udev-test.sh";
     std::ofstream(script) << "for d in /usr/lib/udev/rules.d /etc/udev/rules.d /run/udev /dev/char; do\n"
                           << "  mkdir -p $d && mount -t tmpfs none $d || exit 3\n"
                           << "done\n"
                           << "cp '" << kRuleFile << "' /usr/lib/udev/rules.d/ || exit 3\n"
                           << "umockdev-run -d '" << (root_ / "bus.umockdev").string() << "' -- udevadm test /sys"
-                          << syspath << " 2>/dev/null | grep '^TAGS='\n"
+                          << syspath << " 2>/dev/null | grep '^" << key << "='\n"
                           << "exit 0\n";
     const std::string command = "unshare -m sh '" + script.string() + "' > '" + (root_ / "tags").string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -143,6 +149,14 @@ TEST_F(UdevRuleOnDevicesTest, OnlyACardsOwnNodesAreGivenToTheSeat) {
     std::string tags = TagsOf(c.syspath);
     EXPECT_EQ(tags.find("uaccess") != std::string::npos, c.granted) << c.what << ": " << tags;
   }
+}
+
+TEST_F(UdevRuleOnDevicesTest, ACardArrivingWantsTheApplyUnitForItsPort) {
+  EXPECT_NE(TagsOf("/devices/usb1/1-2").find("systemd"), std::string::npos);
+  EXPECT_EQ(TagsOf("/devices/usb1/1-2", "SYSTEMD_WANTS"), "SYSTEMD_WANTS=uvc-torvel-apply@1-2.service\n");
+  EXPECT_EQ(TagsOf("/devices/usb1/1-3", "SYSTEMD_WANTS"), "") << "another product of a card vendor";
+  EXPECT_EQ(TagsOf("/devices/usb1/1-2/1-2:1.0/0003:2e7a:0101.0001/hidraw/hidraw1", "SYSTEMD_WANTS"), "")
+      << "one unit a card: its USB device's, not each interface's";
 }
 
 }  // namespace
