@@ -115,6 +115,27 @@ TEST_F(ProfileTest, CheckSaysWhatWouldChangeAndWritesNothing) {
   EXPECT_TRUE(History("profile apply").empty());
 }
 
+TEST_F(ProfileTest, AFailedWriteEndsTheApplyWithItsReasonAndIsRecorded) {
+  ASSERT_EQ(Run("profile save " + profile_).exitCode, 0);
+  ASSERT_EQ(Run("set osd on").exitCode, 0);
+  ASSERT_EQ(Run("set brightness 90").exitCode, 0);
+  Fault("refuse-writes");
+  RunResult apply = Run("--json profile apply " + profile_);
+  EXPECT_EQ(apply.exitCode, 1);
+  ASSERT_EQ(Lines(apply.out).size(), 1u) << apply.out;
+  nlohmann::json report = nlohmann::json::parse(apply.out);
+  EXPECT_NE(std::string(report["error"]).find("write osd"), std::string::npos) << report.dump();
+  EXPECT_FALSE(report["changed"]);
+  std::map<std::string, std::string> outcomes;
+  for (const nlohmann::json& item : report["items"]) outcomes[item["setting"]] = item["outcome"];
+  EXPECT_EQ(outcomes["osd"], "not written");
+  EXPECT_EQ(outcomes["brightness"], "not written") << "apply stops at the first failure";
+  std::vector<nlohmann::json> history = History("profile apply");
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["outcome"], "failed");
+  EXPECT_EQ(Bus()->ReadRegister(1, 0x0C, 1), std::vector<std::uint8_t>{90});
+}
+
 TEST_F(ProfileTest, BadProfilesAreRefusedWithTheReasonAndNothingSent) {
   struct Case {
     const char* what;
