@@ -136,6 +136,16 @@ TEST_F(ProfileTest, AFailedWriteEndsTheApplyWithItsReasonAndIsRecorded) {
   EXPECT_EQ(Bus()->ReadRegister(1, 0x0C, 1), std::vector<std::uint8_t>{90});
 }
 
+TEST_F(ProfileTest, AnotherCardOfTheModelTakesTheProfile) {
+  Init("--cards 2");
+  ASSERT_EQ(Run("set brightness 77").exitCode, 0);
+  ASSERT_EQ(Run("profile save " + profile_).exitCode, 0);
+  RunResult apply = Run("-d 2 profile apply " + profile_);
+  ASSERT_EQ(apply.exitCode, 0) << apply.err;
+  EXPECT_EQ(Bus()->ReadRegister(2, 0x0C, 1), std::vector<std::uint8_t>{77});
+  EXPECT_NE(nlohmann::json::parse(std::ifstream(profile_))["serial"], History("profile apply")[0]["card"]["serial"]);
+}
+
 TEST_F(ProfileTest, BadProfilesAreRefusedWithTheReasonAndNothingSent) {
   struct Case {
     const char* what;
