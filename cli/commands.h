@@ -30,6 +30,7 @@ int RunImage(Context& context, Args args);
 int RunWatch(Context& context, Args args);
 int RunSnapshot(Context& context, Args args);
 int RunDoctor(Context& context, Args args);
+int RunMetrics(Context& context, Args args);
 // Hidden: the words a shell completes with (see cli/completion/torvelctl.bash).
 int RunComplete(Context& context, Args args);
 
