@@ -96,7 +96,8 @@ std::string Exposition(Platform& platform, const MetricsOptions& options) {
     std::vector<Sample> card = CardSamples(ReadCard(platform, listed, options.audio), history);
     samples.insert(samples.end(), card.begin(), card.end());
   }
-  samples.push_back({Metric::CardsWaitingForRecovery, {}, static_cast<double>(CardsWaitingForRecovery(platform).size())});
+  samples.push_back(
+      {Metric::CardsWaitingForRecovery, {}, static_cast<double>(CardsWaitingForRecovery(platform).size())});
   return ExpositionText(samples);
 }
 
@@ -118,7 +119,8 @@ int RunMetrics(Context& context, Args args) {
   // rewritten at the next run, so no flush to the disk.
   std::string path = options->textfileDirectory + "/" + std::string(kTextfileName);
   std::string reason;
-  if (!WriteWholeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()), &reason, Durability::System, FileRole::State)) {
+  if (!WriteWholeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()), &reason, Durability::System,
+                      FileRole::State)) {
     return context.Fail(kExitDeviceFailed, "cannot write the metrics: " + reason);
   }
   return kExitOk;

@@ -34,7 +34,7 @@ struct MetricFamily {
   Metric metric;
   std::string_view name;  // uvc_torvel_…, with its unit
   std::string_view help;
-  bool perCard = true;                         // labelled with kCardLabels
+  bool perCard = true;                             // labelled with kCardLabels
   std::vector<std::string_view> extraLabels = {};  // after the card labels
 };
 
