@@ -57,7 +57,8 @@ std::string ExpositionText(const std::vector<Sample>& samples) {
       if (sample.metric == family.metric) text += SampleLine(family, sample);
     }
   }
-  return text;
+  // OpenMetrics ends an exposition so; to the Prometheus text format it is a comment.
+  return text + "# EOF\n";
 }
 
 }  // namespace torvel::cli

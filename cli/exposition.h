@@ -17,7 +17,7 @@ struct Sample {
 };
 
 // The exposition of `samples`: every family of the metric set, those without samples with their
-// HELP and TYPE lines only. Label values are escaped (backslash, double quote, line feed).
+// HELP and TYPE lines only, then "# EOF". Label values are escaped (backslash, double quote, line feed).
 std::string ExpositionText(const std::vector<Sample>& samples);
 
 // A label value as the format writes it between the quotes.

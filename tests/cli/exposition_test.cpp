@@ -34,7 +34,7 @@ TEST(ExpositionTest, EveryFamilyHasHelpAndTypeAndSamplesFollowTheirFamily) {
                       "59.94005994005994\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\nuvc_torvel_cards_waiting_for_recovery 2\n"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\nuvc_torvel_cards_waiting_for_recovery 2\n# EOF\n")) << text;
   for (const MetricFamily& family : MetricFamilies()) {
     EXPECT_NE(text.find("# HELP " + std::string(family.name) + " "), std::string::npos) << family.name;
   }
