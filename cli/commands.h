@@ -31,6 +31,7 @@ int RunWatch(Context& context, Args args);
 int RunSnapshot(Context& context, Args args);
 int RunDoctor(Context& context, Args args);
 int RunProfile(Context& context, Args args);
+int RunMetrics(Context& context, Args args);
 // Hidden: the words a shell completes with (see cli/completion/torvelctl.bash).
 int RunComplete(Context& context, Args args);
 
