@@ -14,6 +14,7 @@
 #include "cli/flash_progress.h"
 #include "cli/interrupt_watch.h"
 #include "control/jobs/card_jobs.h"
+#include "control/settings_catalogue.h"
 #include "firmware/file_checks.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flash_download.h"
@@ -62,15 +63,15 @@ std::optional<FlashRequest> ParseJob(Args args) {
   return job;
 }
 
-std::shared_ptr<CardJob> MakeJob(MyUVCControl& control, const FlashRequest& job, fw::FirmwareFile file) {
-  switch (job.kind) {
-    case FlashKind::File:
-      return torvel::FlashJob::Create(control, job.bitstream ? FlashTarget::Bitstream : FlashTarget::DeviceImage,
-                                      std::move(file));
-    case FlashKind::DisplayPort: return torvel::FlashJob::Create(control, FlashTarget::DisplayPort, std::move(file));
-    case FlashKind::Xo3: return Xo3Job::Create(control);
-  }
-  return nullptr;
+// A flash reads what the card is set to first and leaves its history line for the card's return.
+std::shared_ptr<torvel::FlashJob> MakeFlashJob(MyUVCControl& control, const FlashRequest& job, fw::FirmwareFile file) {
+  FlashTarget target = job.kind == FlashKind::DisplayPort ? FlashTarget::DisplayPort
+                       : job.bitstream                    ? FlashTarget::Bitstream
+                                                          : FlashTarget::DeviceImage;
+  FlashOptions options;
+  options.readSettingsBefore = ReportedSettings;
+  options.historyAfterReturn = true;
+  return torvel::FlashJob::Create(control, target, std::move(file), std::move(options));
 }
 
 // Where each file goes, as the messages about an interrupted transfer name it.
@@ -143,7 +144,13 @@ int RunFlash(Context& context, Args args) {
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
-  std::shared_ptr<CardJob> running = MakeJob(*control, *job, std::move(file));
+  std::shared_ptr<torvel::FlashJob> flash;
+  std::shared_ptr<CardJob> running;
+  if (job->kind == FlashKind::Xo3) {
+    running = Xo3Job::Create(*control);
+  } else {
+    running = flash = MakeFlashJob(*control, *job, std::move(file));
+  }
   std::optional<InterruptWatch> interrupts(std::in_place);  // until the job has ended
   if (!interrupts->StartShielded([&] { return running->Start(); })) {
     return context.Fail(kExitDeviceFailed, BusyOr(*control, "the job could not start: " + running->Outcome().reason()));
@@ -175,8 +182,10 @@ int RunFlash(Context& context, Args args) {
   }
   std::string done =
       job->kind == FlashKind::Xo3 ? "MachXO3 update started in the card" : "firmware written; the card was reset";
-  if (job->kind != FlashKind::Xo3 && !WaitForCardToReturn(context, *control)) {
-    done += " (it has not come back on the bus yet)";
+  if (flash) {
+    bool returned = WaitForCardToReturn(context, *control);
+    flash->RecordReturn(returned);
+    if (!returned) done += " (it has not come back on the bus yet)";
   }
   nlohmann::json result{{"result", "ok"}, {"done", done}, {"bytes", running->Progress().bytesDone}};
   if (context.json) {

@@ -183,4 +183,20 @@ int WriteSetting(MyUVCControl& control, const Setting& setting, int value) {
   return setting.set(control, value);
 }
 
+nlohmann::json ReportedSettings(MyUVCControl& control) {
+  nlohmann::json settings = nlohmann::json::object();
+  for (const Setting& setting : SettingsCatalogue()) {
+    if (!setting.readable()) continue;
+    int value = 0;
+    std::string name(setting.name);
+    if (!ReadSetting(control, setting, value)) {
+      settings[name] = nullptr;
+      continue;
+    }
+    std::string word = SettingWordOf(setting, value);
+    settings[name] = word.empty() ? nlohmann::json(value) : nlohmann::json(word);
+  }
+  return settings;
+}
+
 }  // namespace torvel

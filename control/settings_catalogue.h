@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "control/bridge/register_map.h"
 
 namespace torvel {
@@ -73,5 +75,9 @@ int ReadSetting(MyUVCControl& control, const Setting& setting, int& value);
 // Writes the setting: 1 when the card took it, else 0 with the reason in control.LastStatus(). A value
 // outside the setting's range is refused before the card hears of it.
 int WriteSetting(MyUVCControl& control, const Setting& setting, int value);
+
+// Every setting the card reports, read once each, by name: its word where it has one ("iso"), else
+// its number; null for a read that failed (its reason is then control.LastStatus()).
+nlohmann::json ReportedSettings(MyUVCControl& control);
 
 }  // namespace torvel

@@ -87,8 +87,22 @@ bool MyUVCControl::UseHidDevice(const std::function<bool(HidDevice&)>& use) {
 
 // --- FlashJob ---
 
-std::shared_ptr<FlashJob> FlashJob::Create(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file) {
-  return std::make_shared<FlashJob>(control, target, std::move(file));
+std::shared_ptr<FlashJob> FlashJob::Create(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file,
+                                           Options options) {
+  return std::make_shared<FlashJob>(control, target, std::move(file), std::move(options));
+}
+
+FlashJob::~FlashJob() {
+  std::lock_guard lock(pendingLock_);
+  if (pending_) RecordHistory(*pending_);
+}
+
+// The card is held and nothing has been written: the version it runs and what it is set to, each
+// read once. The firmware version goes into the line's card as its firmware before.
+void FlashJob::ReadSettingsBefore() {
+  std::uint32_t version = 0;
+  control().GetFirmwareVer(version);
+  settingsBefore_ = options_.readSettingsBefore(control());
 }
 
 void FlashJob::ReportTransfer() {
@@ -123,6 +137,10 @@ Status FlashJob::Run() {
   watch.stopBeforeFlashMode = [this] { return !Commit(); };
   watch.stopRequested = [this] { return StopRequested(); };
   ReportTransfer();
+  if (options_.readSettingsBefore) {
+    if (!Commit()) return Status::Failure(StatusKind::Cancelled, "cancelled before flash mode");
+    ReadSettingsBefore();
+  }
   Clock& clock = *control().platform().clock;
   bool succeeded = control().UseHidDevice(
       [&](HidDevice& device) { return firmware::downloadFileToHidDevice(request, device, clock, watch); });
@@ -132,6 +150,7 @@ Status FlashJob::Run() {
 }
 
 void FlashJob::WriteHistory(const Status& outcome) {
+  if (!options_.writeHistory) return;
   HistoryEntry entry;
   entry.action = FlashAction(target_);
   entry.card = HistoryCardOf(control());
@@ -140,7 +159,30 @@ void FlashJob::WriteHistory(const Status& outcome) {
   entry.outcome = outcome;
   entry.details["bytes"] = file_.bytes.size();
   if (!settingsBefore_.is_null()) entry.details["settings_before"] = settingsBefore_;
+  if (options_.historyAfterReturn && outcome.ok()) {
+    std::lock_guard lock(pendingLock_);
+    pending_ = std::move(entry);
+    return;
+  }
   RecordHistory(entry);
+}
+
+void FlashJob::RecordReturn(bool returned) {
+  std::optional<HistoryEntry> entry;
+  {
+    std::lock_guard lock(pendingLock_);
+    entry.swap(pending_);
+  }
+  if (!entry) return;
+  std::uint32_t version = 0;
+  if (!returned) {
+    entry->details["after_reset"] = "card did not return";
+  } else if (control().GetFirmwareVer(version)) {
+    entry->card.firmwareAfter = control().KnownFirmwareVersion();
+  } else {
+    entry->details["after_reset"] = "the firmware version was not readable: " + control().LastError();
+  }
+  RecordHistory(*entry);
 }
 
 // --- Xo3Job ---

@@ -5,13 +5,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "control/jobs/device_job.h"
+#include "control/jobs/service_history.h"
 #include "firmware/firmware_file.h"
 #include "firmware/flash_download.h"
 
@@ -24,21 +27,41 @@ enum class FlashTarget { DeviceImage, Bitstream, DisplayPort };
 // Writes one firmware file into the card's flash (flash mode, erase, pages, leave, reset): the bytes
 // it was handed, as the caller read and checked them (firmware::ReadFirmwareFile); the file is never
 // opened again. The transfer checks them once more against their area, and a bitstream for its header.
-// Cancellable until the card is asked to enter flash writing mode; interrupted, it stops before its
+// Cancellable until the card is asked to enter flash writing mode (or, when it reads the settings
+// first, until that read); interrupted, it stops before its
 // next sector or page and leaves flash writing mode (the first sector erase is the point after which
 // the card is no longer as it was). Ends with the exit line of its thread on the debug output channel.
+struct FlashOptions {
+  // Once the job holds the card, before flash mode, it reads the firmware version and, with this,
+  // the settings a flash or its reset may change, for the history line. Every front end passes
+  // ReportedSettings (control/settings_catalogue.h); unset, the job sends what the flat API's flash
+  // always sent.
+  std::function<nlohmann::json(MyUVCControl&)> readSettingsBefore;
+  // The front end waits for the card's return after its reset and completes the line of a flash that
+  // succeeded with RecordReturn; a failed flash's line is written at once.
+  bool historyAfterReturn = false;
+  // False for a flash that is a step of a larger action (a recovery), whose own line tells it.
+  bool writeHistory = true;
+};
+
 class FlashJob : public CardJob {
  public:
-  // What was set on the card before the flash (inputs, picture values, transfer mode), for its
-  // history line; set before Start.
-  void SetSettingsBefore(nlohmann::json settings) { settingsBefore_ = std::move(settings); }
-
-  static std::shared_ptr<FlashJob> Create(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file);
+  using Options = FlashOptions;
+  static std::shared_ptr<FlashJob> Create(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file,
+                                          Options options = {});
+  // A line still waiting for RecordReturn is written as it stands (the control object keeps its last
+  // job until its next job or its end).
+  ~FlashJob() override;
   std::string FilePath() const override { return file_.path; }
   FlashTarget target() const { return target_; }
 
-  FlashJob(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file)
-      : CardJob(control, "Firmware job", true), target_(target), file_(std::move(file)) {}
+  // Completes the line held for the card's return and appends it (once; later calls do nothing):
+  // `returned` false says the card did not come back, else the version it reports now goes in as
+  // the firmware after. Call it after the job finished, not from an observer; reads the card.
+  void RecordReturn(bool returned);
+
+  FlashJob(MyUVCControl& control, FlashTarget target, firmware::FirmwareFile file, Options options)
+      : CardJob(control, "Firmware job", true), target_(target), file_(std::move(file)), options_(std::move(options)) {}
 
  protected:
   Status Run() override;
@@ -46,12 +69,16 @@ class FlashJob : public CardJob {
 
  private:
   void ReportTransfer();
+  void ReadSettingsBefore();
 
   FlashTarget target_;
   firmware::FirmwareFile file_;
+  Options options_;
   double percent_ = 0;  // written by the transfer through atomic_ref
   firmware::DownloadStatus status_;
   nlohmann::json settingsBefore_;
+  std::mutex pendingLock_;  // the line held for RecordReturn
+  std::optional<HistoryEntry> pending_;
 };
 
 // The MachXO3 update: the update command to the controller, then the ten seconds the card is given

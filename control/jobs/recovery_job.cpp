@@ -160,7 +160,10 @@ Status RecoveryJob::Flow::WriteFlashOfRestartedCard() {
   }
   card.ReopenHid();
   owner_.LendCardHold(card);  // the same card, held since the boot loader was found
-  auto flash = FlashJob::Create(card, FlashTarget::DeviceImage, request_.image);
+  job_.SetRestartedCard(HistoryCardOf(card));
+  FlashOptions options;
+  options.writeHistory = false;  // the recovery's line tells the whole action
+  auto flash = FlashJob::Create(card, FlashTarget::DeviceImage, request_.image, std::move(options));
   // The flash job's phases are the recovery's from here on; its end is not yet the recovery's.
   flash->AddObserver(std::make_shared<FlashStepFeed>([this](const JobProgress& step) {
     JobPhase phase = progress_.phase;
@@ -286,12 +289,24 @@ Status RecoveryJob::Run() {
   return Flow(*this, fx3).Run();
 }
 
-// The card has no serial while it waits in its boot loader: the history names it by its ids.
+void RecoveryJob::SetRestartedCard(HistoryCard card) {
+  std::lock_guard lock(flashStepLock_);
+  restartedCard_ = std::move(card);
+}
+
+// The card has no serial while it waits in its boot loader: the history names it by its ids, or as
+// it came back from its RAM start when it did.
 void RecoveryJob::WriteHistory(const Status& outcome) {
   HistoryEntry entry;
   entry.action = "recovery";
-  entry.card.model =
-      IdsText({static_cast<std::uint16_t>(request_.vendorId), static_cast<std::uint16_t>(request_.productId)});
+  {
+    std::lock_guard lock(flashStepLock_);
+    entry.card = restartedCard_;
+  }
+  if (entry.card.model.empty()) {
+    entry.card.model =
+        IdsText({static_cast<std::uint16_t>(request_.vendorId), static_cast<std::uint16_t>(request_.productId)});
+  }
   entry.file = HistoryFileName(request_.image.path);
   entry.sha256 = Sha256Hex(request_.image.bytes);
   entry.outcome = outcome;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "control/jobs/device_job.h"
+#include "control/jobs/service_history.h"
 #include "firmware/firmware_file.h"
 #include "platform/platform.h"
 
@@ -52,11 +53,14 @@ class RecoveryJob : public DeviceJob {
 
   // The flash job on the restarted card while it runs, so that an interrupt reaches it.
   void SetFlashStep(std::shared_ptr<DeviceJob> step);
+  // The restarted card as the history names it (its serial and port), for the recovery's line.
+  void SetRestartedCard(HistoryCard card);
 
   Platform& platform_;
   RecoveryRequest request_;
-  std::mutex flashStepLock_;
+  std::mutex flashStepLock_;  // guards the two below
   std::shared_ptr<DeviceJob> flashStep_;
+  HistoryCard restartedCard_;
 };
 
 }  // namespace torvel

@@ -3,6 +3,7 @@
 // a time; each ends through OnJobFinished, also a start that was refused.
 #include "control/jobs/card_jobs.h"
 #include "control/jobs/recovery_job.h"
+#include "control/settings_catalogue.h"
 #include "panel/session/card_commands.h"
 #include "panel/session/device_session.h"
 #include "panel/session/job_relay.h"
@@ -22,7 +23,9 @@ void CardCommands::StartFlash(FlashTarget target, firmware::FirmwareFile file) {
   BeginJob();
   session_->StartJob(
       [target, file = std::move(file)](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
-        return FlashJob::Create(control, target, file);
+        FlashOptions options;
+        options.readSettingsBefore = ReportedSettings;  // for the history: what the card was set to
+        return FlashJob::Create(control, target, file, std::move(options));
       },
       *relay_);
 }

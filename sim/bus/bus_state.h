@@ -125,7 +125,8 @@ struct CardState {
   std::map<std::uint8_t, std::vector<std::uint8_t>> registers;
   std::map<std::uint8_t, std::vector<std::uint8_t>> savedRegisters;  // copy kept by "save settings"
   // The version block register 0x02 reads (firmware date, FPGA and DisplayPort converter versions) when
-  // set, instead of the one of the card's model: a card that runs another firmware.
+  // set, instead of the one of the card's model: a card that runs another firmware, until a new
+  // device image is written (card_mode.h).
   std::optional<std::vector<std::uint8_t>> versionBlock;
   std::optional<std::string> flashVideoName;  // capture filter names stored in flash (register 0x04)
   std::optional<std::string> flashAudioName;

@@ -20,8 +20,10 @@ RunMode PowerOnMode(const CardState& card, const std::string& flashPath) {
 }
 
 bool NoteFlashChange(CardState& card, std::uint32_t address, std::size_t length) {
-  if (!card.factoryImage || length == 0 || address >= kFlashSectorSize) return false;
+  if (length == 0 || address >= kFlashSectorSize) return false;
+  if (!card.factoryImage && !card.versionBlock) return false;
   card.factoryImage = false;
+  card.versionBlock.reset();
   return true;
 }
 

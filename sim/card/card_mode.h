@@ -25,8 +25,10 @@ int HidInterfacesOnBus(const CardState& card);
 RunMode PowerOnMode(const CardState& card, const std::string& flashPath);
 
 // Records that the flash from `address` on was erased or programmed (`length` bytes). Touching
-// sector 0 ends the factory image: from then on the card starts from what flash.bin holds. True
-// when that changed the card's state (it must be saved).
+// sector 0 ends the factory image: from then on the card starts from what flash.bin holds. It also
+// ends a version block set for the firmware the card ran: the images written to a simulated card
+// carry no version of their own, so a new one reports its model's. True when that changed the
+// card's state (it must be saved).
 bool NoteFlashChange(CardState& card, std::uint32_t address, std::size_t length);
 
 }  // namespace torvel::sim

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "tests/cli/torvelctl_fixture.h"
@@ -127,7 +128,11 @@ TEST_F(FlashInterruptTest, InterruptBeforeTheFirstEraseLeavesTheCardAsItWas) {
   EXPECT_EQ(bus->ReadFlash(1, 0, image_.size()), image_);
   std::vector<std::string> wire = Wire();
   std::vector<std::string> sent(wire.begin() + static_cast<std::ptrdiff_t>(wireBefore), wire.end());
-  EXPECT_EQ(sent, (std::vector<std::string>{"FEAT 01 01", "FEAT 01 00"}));
+  // The settings kept for the history are read (bridge requests and replies) before flash mode.
+  auto firstWrite = std::find_if(sent.begin(), sent.end(), [](const std::string& line) {
+    return !line.starts_with("OUT 09 ") && !line.starts_with("IN 0a ");
+  });
+  EXPECT_EQ(std::vector<std::string>(firstWrite, sent.end()), (std::vector<std::string>{"FEAT 01 01", "FEAT 01 00"}));
 }
 
 // SIGTERM while a page is on its way: that page is written, no later one; the card leaves flash

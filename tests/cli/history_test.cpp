@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // What torvelctl remembers of the service actions: the history line of each, and the EDID each write
 // replaced, which `edid restore` puts back as it was.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -85,6 +87,77 @@ TEST_F(HistoryTest, FlashesLeaveALineWithTheFileTheirDigestAndTheOutcome) {
   EXPECT_EQ(nlohmann::json::parse(Run("--json history -d " + serial).out)["history"].size(), 2u);
   EXPECT_TRUE(nlohmann::json::parse(Run("--json history -d NOSUCH00").out)["history"].empty());
   EXPECT_NE(Run("history").out.find("flash device image on " + serial), std::string::npos);
+}
+
+// The line of a flash holds what the card was set to and ran before it, read once the job held the
+// card and before flash mode, and the version the card reports once it is back after its reset.
+TEST_F(HistoryTest, AFlashLineHoldsTheSettingsBeforeAndTheFirmwareAfterTheReturn) {
+  for (const char* setting :
+       {"audio-input mic", "brightness 200", "color-range expand", "osd on", "transfer-mode bulk"})
+    ASSERT_EQ(Run(std::string("set ") + setting).exitCode, 0) << setting;
+  ASSERT_TRUE(Bus()->SetVersionBlock(1, {0x14, 0x05, 0x19, 0x23, 0xAA, 0x55, 0x01, 0x03}));  // an older firmware
+  std::size_t wireBefore = Wire().size();
+  std::string image = dir_.path() + "/fw.img";
+  WriteFile(image, DeviceImage(3004));
+  ASSERT_EQ(Run("flash " + image).exitCode, 0);
+  std::vector<std::string> wire = Wire();
+
+  nlohmann::json line = History().back();
+  nlohmann::json settings = line["details"]["settings_before"];
+  EXPECT_EQ(settings["audio-input"], "mic");
+  EXPECT_EQ(settings["brightness"], 200);
+  EXPECT_EQ(settings["contrast"], 128);
+  EXPECT_EQ(settings["color-range"], "expand");
+  EXPECT_EQ(settings["osd"], "on");
+  EXPECT_EQ(settings["transfer-mode"], "bulk");
+  EXPECT_EQ(line["card"]["firmware_before"], "0x23190514");
+  // The new image brings its own version: what the card reports now.
+  nlohmann::json version = nlohmann::json::parse(Run("--json i2c read 0x55 0x02 4").out);
+  std::vector<int> bytes = version["bytes"];
+  char now[16];
+  std::snprintf(now, sizeof(now), "0x%02x%02x%02x%02x", bytes[3], bytes[2], bytes[1], bytes[0]);
+  EXPECT_EQ(line["card"]["firmware_after"], now);
+  EXPECT_NE(line["card"]["firmware_after"], "0x23190514");
+
+  // Every request before flash mode is a read, among them the version and the colour block.
+  auto begin = wire.begin() + static_cast<std::ptrdiff_t>(wireBefore);
+  auto flashMode = std::find(begin, wire.end(), "FEAT 01 01");
+  ASSERT_NE(flashMode, wire.end());
+  std::vector<std::string> before(begin, flashMode);
+  EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const std::string& request) {
+    return request.starts_with("OUT 09 ") || request.starts_with("IN 0a ");
+  })) << ::testing::PrintToString(before);
+  EXPECT_EQ(before.front(), "OUT 09 55 02 04");
+  EXPECT_NE(std::find(before.begin(), before.end(), "OUT 09 55 0c 05"), before.end());
+  // Once the card is back from its reset: the version read, nothing written.
+  auto back = std::find_if(wire.rbegin(), wire.rend(), [](const std::string& l) { return l.starts_with("EVENT "); });
+  ASSERT_NE(back, wire.rend());
+  std::vector<std::string> after(back.base(), wire.end());
+  ASSERT_EQ(after.size(), 2u) << ::testing::PrintToString(after);
+  EXPECT_EQ(after[0], "OUT 09 55 02 04");
+
+  std::string shown = Run("history").out;
+  EXPECT_NE(shown.find("firmware 0x23190514 -> " + std::string(now)), std::string::npos) << shown;
+  EXPECT_NE(shown.find("    settings before: audio-input mic, brightness 200, color-range expand,"), std::string::npos)
+      << shown;
+  EXPECT_EQ(nlohmann::json::parse(Run("--json history").out)["history"].back()["details"]["settings_before"], settings);
+}
+
+// A recovery is one service action: its own line, naming the card as it came back, and no line of
+// the flash it wrote on the way.
+TEST_F(HistoryTest, ARecoveryWritesOneLine) {
+  ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);
+  std::string image = dir_.path() + "/boot.img";
+  WriteFile(image, DeviceImage(3004));
+  RunResult recovered = Run("recover " + image + " --vid VID_F --pid PID_F01");
+  ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
+  std::vector<nlohmann::json> lines = History();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["action"], "recovery");
+  EXPECT_EQ(lines[0]["outcome"], "succeeded");
+  EXPECT_EQ(lines[0]["file"], "boot.img");
+  EXPECT_EQ(lines[0]["sha256"], Sha256Sum(image));
+  EXPECT_FALSE(lines[0]["card"].value("serial", "").empty()) << lines[0].dump();
 }
 
 // A history that cannot be written is a warning: the action itself goes on and succeeds.

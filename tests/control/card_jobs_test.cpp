@@ -14,6 +14,7 @@
 #include "control/capi/qzuvc_handles.h"
 #include "control/jobs/card_jobs.h"
 #include "control/jobs/recovery_job.h"
+#include "control/jobs/service_history.h"
 #include "control/my_uvc_control.h"
 #include "firmware/flash_download.h"
 #include "firmware/flash_layout.h"
@@ -210,6 +211,57 @@ TEST_F(CardJobsTest, CancellingBeforeFlashModeSendsNothingAndLaterIsRefused) {
   EXPECT_FALSE(lateCancel);
   EXPECT_TRUE(late->Outcome().ok()) << late->Outcome().reason();
   EXPECT_EQ(bus_->ReadFlash(1, 0, 3 * fw::kPageSize), Pattern(3 * fw::kPageSize, 5));
+}
+
+// A flash whose front end waits for the card's return holds its history line until told how the
+// return went; the line is written once, also when nobody tells (the job's end), and a failed flash's
+// line at once. Cancelled before flash mode, such a flash has read nothing either.
+TEST_F(CardJobsTest, AFlashLineHeldForTheReturnIsWrittenOnce) {
+  std::string path = WriteFile("fw.img", Pattern(3 * fw::kPageSize, 5));
+  FlashOptions held;
+  held.readSettingsBefore = [](MyUVCControl&) { return nlohmann::json{{"osd", "on"}}; };
+  held.historyAfterReturn = true;
+  const std::size_t earlier = ReadHistory().size();  // of other tests in this process
+  auto lines = [earlier] {
+    std::vector<nlohmann::json> all = ReadHistory();
+    return std::vector<nlohmann::json>(all.begin() + static_cast<std::ptrdiff_t>(earlier), all.end());
+  };
+  std::unique_ptr<MyUVCControl> control = Open();
+
+  auto cancelled = FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(path), held);
+  std::size_t wireBefore = Wire().size();
+  std::shared_ptr<Recorder> heard = Watch(*cancelled);
+  heard->onProgress = [&](const JobProgress& progress) {
+    if (progress.phase == JobPhase::Starting) cancelled->Cancel();
+  };
+  ASSERT_TRUE(cancelled->Start());
+  cancelled->Wait();
+  EXPECT_EQ(cancelled->Outcome().kind(), StatusKind::Cancelled);
+  EXPECT_EQ(Wire().size(), wireBefore);
+  ASSERT_EQ(lines().size(), 1u);  // a flash that did not succeed is not held
+
+  auto returned = FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(path), held);
+  ASSERT_TRUE(returned->Start());
+  returned->Wait();
+  ASSERT_TRUE(returned->Outcome().ok()) << returned->Outcome().reason();
+  EXPECT_EQ(lines().size(), 1u);
+  returned->RecordReturn(false);
+  returned->RecordReturn(true);
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[1]["details"]["after_reset"], "card did not return");
+  EXPECT_EQ(lines()[1]["details"]["settings_before"], (nlohmann::json{{"osd", "on"}}));
+  EXPECT_EQ(lines()[1]["card"]["firmware_before"], "0x21140b1a");
+  EXPECT_FALSE(lines()[1]["card"].contains("firmware_after"));
+
+  clock_->Advance(std::chrono::seconds(5));  // back from the reset
+  auto untold = FlashJob::Create(*control, FlashTarget::DeviceImage, testing::FileAt(path), held);
+  ASSERT_TRUE(untold->Start());
+  untold->Wait();
+  untold.reset();
+  control.reset();  // it keeps its last job until it goes
+  ASSERT_EQ(lines().size(), 3u);
+  EXPECT_EQ(lines()[2]["outcome"], "succeeded");
+  EXPECT_FALSE(lines()[2]["details"].contains("after_reset"));
 }
 
 TEST_F(CardJobsTest, ASecondJobOnTheSameObjectIsRefusedWithItsReason) {
