@@ -9,11 +9,14 @@
 #include <optional>
 
 #include "base/hex.h"
+#include "base/sha256.h"
 #include "cli/card_selection.h"
 #include "cli/commands.h"
 #include "cli/flash_progress.h"
 #include "cli/interrupt_watch.h"
 #include "control/jobs/card_jobs.h"
+#include "control/jobs/carried_firmware.h"
+#include "control/jobs/service_history.h"
 #include "control/settings_catalogue.h"
 #include "firmware/file_checks.h"
 #include "firmware/firmware_file.h"
@@ -33,6 +36,8 @@ struct FlashRequest {
   FlashKind kind = FlashKind::File;
   std::string path;
   bool bitstream = false;
+  bool ifChanged = false;  // only when the card's history does not show it carries the file
+  bool check = false;      // say what a flash would do; send nothing
 };
 
 // The checks made before anything is sent, on the bytes read once that the job then writes; an empty
@@ -47,15 +52,26 @@ std::string ReadChecked(const FlashRequest& job, fw::FirmwareFile& file) {
   return {};
 }
 
+// Flags after the file: --if-changed and --check, each once, for the device image, the bitstream and
+// the DisplayPort firmware (the MachXO3 update has no file to compare).
 std::optional<FlashRequest> ParseJob(Args args) {
   FlashRequest job;
-  if (args.size() == 1 && args[0] == "--xo3") {
+  std::vector<std::string> rest;
+  for (const std::string& arg : args) {
+    bool& flag = arg == "--if-changed" ? job.ifChanged : job.check;
+    if ((arg == "--if-changed" || arg == "--check") && !flag) {
+      flag = true;
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  if (rest.size() == 1 && rest[0] == "--xo3" && !job.ifChanged && !job.check) {
     job.kind = FlashKind::Xo3;
-  } else if (args.size() == 2 && args[0] == "--displayport") {
+  } else if (rest.size() == 2 && rest[0] == "--displayport") {
     job.kind = FlashKind::DisplayPort;
-    job.path = args[1];
-  } else if (args.size() == 1 && !args[0].starts_with("--")) {
-    job.path = args[0];
+    job.path = rest[1];
+  } else if (rest.size() == 1 && !rest[0].starts_with("--")) {
+    job.path = rest[0];
     job.bitstream = fw::IsBitstreamPath(job.path);
   } else {
     return std::nullopt;
@@ -63,11 +79,39 @@ std::optional<FlashRequest> ParseJob(Args args) {
   return job;
 }
 
+FlashTarget TargetOf(const FlashRequest& job) {
+  return job.kind == FlashKind::DisplayPort ? FlashTarget::DisplayPort
+         : job.bitstream                    ? FlashTarget::Bitstream
+                                            : FlashTarget::DeviceImage;
+}
+
+// --if-changed and --check: the answer, when the flash is not to go ahead (the card carries the file,
+// or only the question was asked); nullopt when it is.
+std::optional<int> AnswerWithoutFlashing(Context& context, MyUVCControl& control, const FlashRequest& job,
+                                         const fw::FirmwareFile& file) {
+  if (!job.ifChanged && !job.check) return std::nullopt;
+  CarriedFirmware carried;
+  carried.sha256 = Sha256Hex(file.bytes);
+  if (job.ifChanged) carried = FirmwareCarried(HistoryCardOf(control).serial, TargetOf(job), file.bytes);
+  if (!carried.carried && !job.check) return std::nullopt;
+  std::string name = HistoryFileName(job.path);
+  std::string text = carried.carried ? name + ": " + carried.reason + "; nothing sent"
+                                     : "would flash " + name + (job.ifChanged ? " (" + carried.reason + ")" : "") +
+                                           "; nothing sent (--check)";
+  nlohmann::json answer{{"result", carried.carried ? "unchanged" : "would flash"},
+                        {"flashed", false},
+                        {"would_flash", !carried.carried},
+                        {"file", name},
+                        {"sha256", carried.sha256},
+                        {"reason", carried.reason}};
+  if (!carried.lastSha256.empty()) answer["carried"] = carried.lastSha256;
+  context.Print(text + "\n", answer);
+  return kExitOk;
+}
+
 // A flash reads what the card is set to first and leaves its history line for the card's return.
 std::shared_ptr<torvel::FlashJob> MakeFlashJob(MyUVCControl& control, const FlashRequest& job, fw::FirmwareFile file) {
-  FlashTarget target = job.kind == FlashKind::DisplayPort ? FlashTarget::DisplayPort
-                       : job.bitstream                    ? FlashTarget::Bitstream
-                                                          : FlashTarget::DeviceImage;
+  FlashTarget target = TargetOf(job);
   FlashOptions options;
   options.readSettingsBefore = ReportedSettings;
   options.historyAfterReturn = true;
@@ -144,6 +188,8 @@ int RunFlash(Context& context, Args args) {
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
+  if (std::optional<int> answered = AnswerWithoutFlashing(context, *control, *job, file)) return *answered;
+  std::string sha256 = Sha256Hex(file.bytes);
   std::shared_ptr<torvel::FlashJob> flash;
   std::shared_ptr<CardJob> running;
   if (job->kind == FlashKind::Xo3) {
@@ -188,6 +234,10 @@ int RunFlash(Context& context, Args args) {
     if (!returned) done += " (it has not come back on the bus yet)";
   }
   nlohmann::json result{{"result", "ok"}, {"done", done}, {"bytes", running->Progress().bytesDone}};
+  if (flash) {
+    result["flashed"] = true;
+    result["sha256"] = sha256;
+  }
   if (context.json) {
     std::cout << result.dump() << "\n";  // one object a line, like the progress before it
   } else {

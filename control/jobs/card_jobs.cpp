@@ -39,6 +39,8 @@ JobPhase PhaseOf(firmware::DownloadPhase phase) {
   return JobPhase::Starting;
 }
 
+}  // namespace
+
 const char* FlashAction(FlashTarget target) {
   switch (target) {
     case FlashTarget::DeviceImage: return "flash device image";
@@ -47,8 +49,6 @@ const char* FlashAction(FlashTarget target) {
   }
   return "flash";
 }
-
-}  // namespace
 
 // --- the job slot of MyUVCControl ---
 

@@ -23,6 +23,8 @@ namespace torvel {
 // Where a firmware file goes: the device image at 0x000000, the FPGA bitstream (with its size
 // record) at 0x040000, the DisplayPort converter's firmware (with its end marker) at 0x100000.
 enum class FlashTarget { DeviceImage, Bitstream, DisplayPort };
+// The history's name of a flash of the target ("flash device image", …).
+const char* FlashAction(FlashTarget target);
 
 // Writes one firmware file into the card's flash (flash mode, erase, pages, leave, reset): the bytes
 // it was handed, as the caller read and checked them (firmware::ReadFirmwareFile); the file is never

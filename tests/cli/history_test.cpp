@@ -143,6 +143,40 @@ TEST_F(HistoryTest, AFlashLineHoldsTheSettingsBeforeAndTheFirmwareAfterTheReturn
   EXPECT_EQ(nlohmann::json::parse(Run("--json history").out)["history"].back()["details"]["settings_before"], settings);
 }
 
+// A rollout run again sends nothing to the cards it updated: --if-changed asks the card's history,
+// which a failed flash or another file makes say "not carried" again; --check only answers.
+TEST_F(HistoryTest, IfChangedFlashesOnlyWhatTheHistoryDoesNotShowTheCardCarries) {
+  std::string image = dir_.path() + "/fw.img";
+  std::string other = dir_.path() + "/other.img";
+  WriteFile(image, DeviceImage(3004));
+  WriteFile(other, DeviceImage(3008));
+  auto flashModeEntries = [&] {
+    std::vector<std::string> wire = Wire();
+    return std::count(wire.begin(), wire.end(), "FEAT 01 01");
+  };
+  auto flash = [&](const std::string& file, const std::string& flags) {
+    return nlohmann::json::parse(Lines(Run("--json flash " + file + " " + flags).out).back());
+  };
+
+  EXPECT_EQ(flash(image, "--if-changed --check")["would_flash"], true);
+  EXPECT_EQ(flashModeEntries(), 0) << "--check sends nothing";
+  EXPECT_EQ(flash(image, "--if-changed")["flashed"], true);
+  EXPECT_EQ(flashModeEntries(), 1);
+  nlohmann::json carried = flash(image, "--if-changed");
+  EXPECT_EQ(carried["result"], "unchanged");
+  EXPECT_EQ(carried["sha256"], Sha256Sum(image));
+  EXPECT_EQ(flashModeEntries(), 1) << "a file the card carries is not sent again";
+
+  EXPECT_EQ(flash(other, "--if-changed --check")["would_flash"], true) << "another file";
+  Fault("refuse-page 3");
+  ASSERT_EQ(Run("flash " + image).exitCode, 1);
+  Fault("clear");
+  EXPECT_EQ(flash(image, "--if-changed --check")["reason"],
+            "the card's last flash device image (" + std::string(History().back()["time"]) + ") failed");
+  EXPECT_EQ(flash(image, "--if-changed")["flashed"], true) << "a failed flash leaves the area unknown";
+  EXPECT_EQ(flashModeEntries(), 3);
+}
+
 // A recovery is one service action: its own line, naming the card as it came back, and no line of
 // the flash it wrote on the way.
 TEST_F(HistoryTest, ARecoveryWritesOneLine) {

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "control/jobs/carried_firmware.h"
+
+#include "base/sha256.h"
+#include "control/jobs/service_history.h"
+
+namespace torvel {
+
+namespace {
+
+bool WroteArea(const nlohmann::json& line, FlashTarget target) {
+  std::string action = line.value("action", "");
+  return action == FlashAction(target) || (target == FlashTarget::DeviceImage && action == "recovery");
+}
+
+std::string SerialOf(const nlohmann::json& line) {
+  const nlohmann::json* card = line.contains("card") && line["card"].is_object() ? &line["card"] : nullptr;
+  return card != nullptr ? card->value("serial", "") : "";
+}
+
+}  // namespace
+
+CarriedFirmware FirmwareCarried(const std::string& serial, FlashTarget target, std::span<const std::uint8_t> bytes) {
+  CarriedFirmware answer;
+  answer.sha256 = Sha256Hex(bytes);
+  if (serial.empty()) {
+    answer.reason = "the card has no serial, so its history cannot say what it carries";
+    return answer;
+  }
+  std::vector<nlohmann::json> lines = ReadHistory();
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (SerialOf(*line) != serial || !WroteArea(*line, target)) continue;
+    answer.lastSha256 = line->value("sha256", "");
+    answer.since = line->value("time", "");
+    std::string outcome = line->value("outcome", "");
+    answer.carried = outcome == "succeeded" && answer.lastSha256 == answer.sha256;
+    answer.reason = answer.carried ? "the card carries this file since " + answer.since
+                    : outcome != "succeeded"
+                        ? "the card's last " + line->value("action", "") + " (" + answer.since + ") " + outcome
+                        : "the card carries another file since " + answer.since;
+    return answer;
+  }
+  answer.reason = "the card's history shows no " + std::string(FlashAction(target)) + " on this machine";
+  return answer;
+}
+
+}  // namespace torvel
