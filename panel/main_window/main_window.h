@@ -58,7 +58,14 @@ class MainWindow : public SkinnedWindow {
   // its template place or pushed right by the one before it.
   void LayOutAudioRow();
 
+ protected:
+  // The first show gives the window the keyboard focus, on the video input's marked button, so that
+  // Tab and the arrows work at once, with no window manager too.
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void NameGroups();
+  void SetTabOrder();
   void SetColours();
   void PlaceDevicePicture();
   void SetInitialMarks();
@@ -78,6 +85,7 @@ class MainWindow : public SkinnedWindow {
   int widestAudioRowRight_ = 0;
   QPointer<PollingController> controller_;
   NoticeLine* notice_ = nullptr;
+  bool focusedOnce_ = false;
 };
 
 }  // namespace torvel::panel

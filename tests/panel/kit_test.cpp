@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The skinned controls: window shape from a picture, text progress bar, dialog-unit layout, icon button.
+// The skinned controls: window shape from a picture, text progress bar, dialog-unit layout, icon button,
+// radio groups in the accessibility tree.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QButtonGroup>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
 #include <QtTest>
 
+#include "panel/kit/accessible_groups.h"
 #include "panel/kit/dialog_template.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/icon_button.h"
@@ -313,6 +318,67 @@ class KitTest : public QObject {
     int disabled = centre();
     QCOMPARE(enabled, 0);
     QVERIFY2(disabled > 120 && disabled < 226, qPrintable(QString::number(disabled)));
+  }
+
+  // The focus ring is drawn in the colour it is given, so it reads on a dark band.
+  void focusRingTakesItsColour() {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(QColor(43, 58, 85)));
+    auto* button = new IconButton(&window);
+    button->setGeometry(0, 0, 16, 16);
+    button->SetFocusRingColour(QColor(254, 254, 254));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    QCOMPARE(window.grab(QRect(0, 0, 16, 16)).toImage().pixelColor(1, 8), QColor(254, 254, 254));
+  }
+
+  // A captioned group stands in its window's tree where its first button stood, named by its caption
+  // and holding its buttons; an uncaptioned one leaves its buttons where they are. An assistive press
+  // or toggle is a click (idClicked, what handlers act on); a mark set by the program is not.
+  void radioGroupsAreNamedGroupsInTheTree() {
+    InstallAccessibleGroups();
+    QWidget window;
+    auto* before = new QLabel(QStringLiteral("Before"), &window);
+    QButtonGroup* named = new QButtonGroup(&window);
+    QButtonGroup* plain = new QButtonGroup(&window);
+    NameRadioGroup(*named, QStringLiteral("Video Input"));
+    QList<GroupRadioButton*> radios;
+    for (const char* text : {"HDMI", "VGA", "Auto"}) {
+      radios.append(new GroupRadioButton(QString::fromUtf8(text), &window));
+      named->addButton(radios.back(), static_cast<int>(radios.size()));
+    }
+    auto* loose = new GroupRadioButton(QStringLiteral("Loose"), &window);
+    plain->addButton(loose, 9);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    QCOMPARE(root->childCount(), 3);
+    QCOMPARE(root->child(0)->object(), before);
+    QAccessibleInterface* group = root->child(1);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Video Input"));
+    QCOMPARE(root->indexOfChild(group), 1);
+    QCOMPARE(root->child(2)->object(), loose);
+    QCOMPARE(group->childCount(), 3);
+    QAccessibleInterface* vga = group->child(1);
+    QCOMPARE(vga->text(QAccessible::Name), QStringLiteral("VGA"));
+    QCOMPARE(vga->role(), QAccessible::RadioButton);
+    QCOMPARE(vga->parent(), group);
+    QCOMPARE(group->indexOfChild(vga), 1);
+
+    QSignalSpy clicks(named, &QButtonGroup::idClicked);
+    radios[2]->setChecked(true);
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(!vga->state().checked);
+    vga->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.takeFirst().at(0).toInt(), 2);
+    QVERIFY(vga->state().checked && !radios[2]->isChecked());
+    radios[0]->setEnabled(false);
+    group->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks.count(), 0);
   }
 };
 

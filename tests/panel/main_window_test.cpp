@@ -183,6 +183,24 @@ class MainWindowTest : public QObject {
     QVERIFY(!window.dragging());
   }
 
+  // Shown, the window has the keyboard focus on the video input's mark; Tab then reads the window as a
+  // person does: the groups (each at its marked or first button), the icon buttons, the title band.
+  void keyboardWalkFollowsTheReadingOrder() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(QApplication::focusWidget(), window.Control(kVideoAuto));
+    QStringList walk;
+    for (int step = 0; step < 9; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      walk.append(QApplication::focusWidget()->accessibleName());
+    }
+    QCOMPARE(walk, (QStringList{"HDMI", "Isochronous", "Reset Device", "Update Firmware", "OSD", "SAVE SETTING",
+                                "Minimise", "Close", "Auto"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), window.Control(kCloseButton));
+  }
+
   void closeButtonClosesTheWindow() {
     MainWindow window;
     window.show();
