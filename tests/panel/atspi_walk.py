@@ -123,7 +123,8 @@ def check_named_and_grouped(window, groups):
     for node in descendants(window):
         role = node.getRole()
         if role in interactive_roles() and not name(node):
-            fail(f"an unnamed {node.getRoleName()} in {name(window)!r}")
+            fail(f"an unnamed {node.getRoleName()} in {name(window)!r} (parent {name(node.parent)!r}, "
+                 f"index {node.getIndexInParent()}, description {node.description!r})")
         if role == pyatspi.ROLE_RADIO_BUTTON:
             caption = name(node.parent)
             if caption not in groups:
@@ -175,6 +176,10 @@ def inner(panel, torvelctl):
         wait_for("card 1 open (its manufacturer named)",
                  lambda: any(name(n).startswith("Manufacturer: ") and "Unknown" not in name(n) for n in descendants(main)))
         check_named_and_grouped(main, GROUPS)
+        for bar in ("Left level", "Right level"):
+            value = find(main, pyatspi.ROLE_PROGRESS_BAR, bar).queryValue()
+            if not value.minimumValue <= value.currentValue <= value.maximumValue:
+                fail(f"{bar} offers {value.currentValue} outside {value.minimumValue}..{value.maximumValue}")
 
         audio = next(n for n in descendants(main) if name(n) == "Audio Input" and n.childCount)
         since = len(wire_lines(card1))
