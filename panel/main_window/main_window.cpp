@@ -139,6 +139,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (focusedOnce_) return;
   focusedOnce_ = true;
   activateWindow();
+  // The style draws the focus only once the keyboard has moved it; here it has, in effect.
+  setAttribute(Qt::WA_KeyboardFocusChange);
   QAbstractButton* marked = items_.group(kVideoGroup)->checkedButton();
   (marked != nullptr ? marked : items_.as<QAbstractButton>(kVideoGroup))->setFocus(Qt::TabFocusReason);
 }

@@ -201,6 +201,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), window.Control(kCloseButton));
   }
 
+  // The focus is drawn from the start, before any key: the first control shows a ring.
+  void focusRingShowsAtStart() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* first = window.Control(kVideoAuto);
+    QTRY_VERIFY(first->hasFocus());
+    QImage focused = window.grab(first->geometry()).toImage();
+    first->clearFocus();
+    QVERIFY(!first->hasFocus());
+    QVERIFY(window.grab(first->geometry()).toImage() != focused);
+  }
+
   void closeButtonClosesTheWindow() {
     MainWindow window;
     window.show();
