@@ -63,7 +63,7 @@ MainWindow::MainWindow(QWidget* parent) : SkinnedWindow(parent) {
   CreateNoticeLine();
   PrepareAudioRow();
   FitTexts();
-  NameGroups();
+  NameForReaders();
   SetTabOrder();
   setFixedSize(kMainWindowSize);
   BuildSkin();
@@ -111,8 +111,14 @@ void MainWindow::PlaceIconButtons() {
   connect(items_.as<IconButton>(kCloseButton), &QAbstractButton::clicked, this, &QWidget::close);
 }
 
-// The framed groups are announced by their frames' captions; the card selector has no frame.
-void MainWindow::NameGroups() {
+// The framed groups are announced by their frames' captions (the card selector has no frame), the
+// status values with their fields.
+void MainWindow::NameForReaders() {
+  for (const TemplateItem& item : MainDialog().items) {
+    if (auto* value = item.namedBy != 0 ? items_.as<QLabel>(item.id) : nullptr) {
+      value->setAccessibleName(StatusValueName(item.id, value->text()));
+    }
+  }
   for (const FrameSpec& frame : MainFrames()) {
     QButtonGroup* group = frame.caption != nullptr ? items_.group(frame.ids.front()) : nullptr;
     if (group != nullptr) NameRadioGroup(*group, QString::fromUtf8(frame.caption));

@@ -64,7 +64,7 @@ class MainWindow : public SkinnedWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void NameGroups();
+  void NameForReaders();
   void SetTabOrder();
   void SetColours();
   void PlaceDevicePicture();

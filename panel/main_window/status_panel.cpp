@@ -17,17 +17,6 @@ using namespace main_window;
 
 constexpr int kFullBar = 100;
 
-// The caption of the field a value belongs to.
-QString FieldOf(int valueId) {
-  for (const TemplateItem& value : MainDialog().items) {
-    if (value.id != valueId || value.namedBy == 0) continue;
-    for (const TemplateItem& caption : MainDialog().items) {
-      if (caption.id == value.namedBy) return QString::fromUtf8(caption.text);
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 StatusPanel::StatusPanel(MainWindow& window) : window_(window) {}
@@ -36,7 +25,7 @@ StatusPanel::StatusPanel(MainWindow& window) : window_(window) {}
 void StatusPanel::SetText(int id, const std::string& text) {
   auto* label = static_cast<QLabel*>(window_.Control(id));
   label->setText(QString::fromStdString(text));
-  label->setAccessibleName(FieldOf(id) + label->text());
+  label->setAccessibleName(StatusValueName(id, label->text()));
 }
 
 void StatusPanel::ShowAtOpen(const StatusAtOpen& read) {

@@ -196,6 +196,8 @@ def inner(panel, torvelctl):
                                         w.getState().contains(pyatspi.STATE_SHOWING) and
                                         find(w, pyatspi.ROLE_PUSH_BUTTON, "Read")), None))
         check_named_and_grouped(dialog, ENGINEERING_GROUPS)
+        wait_for("the main window's notice to name the hand-over",
+                 lambda: any(name(n) == "Notice: UVC 1 is in the engineering dialog" for n in descendants(main)))
         for field, text in (("Device Address :", "55"), ("Register Address :", "02")):
             node = wait_for(f"the field {field!r}", lambda f=field: find(dialog, pyatspi.ROLE_TEXT, f))
             node.queryEditableText().setTextContents(text)

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRadioButton>
 #include <QtTest>
@@ -318,6 +319,33 @@ class KitTest : public QObject {
     int disabled = centre();
     QCOMPARE(enabled, 0);
     QVERIFY2(disabled > 120 && disabled < 226, qPrintable(QString::number(disabled)));
+  }
+
+  // A real message box answers the keyboard: Return takes its default, Escape its way out, Tab and
+  // Space any other button.
+  void messageBoxAnswersTheKeyboard() {
+    const struct {
+      QList<int> keys;
+      QMessageBox::StandardButton answer;
+    } cases[] = {
+        {{Qt::Key_Return}, QMessageBox::Yes},
+        {{Qt::Key_Escape}, QMessageBox::No},
+        {{Qt::Key_Tab, Qt::Key_Space}, QMessageBox::No},
+    };
+    for (const auto& test : cases) {
+      QTimer::singleShot(0, [&test] {
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        for (int key : test.keys) {
+          QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, static_cast<Qt::Key>(key));
+        }
+      });
+      DialogPrompter prompter;
+      QCOMPARE(prompter.Message(
+                   nullptr, {QStringLiteral("Write?"), QStringLiteral("Title"), QMessageBox::Yes | QMessageBox::No}),
+               test.answer);
+    }
   }
 
   // The focus ring is drawn in the colour it is given, so it reads on a dark band.

@@ -61,13 +61,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.Control(kCloseButton)->geometry(), QRect(784, 0, 16, 16));
   }
 
-  // A status value is named by its caption, an icon button by what it does; the preview is white on
+  // A status value is named by its caption and value, an icon button by what it does; the preview is white on
   // the panel's grey.
   void controlsAreNamedAndColoured() {
     MainWindow window;
     const std::pair<int, const char*> names[] = {
-        {kManufacturerValue, "Manufacturer"},
-        {kFrameRateValue, "Frame Rate"},
+        {kManufacturerValue, "Manufacturer: Unknown"},
+        {kFrameRateValue, "Frame Rate: No Signal"},
         {kVersionsLabel, "FPGA / DP / XO3 Version"},
         {kUvc3, "UVC 3"},
         {kCloseButton, "Close"},
