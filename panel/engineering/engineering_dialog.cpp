@@ -119,6 +119,7 @@ void EngineeringDialog::PlaceIconButtons() {
     }
     items_.at(icon.id)->setGeometry(QRect(topLeft, icon.size));
   }
+  for (int id : {kMinimiseButton, kCloseButton}) items_.as<IconButton>(id)->SetFocusRingColour(kFocusRingOnAccent);
   // The XO3 button stands right of the image file's buttons.
   QWidget* xo3 = items_.at(kXo3Button);
   QRect burn = items_.at(kBurnButton)->geometry();

@@ -11,6 +11,10 @@
 
 namespace torvel::panel {
 
+// The focus ring of a button on the accent-coloured title band: near-white, which the window's shape
+// does not cut out.
+inline constexpr QColor kFocusRingOnAccent{254, 254, 254};
+
 // The grey form of a picture: each pixel's luminance, its transparency kept.
 QPixmap GreyPixmap(const QPixmap& coloured);
 

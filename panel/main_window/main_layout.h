@@ -36,7 +36,6 @@ inline constexpr int kAppIconId = 128;
 inline constexpr int kDevicePictureId = 144;
 inline constexpr int kLevelBarWidth = 15;
 inline constexpr QColor kPanelGrey{226, 226, 226};
-inline constexpr QColor kNearWhite{254, 254, 254};  // light marks on the title band
 
 // Dialog 102: its size, font and items. The Custom items are the window's own: the device picture
 // (placed at its item's top left, sized by the picture), the preview, the icon buttons and the level

@@ -106,7 +106,7 @@ void MainWindow::PlaceIconButtons() {
     if (spec.toolTip != nullptr) button->SetToolTipText(QString::fromUtf8(spec.toolTip));
   }
   // On the dark title band the ring is drawn light.
-  for (int id : {kMinimiseButton, kCloseButton}) items_.as<IconButton>(id)->SetFocusRingColour(kNearWhite);
+  for (int id : {kMinimiseButton, kCloseButton}) items_.as<IconButton>(id)->SetFocusRingColour(kFocusRingOnAccent);
   connect(items_.as<IconButton>(kMinimiseButton), &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(items_.as<IconButton>(kCloseButton), &QAbstractButton::clicked, this, &QWidget::close);
 }
@@ -144,9 +144,6 @@ void MainWindow::showEvent(QShowEvent* event) {
   SkinnedWindow::showEvent(event);
   if (focusedOnce_) return;
   focusedOnce_ = true;
-  activateWindow();
-  // The style draws the focus only once the keyboard has moved it; here it has, in effect.
-  setAttribute(Qt::WA_KeyboardFocusChange);
   QAbstractButton* marked = items_.group(kVideoGroup)->checkedButton();
   (marked != nullptr ? marked : items_.as<QAbstractButton>(kVideoGroup))->setFocus(Qt::TabFocusReason);
 }

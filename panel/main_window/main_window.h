@@ -59,8 +59,8 @@ class MainWindow : public SkinnedWindow {
   void LayOutAudioRow();
 
  protected:
-  // The first show gives the window the keyboard focus, on the video input's marked button, so that
-  // Tab and the arrows work at once, with no window manager too.
+  // The first show puts the keyboard focus on the video input's marked button, the first control a
+  // person reads.
   void showEvent(QShowEvent* event) override;
 
  private:

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -18,6 +19,7 @@
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/icon_button.h"
 #include "panel/kit/prompter.h"
+#include "panel/kit/skinned_window.h"
 #include "panel/kit/text_progress_bar.h"
 #include "panel/kit/window_shape.h"
 
@@ -346,6 +348,18 @@ class KitTest : public QObject {
                    nullptr, {QStringLiteral("Write?"), QStringLiteral("Title"), QMessageBox::Yes | QMessageBox::No}),
                test.answer);
     }
+  }
+
+  // Shown, a skinned window has the keyboard at its first control, with the focus drawn.
+  void skinnedWindowTakesTheKeyboardWhenShown() {
+    SkinnedWindow window;
+    window.resize(100, 40);
+    auto* first = new QPushButton(QStringLiteral("First"), &window);
+    new QPushButton(QStringLiteral("Second"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    QVERIFY(window.testAttribute(Qt::WA_KeyboardFocusChange));
   }
 
   // The focus ring is drawn in the colour it is given, so it reads on a dark band.
