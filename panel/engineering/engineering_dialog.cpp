@@ -21,6 +21,7 @@
 #include "panel/engineering/job_runner.h"
 #include "panel/engineering/recovery_pane.h"
 #include "panel/engineering/register_pane.h"
+#include "panel/kit/accessible_groups.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
 #include "panel/kit/notice_line.h"
@@ -103,6 +104,7 @@ void EngineeringDialog::CreateControls() {
   band_ = items_.as<QLabel>(kCardBand);
   notice_ = items_.as<NoticeLine>(kNoticeLine);
   items_.group(kHdmiRadio)->button(kHdmiRadio)->setChecked(true);
+  NameRadioGroup(*items_.group(kHdmiRadio), QStringLiteral("EDID Port"));
   items_.at(kLogField)->setFont(QFont(QStringLiteral("monospace")));
 }
 
@@ -117,6 +119,7 @@ void EngineeringDialog::PlaceIconButtons() {
     }
     items_.at(icon.id)->setGeometry(QRect(topLeft, icon.size));
   }
+  for (int id : {kMinimiseButton, kCloseButton}) items_.as<IconButton>(id)->SetFocusRingColour(kFocusRingOnAccent);
   // The XO3 button stands right of the image file's buttons.
   QWidget* xo3 = items_.at(kXo3Button);
   QRect burn = items_.at(kBurnButton)->geometry();

@@ -48,7 +48,7 @@ constexpr auto kItems = std::to_array<TemplateItem>({
     {kEdidRadios[kVgaPort], K::Radio, "VGA", {96, 175, 26, 10}, kHdmiRadio},
     {kEdidRadios[kDviPort], K::Radio, "DVI", {126, 175, 26, 10}, kHdmiRadio},
     {kEdidRadios[kDpPort], K::Radio, "DP", {155, 175, 24, 10}, kHdmiRadio},
-    {kLogField, K::Log, "", {9, 191, 377, 110}},
+    {kLogField, K::Log, "Log", {9, 191, 377, 110}},  // the text is its accessible name only
     {kProgressBar, K::Progress, "Progress", {9, 306, 377, 11}},
     {kCardBand, K::Custom, "Card", {118, 5, 250, 10}},
     {kNoticeLine, K::Custom, "Notice", {9, 320, 377, 10}},

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "panel/kit/accessible_groups.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/read_only_edit.h"
 #include "panel/kit/text_progress_bar.h"
@@ -28,7 +29,7 @@ QWidget* MakeItem(const TemplateItem& item, QWidget* dialog, const CustomItemMak
       log->setReadOnly(true);
       return log;
     }
-    case ItemKind::Radio: return new QRadioButton(text, dialog);
+    case ItemKind::Radio: return new GroupRadioButton(text, dialog);
     case ItemKind::Progress: return new TextProgressBar(dialog);
     case ItemKind::Button: {
       auto* button = new QPushButton(text, dialog);

@@ -43,6 +43,11 @@ void IconButton::SetToolTipText(const QString& text) {
   setAccessibleName(text);
 }
 
+void IconButton::SetFocusRingColour(const QColor& colour) {
+  focusRing_ = colour;
+  update();
+}
+
 const QPixmap& IconButton::currentPixmap() const { return underMouse() && isEnabled() ? coloured_ : grey_; }
 
 QSize IconButton::sizeHint() const { return coloured_.deviceIndependentSize().toSize(); }
@@ -64,9 +69,11 @@ void IconButton::paintEvent(QPaintEvent*) {
   painter.drawPixmap(topLeft + offset, picture);
   painter.setOpacity(1.0);
   if (hasFocus()) {
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    // Solid and two pixels wide, so it reads at a glance on any background.
+    constexpr qreal kRingWidth = 2;
+    painter.setPen(QPen(focusRing_.isValid() ? focusRing_ : palette().color(QPalette::Highlight), kRingWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 2, 2);
   }
 }
 

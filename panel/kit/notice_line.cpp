@@ -40,6 +40,7 @@ void NoticeLine::Clear() {
   failure_ = false;
   QLabel::clear();
   setToolTip({});
+  setAccessibleName(QStringLiteral("Notice"));
   setAccessibleDescription({});
 }
 
@@ -53,6 +54,7 @@ void NoticeLine::Show(const QString& text, bool failure, bool lasting) {
   font.setBold(failure);
   setFont(font);
   setToolTip(text);
+  setAccessibleName(QStringLiteral("Notice: ") + text);
   setAccessibleDescription(text);
   Elide();
   if (lasting) {
@@ -60,6 +62,7 @@ void NoticeLine::Show(const QString& text, bool failure, bool lasting) {
   } else {
     fade_.start();
   }
+  // A reader announces a change of name; a repeated notice changes nothing, so it is sent anyway.
   QAccessibleEvent changed(this, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&changed);
 }

@@ -5,7 +5,8 @@
 //
 // A failure or a state ("No card") stays until the next notice; any other notice fades to nothing
 // after a while. A text too long for the line is cut with an ellipsis on screen; the whole text is the
-// tool tip and the accessible description, and text() always gives it whole.
+// tool tip and the accessible description, and text() always gives it whole. Its accessible name is
+// "Notice: <text>" ("Notice" when clear), announced at every change.
 #pragma once
 
 #include <QLabel>

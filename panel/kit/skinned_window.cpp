@@ -30,8 +30,13 @@ void SkinnedWindow::RenderSkin() {
 
 void SkinnedWindow::CentreOnScreen() { panel::CentreOnScreen(*this); }
 
+// Shown, the window takes the keyboard, with no window manager too, and draws the focus at once (the
+// style draws it only after a keyboard move): a person without a mouse starts where the window does.
 void SkinnedWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  activateWindow();
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  if (focusWidget() == nullptr) focusNextPrevChild(true);
   if (!watchingScreen_ && windowHandle() != nullptr) {
     watchingScreen_ = true;
     connect(windowHandle(), &QWindow::screenChanged, this, [this] {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Skinned window: a fixed-size, borderless top-level window painted with a skin picture, its outline cut
 // from the skin's non-white pixels, dragged by any point that no control covers. The skin is rendered
-// again at the pixel ratio of whichever screen the window moves to.
+// again at the pixel ratio of whichever screen the window moves to. Shown, it takes the keyboard focus
+// with the focus drawn.
 #pragma once
 
 #include <QByteArray>

@@ -100,6 +100,16 @@ const std::vector<FrameSpec>& MainFrames() {
   return frames;
 }
 
+QString StatusValueName(int valueId, const QString& shown) {
+  for (const TemplateItem& value : kItems) {
+    if (value.id != valueId || value.namedBy == 0) continue;
+    for (const TemplateItem& caption : kItems) {
+      if (caption.id == value.namedBy) return QString::fromUtf8(caption.text) + shown;
+    }
+  }
+  return shown;
+}
+
 bool IsStatusCaption(const TemplateItem& item) { return item.kind == ItemKind::ColouredLabel && item.namedBy == 0; }
 
 }  // namespace torvel::panel

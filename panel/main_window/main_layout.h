@@ -44,6 +44,9 @@ DialogSpec MainDialog();
 std::span<const IconButtonSpec> MainIconButtons();
 const std::vector<FrameSpec>& MainFrames();
 
+// What a screen reader reads for a status value shown as `shown` (": 1920 x 1080 p"): its field and
+// the value, once ("Resolution: 1920 x 1080 p").
+QString StatusValueName(int valueId, const QString& shown);
 // A status caption: a coloured label that names no other item (a value is named by its caption).
 bool IsStatusCaption(const TemplateItem& item);
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "panel/assets/assets.h"
+#include "panel/kit/accessible_groups.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
 #include "panel/kit/notice_line.h"
@@ -62,6 +63,8 @@ MainWindow::MainWindow(QWidget* parent) : SkinnedWindow(parent) {
   CreateNoticeLine();
   PrepareAudioRow();
   FitTexts();
+  NameForReaders();
+  SetTabOrder();
   setFixedSize(kMainWindowSize);
   BuildSkin();
   connect(this, &SkinnedWindow::pixelRatioChanged, this, &MainWindow::RenderPictures);
@@ -102,8 +105,47 @@ void MainWindow::PlaceIconButtons() {
     button->setGeometry(QRect(spec.topLeft, spec.size));
     if (spec.toolTip != nullptr) button->SetToolTipText(QString::fromUtf8(spec.toolTip));
   }
+  // On the dark title band the ring is drawn light.
+  for (int id : {kMinimiseButton, kCloseButton}) items_.as<IconButton>(id)->SetFocusRingColour(kFocusRingOnAccent);
   connect(items_.as<IconButton>(kMinimiseButton), &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(items_.as<IconButton>(kCloseButton), &QAbstractButton::clicked, this, &QWidget::close);
+}
+
+// The framed groups are announced by their frames' captions (the card selector has no frame), the
+// status values with their fields.
+void MainWindow::NameForReaders() {
+  for (const TemplateItem& item : MainDialog().items) {
+    if (auto* value = item.namedBy != 0 ? items_.as<QLabel>(item.id) : nullptr) {
+      value->setAccessibleName(StatusValueName(item.id, value->text()));
+    }
+  }
+  for (const FrameSpec& frame : MainFrames()) {
+    QButtonGroup* group = frame.caption != nullptr ? items_.group(frame.ids.front()) : nullptr;
+    if (group != nullptr) NameRadioGroup(*group, QString::fromUtf8(frame.caption));
+  }
+  NameRadioGroup(*items_.group(kUvcGroup), QStringLiteral("UVC Card"));
+}
+
+// Tab follows the reading order: the inputs, the transfer pipe and the card selector row by row, then
+// the icon buttons, then the title band's buttons.
+void MainWindow::SetTabOrder() {
+  std::vector<QWidget*> order;
+  for (int group : {kVideoGroup, kAudioGroup, kTransferGroup, kUvcGroup}) {
+    for (QAbstractButton* button : items_.group(group)->buttons()) order.push_back(button);
+  }
+  for (int id :
+       {kResetDeviceButton, kUpdateFirmwareButton, kOsdButton, kSaveSettingButton, kMinimiseButton, kCloseButton}) {
+    order.push_back(items_.at(id));
+  }
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  SkinnedWindow::showEvent(event);
+  if (focusedOnce_) return;
+  focusedOnce_ = true;
+  QAbstractButton* marked = items_.group(kVideoGroup)->checkedButton();
+  (marked != nullptr ? marked : items_.as<QAbstractButton>(kVideoGroup))->setFocus(Qt::TabFocusReason);
 }
 
 // Either side of the preview, as tall as it.

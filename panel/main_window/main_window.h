@@ -58,7 +58,14 @@ class MainWindow : public SkinnedWindow {
   // its template place or pushed right by the one before it.
   void LayOutAudioRow();
 
+ protected:
+  // The first show puts the keyboard focus on the video input's marked button, the first control a
+  // person reads.
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void NameForReaders();
+  void SetTabOrder();
   void SetColours();
   void PlaceDevicePicture();
   void SetInitialMarks();
@@ -78,6 +85,7 @@ class MainWindow : public SkinnedWindow {
   int widestAudioRowRight_ = 0;
   QPointer<PollingController> controller_;
   NoticeLine* notice_ = nullptr;
+  bool focusedOnce_ = false;
 };
 
 }  // namespace torvel::panel

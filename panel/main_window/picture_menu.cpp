@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QWidget>
 
@@ -42,6 +43,10 @@ const MenuItemSpec* ItemFor(MenuGroup group, int value) {
   auto found = std::find_if(std::begin(kItems), std::end(kItems),
                             [&](const MenuItemSpec& item) { return item.group == group && item.value == value; });
   return found != std::end(kItems) ? found : nullptr;
+}
+
+bool IsMenuKey(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
 }
 
 }  // namespace
@@ -105,18 +110,31 @@ void PictureMenu::ShowAtOpen(int vendorId, int productId, const MenuStates& stat
   if (const MenuItemSpec* item = ItemFor(G::ColourRange, states.colourRange)) MarkOnly(item->id);
 }
 
-// A right click anywhere on the window reaches it here (a control passes it on to the window); a
-// request from the keyboard has no point and shows nothing.
+// A right click anywhere on the window reaches it here (a control passes it on to the window), and
+// so do the Menu key and Shift+F10 that no control took: the menu then opens over the control with
+// the focus, where the person's attention is.
 bool PictureMenu::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_ && event->type() == QEvent::ContextMenu) {
+  if (watched != &window_) return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+    PopUpAtFocus();
+    return true;
+  }
+  if (event->type() == QEvent::ContextMenu) {
     auto* request = static_cast<QContextMenuEvent*>(event);
-    if (request->reason() != QContextMenuEvent::Keyboard &&
-        window_.rect().contains(window_.mapFromGlobal(request->globalPos()))) {
+    if (request->reason() == QContextMenuEvent::Keyboard) {
+      PopUpAtFocus();
+    } else if (window_.rect().contains(window_.mapFromGlobal(request->globalPos()))) {
       menu_->popup(request->globalPos());
     }
     return true;
   }
   return QObject::eventFilter(watched, event);
+}
+
+void PictureMenu::PopUpAtFocus() {
+  QWidget* focus = window_.focusWidget();
+  QWidget* anchor = focus != nullptr && window_.isAncestorOf(focus) ? focus : &window_;
+  menu_->popup(anchor->mapToGlobal(anchor->rect().center()));
 }
 
 }  // namespace torvel::panel

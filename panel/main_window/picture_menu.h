@@ -40,7 +40,8 @@ class PictureMenu : public QObject {
   Q_OBJECT
 
  public:
-  // Builds the menu and opens it at every right click on `window` or any of its controls.
+  // Builds the menu and opens it at every right click on `window` or any of its controls, and at the
+  // Menu key and Shift+F10.
   explicit PictureMenu(QWidget& window);
   ~PictureMenu() override;
 
@@ -60,6 +61,8 @@ class PictureMenu : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void PopUpAtFocus();
+
   QWidget& window_;
   QMenu* menu_;
 };

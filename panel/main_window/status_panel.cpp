@@ -3,7 +3,6 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QRegularExpression>
 
 #include "graph/sample_meters.h"
 #include "panel/main_window/main_layout.h"
@@ -22,12 +21,11 @@ constexpr int kFullBar = 100;
 
 StatusPanel::StatusPanel(MainWindow& window) : window_(window) {}
 
-// The value is also the label's accessible description (its name is its caption's), without the ": "
-// that sets it apart on screen, so a screen reader reads "Resolution, 1920 x 1080 p".
+// A screen reader reads the value with its field, once: "Resolution: 1920 x 1080 p".
 void StatusPanel::SetText(int id, const std::string& text) {
   auto* label = static_cast<QLabel*>(window_.Control(id));
   label->setText(QString::fromStdString(text));
-  label->setAccessibleDescription(label->text().remove(QRegularExpression(QStringLiteral("^: "))));
+  label->setAccessibleName(StatusValueName(id, label->text()));
 }
 
 void StatusPanel::ShowAtOpen(const StatusAtOpen& read) {

@@ -1,17 +1,25 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The skinned controls: window shape from a picture, text progress bar, dialog-unit layout, icon button.
+// The skinned controls: window shape from a picture, text progress bar, dialog-unit layout, icon button,
+// radio groups in the accessibility tree.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QButtonGroup>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
+#include "panel/kit/accessible_groups.h"
 #include "panel/kit/dialog_template.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/icon_button.h"
 #include "panel/kit/prompter.h"
+#include "panel/kit/skinned_window.h"
 #include "panel/kit/text_progress_bar.h"
 #include "panel/kit/window_shape.h"
 
@@ -313,6 +321,106 @@ class KitTest : public QObject {
     int disabled = centre();
     QCOMPARE(enabled, 0);
     QVERIFY2(disabled > 120 && disabled < 226, qPrintable(QString::number(disabled)));
+  }
+
+  // A real message box answers the keyboard: Return takes its default, Escape its way out, Tab and
+  // Space any other button.
+  void messageBoxAnswersTheKeyboard() {
+    const struct {
+      QList<int> keys;
+      QMessageBox::StandardButton answer;
+    } cases[] = {
+        {{Qt::Key_Return}, QMessageBox::Yes},
+        {{Qt::Key_Escape}, QMessageBox::No},
+        {{Qt::Key_Tab, Qt::Key_Space}, QMessageBox::No},
+    };
+    for (const auto& test : cases) {
+      QTimer::singleShot(0, [&test] {
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        for (int key : test.keys) {
+          QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, static_cast<Qt::Key>(key));
+        }
+      });
+      DialogPrompter prompter;
+      QCOMPARE(prompter.Message(
+                   nullptr, {QStringLiteral("Write?"), QStringLiteral("Title"), QMessageBox::Yes | QMessageBox::No}),
+               test.answer);
+    }
+  }
+
+  // Shown, a skinned window has the keyboard at its first control, with the focus drawn.
+  void skinnedWindowTakesTheKeyboardWhenShown() {
+    SkinnedWindow window;
+    window.resize(100, 40);
+    auto* first = new QPushButton(QStringLiteral("First"), &window);
+    new QPushButton(QStringLiteral("Second"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    QVERIFY(window.testAttribute(Qt::WA_KeyboardFocusChange));
+  }
+
+  // The focus ring is drawn in the colour it is given, so it reads on a dark band.
+  void focusRingTakesItsColour() {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(QColor(43, 58, 85)));
+    auto* button = new IconButton(&window);
+    button->setGeometry(0, 0, 16, 16);
+    button->SetFocusRingColour(QColor(254, 254, 254));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    QCOMPARE(window.grab(QRect(0, 0, 16, 16)).toImage().pixelColor(1, 8), QColor(254, 254, 254));
+  }
+
+  // A captioned group stands in its window's tree where its first button stood, named by its caption
+  // and holding its buttons; an uncaptioned one leaves its buttons where they are. An assistive press
+  // or toggle is a click (idClicked, what handlers act on); a mark set by the program is not.
+  void radioGroupsAreNamedGroupsInTheTree() {
+    InstallAccessibleGroups();
+    QWidget window;
+    auto* before = new QLabel(QStringLiteral("Before"), &window);
+    QButtonGroup* named = new QButtonGroup(&window);
+    QButtonGroup* plain = new QButtonGroup(&window);
+    NameRadioGroup(*named, QStringLiteral("Video Input"));
+    QList<GroupRadioButton*> radios;
+    for (const char* text : {"HDMI", "VGA", "Auto"}) {
+      radios.append(new GroupRadioButton(QString::fromUtf8(text), &window));
+      named->addButton(radios.back(), static_cast<int>(radios.size()));
+    }
+    auto* loose = new GroupRadioButton(QStringLiteral("Loose"), &window);
+    plain->addButton(loose, 9);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    QCOMPARE(root->childCount(), 3);
+    QCOMPARE(root->child(0)->object(), before);
+    QAccessibleInterface* group = root->child(1);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Video Input"));
+    QCOMPARE(root->indexOfChild(group), 1);
+    QCOMPARE(root->child(2)->object(), loose);
+    QCOMPARE(group->childCount(), 3);
+    QAccessibleInterface* vga = group->child(1);
+    QCOMPARE(vga->text(QAccessible::Name), QStringLiteral("VGA"));
+    QCOMPARE(vga->role(), QAccessible::RadioButton);
+    QCOMPARE(vga->parent(), group);
+    QCOMPARE(group->indexOfChild(vga), 1);
+
+    QSignalSpy clicks(named, &QButtonGroup::idClicked);
+    radios[2]->setChecked(true);
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(!vga->state().checked);
+    vga->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.takeFirst().at(0).toInt(), 2);
+    QVERIFY(vga->state().checked && !radios[2]->isChecked());
+    radios[0]->setEnabled(false);
+    group->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks.count(), 0);
   }
 };
 

@@ -61,13 +61,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.Control(kCloseButton)->geometry(), QRect(784, 0, 16, 16));
   }
 
-  // A status value is named by its caption, an icon button by what it does; the preview is white on
+  // A status value is named by its caption and value, an icon button by what it does; the preview is white on
   // the panel's grey.
   void controlsAreNamedAndColoured() {
     MainWindow window;
     const std::pair<int, const char*> names[] = {
-        {kManufacturerValue, "Manufacturer"},
-        {kFrameRateValue, "Frame Rate"},
+        {kManufacturerValue, "Manufacturer: Unknown"},
+        {kFrameRateValue, "Frame Rate: No Signal"},
         {kVersionsLabel, "FPGA / DP / XO3 Version"},
         {kUvc3, "UVC 3"},
         {kCloseButton, "Close"},
@@ -181,6 +181,37 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(window.pos(), before + QPoint(30, 20));
     QTest::mouseRelease(&window, Qt::LeftButton, {}, empty);
     QVERIFY(!window.dragging());
+  }
+
+  // Shown, the window has the keyboard focus on the video input's mark; Tab then reads the window as a
+  // person does: the groups (each at its marked or first button), the icon buttons, the title band.
+  void keyboardWalkFollowsTheReadingOrder() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(QApplication::focusWidget(), window.Control(kVideoAuto));
+    QStringList walk;
+    for (int step = 0; step < 9; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      walk.append(QApplication::focusWidget()->accessibleName());
+    }
+    QCOMPARE(walk, (QStringList{"HDMI", "Isochronous", "Reset Device", "Update Firmware", "OSD", "SAVE SETTING",
+                                "Minimise", "Close", "Auto"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), window.Control(kCloseButton));
+  }
+
+  // The focus is drawn from the start, before any key: the first control shows a ring.
+  void focusRingShowsAtStart() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* first = window.Control(kVideoAuto);
+    QTRY_VERIFY(first->hasFocus());
+    QImage focused = window.grab(first->geometry()).toImage();
+    first->clearFocus();
+    QVERIFY(!first->hasFocus());
+    QVERIFY(window.grab(first->geometry()).toImage() != focused);
   }
 
   void closeButtonClosesTheWindow() {

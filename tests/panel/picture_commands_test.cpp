@@ -187,21 +187,64 @@ class PictureCommandsTest : public QObject {
     QVERIFY(AllMarks(commands).isEmpty());
   }
 
-  // A right click on a control opens the menu at the point; a request from the keyboard shows nothing.
-  void rightClickAnywhereOpensTheMenu() {
+  // A right click on a control opens the menu at the point; the Menu key and Shift+F10 (as keys, or
+  // as the windowing system's keyboard request) open it over the control with the focus.
+  void contextMenuOpensByMouseAndKeyboard() {
     MainWindow window;
     SimCard card(kPlainCard);
     PictureCommands commands(window, card.commands());
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QWidget* radio = window.Control(kVideoHdmi);
-    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(2, 2), radio->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(radio, &keyboard);
-    QVERIFY(!commands.menu().menu().isVisible());
+    QMenu& menu = commands.menu().menu();
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(2, 2), radio->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(radio, &mouse);
-    QTRY_VERIFY(commands.menu().menu().isVisible());
-    commands.menu().menu().hide();
+    QTRY_VERIFY(menu.isVisible());
+    QCOMPARE(menu.pos(), radio->mapToGlobal(QPoint(2, 2)));
+    menu.hide();
+
+    radio->setFocus();
+    QTRY_VERIFY(radio->hasFocus());
+    QPoint overFocus = radio->mapToGlobal(radio->rect().center());
+    for (auto [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                  std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+      QTest::keyClick(radio, key, modifiers);
+      QTRY_VERIFY(menu.isVisible());
+      QCOMPARE(menu.pos(), overFocus);
+      QTest::keyClick(&menu, Qt::Key_Escape);
+      QTRY_VERIFY(!menu.isVisible());
+    }
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(2, 2), radio->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(radio, &keyboard);
+    QTRY_VERIFY(menu.isVisible());
+    QCOMPARE(menu.pos(), overFocus);
+    menu.hide();
+    QTest::keyClick(radio, Qt::Key_F10);  // F10 alone is not the menu's
+    QVERIFY(!menu.isVisible());
+  }
+
+  // Chosen by the keyboard, an item reaches the card as a click would.
+  void menuItemChosenByKeyboardReachesTheCard() {
+    SimCard card(kPlainCard);
+    QVERIFY(card.Open());
+    MainWindow window;
+    PictureCommands commands(window, card.commands());
+    commands.ShowAtOpen(kPlainCard.vendorId, kPlainCard.productId, {});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    card.MarkWire();
+    QWidget* radio = window.Control(kVideoHdmi);
+    radio->setFocus();
+    QTRY_VERIFY(radio->hasFocus());
+    QTest::keyClick(radio, Qt::Key_Menu);
+    QMenu& menu = commands.menu().menu();
+    QTRY_VERIFY(menu.isVisible());
+    while (menu.activeAction() != commands.menu().Item(kMenuRangeExpand)) QTest::keyClick(&menu, Qt::Key_Down);
+    QTest::keyClick(&menu, Qt::Key_Return);
+    QTRY_VERIFY(!menu.isVisible());
+    card.Drain();
+    QCOMPARE(card.Requests(), Lines{"OUT 0b 55 0b 01 01"});
+    QVERIFY(commands.menu().Item(kMenuRangeExpand)->isChecked());
   }
 
   // No card: every command only moves its marks; OSD still writes its traces; nothing reaches the bus.

@@ -6,6 +6,7 @@
 // card shows.
 #include <poll.h>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@
 
 #include "base/product_ids.h"
 #include "base/trace.h"
+#include "panel/kit/accessible_groups.h"
 #include "panel/kit/notice_line.h"
 #include "panel/main_window/main_layout.h"
 #include "panel/main_window/main_window.h"
@@ -208,6 +210,24 @@ class PollingControllerTest : public QObject {
     QCOMPARE(controller_->selectedPosition(), 1);
     QCOMPARE(HeldCardNumber(), 2);
     QCOMPARE(controller_->selectedDeviceId(), other_->wire().Cards()[1].instanceId);
+  }
+
+  // A screen reader's toggle of UVC 2 (the one action it offers a radio button) acts as a click: card 1
+  // is let go of and card 2 opened. The card's state marking a button acts on nothing.
+  void assistiveToggleOfUvc2OpensTheSecondCard() {
+    InstallAccessibleGroups();
+    MakeWindow(2);
+    controller_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 1, kScanTimeoutMs);
+    QAccessibleInterface* uvc2 = QAccessible::queryAccessibleInterface(Uvc(2));
+    QCOMPARE(uvc2->parent()->text(QAccessible::Name), QStringLiteral("UVC Card"));
+    uvc2->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(closed_->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(opened_->count(), 2, kScanTimeoutMs);
+    QCOMPARE(HeldCardNumber(), 2);
+    Uvc(1)->setChecked(true);
+    QCOMPARE(closed_->count(), 1);
+    QCOMPARE(controller_->selectedPosition(), 1);
   }
 
   // Another bus user pulls the card: the panel lets go at once (the scan is not running while a card

@@ -119,9 +119,9 @@ class StatusPanelTest : public QObject {
              (QStringList{": Torvel Devices", ": Torvel 4K60 Capture", ": 2020.05.25", ": 23 / 001.002.003 / 18",
                           ": Signal Lock", ": Yes", ": 1920 x 1080 i", ": 60 fps", ": 2E7F, 0F01", ": 48000 Hz"}));
     QCOMPARE(window.Control(kDeviceNameValue)->toolTip(), QStringLiteral("Torvel 4K60 Capture"));
-    // What a screen reader reads beside the caption: the value without its ": ".
-    QCOMPARE(window.Control(kResolutionValue)->accessibleName(), QStringLiteral("Resolution"));
-    QCOMPARE(window.Control(kResolutionValue)->accessibleDescription(), QStringLiteral("1920 x 1080 i"));
+    // What a screen reader reads: the field and its value, once.
+    QCOMPARE(window.Control(kResolutionValue)->accessibleName(), QStringLiteral("Resolution: 1920 x 1080 i"));
+    QCOMPARE(window.Control(kManufacturerValue)->accessibleName(), QStringLiteral("Manufacturer: Torvel Devices"));
     QVERIFY(!window.Control(kDevicePictureControl)->isHidden());
   }
 
