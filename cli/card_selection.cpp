@@ -4,32 +4,28 @@
 #include <chrono>
 
 #include "base/text.h"
+#include "cli/device_selector.h"
 #include "platform/registry.h"
 
 namespace torvel::cli {
 
 namespace {
 
-// The card the selector names (a 1-based position in the list, or a DeviceID itself), or why there
-// is none.
-std::optional<ListedCard> ResolveSelector(Context& context, std::string& missing) {
-  const std::string& selector = context.deviceSelector;
-  std::optional<int> position = ParseDecimal(selector);
+// The card the selector names (see device_selector.h), or why there is none and the exit code that says so.
+std::optional<ListedCard> ResolveSelector(Context& context, std::string& missing, int& code) {
+  code = kExitNoDevice;
+  std::optional<DeviceSelector> selector = ParseSelector(context.deviceSelector, missing);
+  if (!selector) {
+    code = kExitBadInput;
+    return std::nullopt;
+  }
   std::vector<ListedCard> devices = ListCards(context.platform());
   for (const ListedCard& device : devices) {
-    if (position ? device.position == *position : selector == device.info.DeviceID) {
-      return device;
-    }
+    if (Matches(*selector, device)) return device;
   }
   // A simulator directory that cannot serve as a bus holds no card: say why rather than which.
   missing = SimulatorProblem(context.platform());
-  if (missing.empty()) {
-    std::size_t present = devices.size();
-    missing = "no such device: " + selector + " (" +
-              (present == 0 ? std::string("no supported capture card is present")
-                            : std::to_string(present) + (present == 1 ? " card is present" : " cards are present")) +
-              ")";
-  }
+  if (missing.empty()) missing = NoMatch(*selector, context.deviceSelector, devices);
   return std::nullopt;
 }
 
@@ -37,8 +33,9 @@ std::optional<ListedCard> ResolveSelector(Context& context, std::string& missing
 
 std::optional<ListedCard> SelectedDevice(Context& context, int& exitCode) {
   std::string missing;
-  std::optional<ListedCard> device = ResolveSelector(context, missing);
-  if (!device) exitCode = context.Fail(kExitNoDevice, missing);
+  int code = kExitOk;
+  std::optional<ListedCard> device = ResolveSelector(context, missing, code);
+  if (!device) exitCode = context.Fail(code, missing);
   return device;
 }
 

@@ -104,7 +104,11 @@ struct Completer {
         for (const CommandSpec& command : Commands()) Offer(command.name);
         break;
       case Completion::DevicePosition:
-        for (const ListedCard& device : ListCards(context.platform())) Offer(std::to_string(device.position));
+        for (const ListedCard& device : ListCards(context.platform())) {
+          Offer(std::to_string(device.position));
+          if (!device.serial.empty()) Offer("serial:" + device.serial);
+          if (!device.port.empty()) Offer("port:" + device.port);
+        }
         break;
     }
   }
@@ -175,13 +179,13 @@ struct Completer {
       } else if (command == nullptr && !IsOption(word)) {
         command = FindCommand(word);
         if (command == nullptr) return;
-      } else if (command != nullptr && word != "--json") {
+      } else if (command != nullptr && word != "--json" && word != "--all") {
         commandWords.push_back(word);
       }
     }
     if (command == nullptr) {
       if (current.starts_with("-")) {
-        for (std::string_view option : {"--sim", "--json", "-d", "--help", "--version"}) Offer(option);
+        for (std::string_view option : {"--sim", "--json", "-d", "--all", "--help", "--version"}) Offer(option);
       } else {
         for (const CommandSpec& spec : Commands()) Offer(spec.name);
       }
@@ -189,7 +193,7 @@ struct Completer {
     }
     CompleteCommand(*command, commandWords, current);
     if (current.starts_with("-")) {
-      for (std::string_view option : {"--sim", "--json", "-d", "--help"}) Offer(option);
+      for (std::string_view option : {"--sim", "--json", "-d", "--all", "--help"}) Offer(option);
     }
   }
 };

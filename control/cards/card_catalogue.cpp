@@ -43,12 +43,14 @@ std::string HidProductName(const HidInterfaceInfo& info) { return NarrowText(inf
 std::vector<ListedCard> ListCards(Platform& platform) {
   std::vector<ListedCard> listed;
   for (const CaptureCard& card : CaptureCards(platform)) {
-    ListedCard entry{static_cast<int>(listed.size()) + 1, card.info, {}, {}};
+    ListedCard entry{static_cast<int>(listed.size()) + 1, card.info, {}, {}, {}, {}};
     std::vector<HidInterfaceInfo> interfaces = platform.hid->Enumerate(static_cast<std::uint16_t>(card.info.VendorID),
                                                                        static_cast<std::uint16_t>(card.info.ProductID));
     if (const HidInterfaceInfo* paired = PairedInterface(interfaces, card.instance)) {
       entry.name = HidProductName(*paired);
       entry.hidPath = paired->path;
+      entry.serial = NarrowText(paired->serialNumber, std::string::npos);
+      entry.port = paired->portPath;
     }
     listed.push_back(std::move(entry));
   }

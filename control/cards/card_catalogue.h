@@ -29,6 +29,8 @@ struct ListedCard {
   QZUVC_DEVICE_INFO info{};
   std::string name;     // product string of the card's HID interface; empty when it has none
   std::string hidPath;  // the card's HID interface; empty when it has none
+  std::string serial;   // the USB serial its HID interface reports; empty when it has none
+  std::string port;     // its USB port path ("1-2.3"); empty when unknown
 };
 
 // The supported capture devices in the OS's enumeration order, each with its instance. Writes the
