@@ -104,12 +104,17 @@ struct Completer {
         for (const CommandSpec& command : Commands()) Offer(command.name);
         break;
       case Completion::DevicePosition:
-        for (const ListedCard& device : ListCards(context.platform())) {
-          Offer(std::to_string(device.position));
-          if (!device.serial.empty()) Offer("serial:" + device.serial);
-          if (!device.port.empty()) Offer("port:" + device.port);
-        }
+        for (const ListedCard& device : ListCards(context.platform())) Offer(std::to_string(device.position));
         break;
+    }
+  }
+
+  // -d's serial:TEXT and port:PATH of the cards present, once a word is begun (an empty one is offered
+  // the positions only).
+  void OfferCardIdentities() {
+    for (const ListedCard& device : ListCards(context.platform())) {
+      if (!device.serial.empty()) Offer("serial:" + device.serial);
+      if (!device.port.empty()) Offer("port:" + device.port);
     }
   }
 
@@ -172,6 +177,7 @@ struct Completer {
           for (const Argument& option : GlobalOptions()) {
             if (option.name.starts_with(word + " ")) OfferArgument(option, {});
           }
+          if (word == "-d" && !current.empty()) OfferCardIdentities();
           return;
         }
         if (word == "--sim") context.simDirectory = words[i + 1];

@@ -47,6 +47,23 @@ TEST_F(ManyCardsTest, ListShowsEachCardsSerialAndPortAndTheyStayWithTheCard) {
   EXPECT_EQ(Listed(), all);
 }
 
+// The port is the card's own, kept in bus.json: one a technician gave it there (a card behind a hub)
+// is what list shows, what -d port: finds and what a replug keeps.
+TEST_F(ManyCardsTest, ACardKeepsThePortItsStateHolds) {
+  Init("--cards 2");
+  std::string busPath = dir_.path() + "/bus.json";
+  nlohmann::ordered_json bus = nlohmann::ordered_json::parse(std::ifstream(busPath));
+  EXPECT_EQ(bus["cards"][0]["port"], "1-1");
+  bus["cards"][1]["port"] = "2-1.4";
+  std::ofstream(busPath) << bus.dump(2);
+
+  ASSERT_EQ(Run("sim replug " + dir_.path() + " --card 2", false).exitCode, 0);
+  EXPECT_EQ(Listed(), (Identities{{"TV000001", "1-1"}, {"TV000002", "2-1.4"}}));
+  ASSERT_EQ(Run("-d port:2-1.4 i2c read 55 02 4").exitCode, 0);
+  EXPECT_EQ(Wire(2).back().substr(0, 6), "IN 0a ");
+  EXPECT_TRUE(Wire(1).empty());
+}
+
 TEST_F(ManyCardsTest, SerialAndPortSelectorsReachTheirCard) {
   Init("--cards 3");
   struct Case {
