@@ -20,9 +20,16 @@ std::optional<ListedCard> ResolveSelector(Context& context, std::string& missing
     return std::nullopt;
   }
   std::vector<ListedCard> devices = ListCards(context.platform());
+  std::vector<ListedCard> matching;
   for (const ListedCard& device : devices) {
-    if (Matches(*selector, device)) return device;
+    if (Matches(*selector, device)) matching.push_back(device);
   }
+  if (matching.size() > 1 && selector->kind == SelectorKind::Serial) {
+    missing = Ambiguous(*selector, matching);
+    code = kExitBadInput;
+    return std::nullopt;
+  }
+  if (!matching.empty()) return matching.front();
   // A simulator directory that cannot serve as a bus holds no card: say why rather than which.
   missing = SimulatorProblem(context.platform());
   if (missing.empty()) missing = NoMatch(*selector, context.deviceSelector, devices);
@@ -49,8 +56,10 @@ std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode
   std::optional<ListedCard> device = SelectedDevice(context, exitCode);
   if (!device) return nullptr;
   const std::string deviceId = device->info.DeviceID;
+  OpenOptions thisCard = options;
+  thisCard.instance = device->instance;  // the card selected, not the first one that shares its DeviceID
   auto control = std::make_unique<MyUVCControl>(context.platform());
-  if (!control->OpenByDeviceId(deviceId.c_str(), options) || !control->ReopenHid()) {
+  if (!control->OpenByDeviceId(deviceId.c_str(), thisCard) || !control->ReopenHid()) {
     exitCode = context.Fail(kExitNoDevice, "cannot open " + deviceId + ": " + control->LastError());
     return nullptr;
   }

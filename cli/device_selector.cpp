@@ -66,6 +66,13 @@ std::string NoMatch(const DeviceSelector& selector, std::string_view text, std::
          (present.empty() ? HowManyPresent(0) : "present: " + there) + ")";
 }
 
+std::string Ambiguous(const DeviceSelector& selector, std::span<const ListedCard> matching) {
+  std::string ports;
+  for (const ListedCard& card : matching) ports += (ports.empty() ? "" : ", ") + OrDash(card.port);
+  return std::to_string(matching.size()) + " cards carry serial " + selector.value + " (at " + ports +
+         "): name one with -d port:PATH";
+}
+
 std::string CardLabel(const ListedCard& card) { return OrDash(card.serial) + " at " + OrDash(card.port); }
 
 std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }

@@ -31,6 +31,9 @@ bool Matches(const DeviceSelector& selector, const ListedCard& card);
 // many cards are present.
 std::string NoMatch(const DeviceSelector& selector, std::string_view text, std::span<const ListedCard> present);
 
+// Why a serial that several cards carry (a cloned one) names no card: the ports that tell them apart.
+std::string Ambiguous(const DeviceSelector& selector, std::span<const ListedCard> matching);
+
 // "TV000001 at 1-1": how a card is named in texts about several cards; "-" stands for what is unknown.
 std::string CardLabel(const ListedCard& card);
 

@@ -22,6 +22,15 @@ class ManyCardsTest : public TorvelctlTest {
     return cards;
   }
 
+  // Changes bus.json as a technician's editor would, between two commands.
+  template <typename Edit>
+  void EditBus(Edit edit) {
+    std::string path = dir_.path() + "/bus.json";
+    nlohmann::ordered_json bus = nlohmann::ordered_json::parse(std::ifstream(path));
+    edit(bus);
+    std::ofstream(path) << bus.dump(2);
+  }
+
   std::vector<std::size_t> WireLengths(int cards) {
     std::vector<std::size_t> lengths;
     for (int card = 1; card <= cards; ++card) lengths.push_back(Wire(card).size());
@@ -51,11 +60,10 @@ TEST_F(ManyCardsTest, ListShowsEachCardsSerialAndPortAndTheyStayWithTheCard) {
 // is what list shows, what -d port: finds and what a replug keeps.
 TEST_F(ManyCardsTest, ACardKeepsThePortItsStateHolds) {
   Init("--cards 2");
-  std::string busPath = dir_.path() + "/bus.json";
-  nlohmann::ordered_json bus = nlohmann::ordered_json::parse(std::ifstream(busPath));
-  EXPECT_EQ(bus["cards"][0]["port"], "1-1");
-  bus["cards"][1]["port"] = "2-1.4";
-  std::ofstream(busPath) << bus.dump(2);
+  EditBus([](nlohmann::ordered_json& bus) {
+    EXPECT_EQ(bus["cards"][0]["port"], "1-1");
+    bus["cards"][1]["port"] = "2-1.4";
+  });
 
   ASSERT_EQ(Run("sim replug " + dir_.path() + " --card 2", false).exitCode, 0);
   EXPECT_EQ(Listed(), (Identities{{"TV000001", "1-1"}, {"TV000002", "2-1.4"}}));
@@ -123,6 +131,29 @@ TEST_F(ManyCardsTest, AnUnknownSelectorNamesTheCardsThatAreThere) {
 
 // --all sends each card exactly what the command alone sends one card, one card after another, and
 // says which card each result is from.
+// Two cards with one serial (a cloned one) are told apart by their ports, by -d and by --all alike.
+TEST_F(ManyCardsTest, ACloneOfASerialIsToldApartByItsPort) {
+  Init("--cards 2");
+  EditBus([](nlohmann::ordered_json& bus) {
+    bus["cards"][1]["serial"] = "TV000001";
+    bus["cards"][1]["instance_id"] = bus["cards"][0]["instance_id"];
+  });
+  ASSERT_EQ(Listed(), (Identities{{"TV000001", "1-1"}, {"TV000001", "1-2"}}));
+  std::vector<std::size_t> before = WireLengths(2);
+
+  RunResult ambiguous = Run("-d serial:TV000001 i2c read 55 02 4");
+  EXPECT_EQ(ambiguous.exitCode, 2);
+  EXPECT_NE(ambiguous.err.find("2 cards carry serial TV000001 (at 1-1, 1-2): name one with -d port:PATH"),
+            std::string::npos)
+      << ambiguous.err;
+  EXPECT_EQ(WireLengths(2), before);
+
+  RunResult all = Run("--all i2c write 55 07 01");
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(Wire(1).back(), Wire(2).back());
+  EXPECT_EQ(Wire(2).back(), "OUT 0b 55 07 01 01" + Repeat(" 00", 32));
+}
+
 TEST_F(ManyCardsTest, AllRunsTheCommandOnEveryCard) {
   Init("--cards 3");
   ASSERT_EQ(Run("-d 1 set osd on").exitCode, 0);
