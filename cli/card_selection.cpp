@@ -4,32 +4,35 @@
 #include <chrono>
 
 #include "base/text.h"
+#include "cli/device_selector.h"
 #include "platform/registry.h"
 
 namespace torvel::cli {
 
 namespace {
 
-// The card the selector names (a 1-based position in the list, or a DeviceID itself), or why there
-// is none.
-std::optional<ListedCard> ResolveSelector(Context& context, std::string& missing) {
-  const std::string& selector = context.deviceSelector;
-  std::optional<int> position = ParseDecimal(selector);
-  std::vector<ListedCard> devices = ListCards(context.platform());
-  for (const ListedCard& device : devices) {
-    if (position ? device.position == *position : selector == device.info.DeviceID) {
-      return device;
-    }
+// The card the selector names (see device_selector.h), or why there is none and the exit code that says so.
+std::optional<ListedCard> ResolveSelector(Context& context, std::string& missing, int& code) {
+  code = kExitNoDevice;
+  std::optional<DeviceSelector> selector = ParseSelector(context.deviceSelector, missing);
+  if (!selector) {
+    code = kExitBadInput;
+    return std::nullopt;
   }
+  std::vector<ListedCard> devices = ListCards(context.platform());
+  std::vector<ListedCard> matching;
+  for (const ListedCard& device : devices) {
+    if (Matches(*selector, device)) matching.push_back(device);
+  }
+  if (matching.size() > 1 && selector->kind == SelectorKind::Serial) {
+    missing = Ambiguous(*selector, matching);
+    code = kExitBadInput;
+    return std::nullopt;
+  }
+  if (!matching.empty()) return matching.front();
   // A simulator directory that cannot serve as a bus holds no card: say why rather than which.
   missing = SimulatorProblem(context.platform());
-  if (missing.empty()) {
-    std::size_t present = devices.size();
-    missing = "no such device: " + selector + " (" +
-              (present == 0 ? std::string("no supported capture card is present")
-                            : std::to_string(present) + (present == 1 ? " card is present" : " cards are present")) +
-              ")";
-  }
+  if (missing.empty()) missing = NoMatch(*selector, context.deviceSelector, devices);
   return std::nullopt;
 }
 
@@ -37,8 +40,9 @@ std::optional<ListedCard> ResolveSelector(Context& context, std::string& missing
 
 std::optional<ListedCard> SelectedDevice(Context& context, int& exitCode) {
   std::string missing;
-  std::optional<ListedCard> device = ResolveSelector(context, missing);
-  if (!device) exitCode = context.Fail(kExitNoDevice, missing);
+  int code = kExitOk;
+  std::optional<ListedCard> device = ResolveSelector(context, missing, code);
+  if (!device) exitCode = context.Fail(code, missing);
   return device;
 }
 
@@ -52,8 +56,10 @@ std::unique_ptr<MyUVCControl> OpenSelectedDevice(Context& context, int& exitCode
   std::optional<ListedCard> device = SelectedDevice(context, exitCode);
   if (!device) return nullptr;
   const std::string deviceId = device->info.DeviceID;
+  OpenOptions thisCard = options;
+  thisCard.instance = device->instance;  // the card selected, not the first one that shares its DeviceID
   auto control = std::make_unique<MyUVCControl>(context.platform());
-  if (!control->OpenByDeviceId(deviceId.c_str(), options) || !control->ReopenHid()) {
+  if (!control->OpenByDeviceId(deviceId.c_str(), thisCard) || !control->ReopenHid()) {
     exitCode = context.Fail(kExitNoDevice, "cannot open " + deviceId + ": " + control->LastError());
     return nullptr;
   }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Selecting the card a command names (-d N or -d DEVICE-ID, a position or an instance id in the card
-// catalogue) and opening it.
+// Selecting the card a command names (-d N, DEVICE-ID, serial:TEXT or port:PATH; see device_selector.h)
+// in the card catalogue, and opening it.
 #pragma once
 
 #include <memory>

@@ -29,8 +29,9 @@ using Args = std::span<const std::string>;
 struct Context {
   bool json = false;
   std::string simDirectory;          // --sim, else empty (then TORVEL_SIM or Linux)
-  std::string deviceSelector = "1";  // -d: 1-based position or DeviceID
+  std::string deviceSelector = "1";  // -d: 1-based position, DeviceID, serial:TEXT or port:PATH
   bool deviceGiven = false;          // -d was on the command line
+  bool everyCard = false;            // --all: the command runs on every card (cli/every_card.h)
   std::string recordPath;            // --record: where the exchanges with the cards go, else empty
   bool withMedia = false;            // the command runs the card's capture graphs (its open starts them)
 

@@ -109,6 +109,15 @@ struct Completer {
     }
   }
 
+  // -d's serial:TEXT and port:PATH of the cards present, once a word is begun (an empty one is offered
+  // the positions only).
+  void OfferCardIdentities() {
+    for (const ListedCard& device : ListCards(context.platform())) {
+      if (!device.serial.empty()) Offer("serial:" + device.serial);
+      if (!device.port.empty()) Offer("port:" + device.port);
+    }
+  }
+
   // The words of a command after its name, the current one not among them.
   void CompleteCommand(const CommandSpec& command, const std::vector<std::string>& words, const std::string& current) {
     std::vector<Form> forms;
@@ -168,6 +177,7 @@ struct Completer {
           for (const Argument& option : GlobalOptions()) {
             if (option.name.starts_with(word + " ")) OfferArgument(option, {});
           }
+          if (word == "-d" && !current.empty()) OfferCardIdentities();
           return;
         }
         if (word == "--sim") context.simDirectory = words[i + 1];
@@ -175,13 +185,13 @@ struct Completer {
       } else if (command == nullptr && !IsOption(word)) {
         command = FindCommand(word);
         if (command == nullptr) return;
-      } else if (command != nullptr && word != "--json") {
+      } else if (command != nullptr && word != "--json" && word != "--all") {
         commandWords.push_back(word);
       }
     }
     if (command == nullptr) {
       if (current.starts_with("-")) {
-        for (std::string_view option : {"--sim", "--json", "-d", "--help", "--version"}) Offer(option);
+        for (std::string_view option : {"--sim", "--json", "-d", "--all", "--help", "--version"}) Offer(option);
       } else {
         for (const CommandSpec& spec : Commands()) Offer(spec.name);
       }
@@ -189,7 +199,7 @@ struct Completer {
     }
     CompleteCommand(*command, commandWords, current);
     if (current.starts_with("-")) {
-      for (std::string_view option : {"--sim", "--json", "-d", "--help"}) Offer(option);
+      for (std::string_view option : {"--sim", "--json", "-d", "--all", "--help"}) Offer(option);
     }
   }
 };

@@ -9,8 +9,10 @@
 namespace torvel::cli {
 namespace {
 
-// -d names a card by its serial, or by a DeviceID that ends in it.
-std::string SerialOf(const std::string& selector) {
+// -d names a card by its serial (plain or as serial:TEXT), or by a DeviceID that ends in it.
+std::string SerialOf(std::string selector) {
+  constexpr std::string_view kSerialForm = "serial:";
+  if (selector.starts_with(kSerialForm)) selector.erase(0, kSerialForm.size());
   std::size_t slash = selector.rfind('\\');
   return slash == std::string::npos ? selector : selector.substr(slash + 1);
 }

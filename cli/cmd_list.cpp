@@ -5,6 +5,7 @@
 #include "base/product_ids.h"
 #include "cli/card_selection.h"
 #include "cli/commands.h"
+#include "cli/device_selector.h"
 #include "cli/recovery_hint.h"
 #include "platform/registry.h"
 
@@ -40,8 +41,9 @@ int RunList(Context& context, Args args) {
   for (const ListedCard& device : ListCards(context.platform())) {
     UsbIds ids{static_cast<std::uint16_t>(device.info.VendorID), static_cast<std::uint16_t>(device.info.ProductID)};
     char line[1024];
-    std::snprintf(line, sizeof(line), "%d  %s  %04x:%04x  %s  %s\n", device.position, device.info.DeviceID,
-                  ids.vendorId, ids.productId, ModelName(ids).c_str(), device.name.c_str());
+    std::snprintf(line, sizeof(line), "%d  %s  %04x:%04x  %s  %s  serial %s  port %s\n", device.position,
+                  device.info.DeviceID, ids.vendorId, ids.productId, ModelName(ids).c_str(), device.name.c_str(),
+                  OrDash(device.serial).c_str(), OrDash(device.port).c_str());
     text += line;
     document.push_back({{"position", device.position},
                         {"device_id", device.info.DeviceID},
@@ -49,7 +51,9 @@ int RunList(Context& context, Args args) {
                         {"vendor_id", ids.vendorId},
                         {"product_id", ids.productId},
                         {"model", ModelName(ids)},
-                        {"name", device.name}});
+                        {"name", device.name},
+                        {"serial", device.serial},
+                        {"port", device.port}});
   }
   if (document.empty()) text = "no supported capture device found\n";
   nlohmann::json waiting = nlohmann::json::array();

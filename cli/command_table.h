@@ -36,12 +36,21 @@ struct Argument {
   std::vector<std::string_view> words = {};  // for Completion::Words
 };
 
+// Whether --all may run a command on every card, one after another, and why not when it may not.
+struct EveryCardRule {
+  bool runs = false;
+  std::string_view whyNot = "it works on one card at a time; name the card with -d";
+};
+inline constexpr EveryCardRule kRunsOnEveryCard{true, ""};
+constexpr EveryCardRule NotOnEveryCard(std::string_view why) { return {false, why}; }
+
 struct CommandSpec {
   std::string_view name;
   std::string_view summary;             // one line: what it does
   std::vector<std::string_view> forms;  // each a synopsis line after "torvelctl", starting with the name
   std::vector<Argument> arguments;      // every placeholder and option the forms use
   int (*run)(Context& context, Args args);
+  EveryCardRule everyCard = {};
 };
 
 // Every command, in the order help lists them.

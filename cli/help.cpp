@@ -48,6 +48,23 @@ std::string Synopsis(const CommandSpec& command) {
   return synopsis + " ...";
 }
 
+// The commands --all takes, from the table, and how it runs them.
+void PrintEveryCard(std::ostream& out) {
+  std::string names;
+  for (const CommandSpec& command : Commands()) {
+    if (command.everyCard.runs) names += (names.empty() ? "" : ", ") + std::string(command.name);
+  }
+  out << "\nMany cards:\n"
+         "  -d serial:TEXT and -d port:PATH name a card by what 'list' shows of it.\n"
+         "  --all runs a command on every card, one card after another; it takes\n"
+         "    "
+      << names
+      << ".\n"
+         "  Each line of a result starts with the card's serial and port; with --json each card's result is\n"
+         "  one line with its serial and port. Exit 0 when every card succeeded, else 1 after a last line\n"
+         "  naming the cards that failed.\n";
+}
+
 bool TakesSettings(const CommandSpec& command) {
   for (const Argument& argument : command.arguments) {
     if (argument.completion == Completion::Setting || argument.completion == Completion::ReadableSetting) return true;
@@ -76,6 +93,7 @@ void PrintOverview(std::ostream& out) {
   for (const CommandSpec& command : Commands()) {
     out << Row(Synopsis(command), command.summary);
   }
+  PrintEveryCard(out);
   PrintSettings(out);
   out << "\nFiles written (edid read -o, edid edit, snapshot):\n"
          "  A file is replaced once its new content is whole, and keeps its permissions. A symbolic link is\n"
@@ -97,7 +115,11 @@ void PrintCommandHelp(const CommandSpec& command, std::ostream& out) {
     for (const Argument& argument : command.arguments) out << Row(argument.name, argument.meaning);
   }
   if (TakesSettings(command)) PrintSettings(out);
-  out << "\nOptions --sim DIR, --json and -d N|DEVICE-ID go before or after the command ('torvelctl help').\n";
+  out << "\n--all: "
+      << (command.everyCard.runs ? "runs on every card, one after another"
+                                 : "not for this command: " + std::string(command.everyCard.whyNot))
+      << "\n";
+  out << "\nOptions --sim DIR, --json, -d CARD and --all go before or after the command ('torvelctl help').\n";
 }
 
 void PrintShortUsage(std::ostream& out) {

@@ -6,6 +6,7 @@
 
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/every_card.h"
 #include "cli/help.h"
 #include "control/jobs/service_history.h"
 #include "torvel_version.h"
@@ -23,7 +24,7 @@ struct CommandLine {
 std::string MissingValue(const std::string& option) {
   if (option == "--sim") return "--sim needs a simulator directory";
   if (option == "--record") return "--record needs the file the recording goes to";
-  return "-d needs a card: its position in 'list' or its DeviceID";
+  return "-d needs a card: its position in 'list', its DeviceID, serial:TEXT or port:PATH";
 }
 
 std::string& OptionValue(Context& context, const std::string& option) {
@@ -44,6 +45,8 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
     }
     if (word == "--json") {
       context.json = true;
+    } else if (word == "--all") {
+      context.everyCard = true;
     } else if (word == "--sim" || word == "-d" || word == "--record") {
       if (i + 1 >= words.size() || words[i + 1].empty()) {
         exitCode = context.Fail(kExitBadInput, MissingValue(word));
@@ -56,9 +59,11 @@ std::optional<CommandLine> TakeGlobalOptions(Context& context, const std::vector
     } else if (word == "--version") {
       line.version = true;
     } else if (word.starts_with("-") && line.words.empty()) {
-      exitCode = context.Fail(kExitBadInput, "unknown option " + word +
-                                                 " (options: --sim DIR, --record FILE, --json, -d N|DEVICE-ID, "
-                                                 "--help, --version; 'torvelctl help' says more)");
+      exitCode =
+          context.Fail(kExitBadInput,
+                       "unknown option " + word +
+                           " (options: --sim DIR, --record FILE, --json, -d N|DEVICE-ID|serial:TEXT|port:PATH, --all, "
+                           "--help, --version; 'torvelctl help' says more)");
       return std::nullopt;
     } else {
       line.words.push_back(word);
@@ -98,7 +103,7 @@ int Main(const std::vector<std::string>& words) {
     return kExitOk;
   }
   std::vector<std::string> args(line->words.begin() + 1, line->words.end());
-  return command->run(context, args);
+  return context.everyCard ? RunOnEveryCard(context, *command, args) : command->run(context, args);
 }
 
 }  // namespace

@@ -124,7 +124,15 @@ int MyUVCControl::OpenByDeviceId(const char* deviceId, const OpenOptions& option
 
   // The card's instance among the capture devices of its model pairs it with the HID interface
   // (and the capture filters) of the same instance.
-  std::size_t instanceIndex = InstanceOf(CaptureCards(platform_), *ids, deviceId);
+  std::vector<CaptureCard> cards = CaptureCards(platform_);
+  std::size_t instanceIndex = InstanceOf(cards, *ids, deviceId);
+  if (options.instance) {
+    if (!IsInstanceOf(cards, *ids, *options.instance, deviceId)) {
+      return Fail(StatusKind::NotFound, "no card " + std::to_string(*options.instance + 1) + " of " +
+                                            IdsText(ids->vendorId, ids->productId) + " with id " + deviceId);
+    }
+    instanceIndex = *options.instance;
+  }
   std::vector<HidInterfaceInfo> interfaces = platform_.hid->Enumerate(ids->vendorId, ids->productId);
   const HidInterfaceInfo* paired = PairedInterface(interfaces, instanceIndex);
   if (paired == nullptr) {

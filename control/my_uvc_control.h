@@ -14,11 +14,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -79,6 +81,9 @@ struct OpenOptions {
   SampleCallback audioCallback = nullptr;
   void* audioContext = nullptr;
   bool silentAudio = false;  // the audio graph measures its samples but plays them nowhere
+  // Which card OpenByDeviceId opens when several carry the DeviceID (cards with one serial share it):
+  // its 0-based instance among its model's capture devices (ListedCard::instance). Unset: the first.
+  std::optional<std::size_t> instance = std::nullopt;
 };
 
 class MyUVCControl {

@@ -34,6 +34,15 @@ std::size_t InstanceOf(std::span<const CaptureCard> cards, UsbIds ids, std::stri
   return ofModel;
 }
 
+bool IsInstanceOf(std::span<const CaptureCard> cards, UsbIds ids, std::size_t instance, std::string_view deviceId) {
+  for (const CaptureCard& card : cards) {
+    if (card.info.VendorID == ids.vendorId && card.info.ProductID == ids.productId && card.instance == instance) {
+      return deviceId == card.info.DeviceID;
+    }
+  }
+  return false;
+}
+
 const HidInterfaceInfo* PairedInterface(std::span<const HidInterfaceInfo> interfaces, std::size_t instance) {
   return instance < interfaces.size() ? &interfaces[instance] : nullptr;
 }
@@ -43,12 +52,14 @@ std::string HidProductName(const HidInterfaceInfo& info) { return NarrowText(inf
 std::vector<ListedCard> ListCards(Platform& platform) {
   std::vector<ListedCard> listed;
   for (const CaptureCard& card : CaptureCards(platform)) {
-    ListedCard entry{static_cast<int>(listed.size()) + 1, card.info, {}, {}};
+    ListedCard entry{static_cast<int>(listed.size()) + 1, card.info, {}, {}, {}, {}, card.instance};
     std::vector<HidInterfaceInfo> interfaces = platform.hid->Enumerate(static_cast<std::uint16_t>(card.info.VendorID),
                                                                        static_cast<std::uint16_t>(card.info.ProductID));
     if (const HidInterfaceInfo* paired = PairedInterface(interfaces, card.instance)) {
       entry.name = HidProductName(*paired);
       entry.hidPath = paired->path;
+      entry.serial = NarrowText(paired->serialNumber, std::string::npos);
+      entry.port = paired->portPath;
     }
     listed.push_back(std::move(entry));
   }

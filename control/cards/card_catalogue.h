@@ -27,8 +27,11 @@ struct CaptureCard {
 struct ListedCard {
   int position = 0;  // 1-based, as the panel's "UVC 1" … "UVC 4"
   QZUVC_DEVICE_INFO info{};
-  std::string name;     // product string of the card's HID interface; empty when it has none
-  std::string hidPath;  // the card's HID interface; empty when it has none
+  std::string name;          // product string of the card's HID interface; empty when it has none
+  std::string hidPath;       // the card's HID interface; empty when it has none
+  std::string serial;        // the USB serial its HID interface reports; empty when it has none
+  std::string port;          // its USB port path ("1-2.3"); empty when unknown
+  std::size_t instance = 0;  // 0-based among the capture devices of its model (CaptureCard::instance)
 };
 
 // The supported capture devices in the OS's enumeration order, each with its instance. Writes the
@@ -38,6 +41,9 @@ std::vector<CaptureCard> CaptureCards(Platform& platform);
 // The instance of the card `deviceId` of model `ids` among `cards`; when it is not among them, the
 // number of cards of that model (an instance no HID interface pairs with).
 std::size_t InstanceOf(std::span<const CaptureCard> cards, UsbIds ids, std::string_view deviceId);
+
+// Whether instance `instance` of model `ids` among `cards` is the card `deviceId`.
+bool IsInstanceOf(std::span<const CaptureCard> cards, UsbIds ids, std::size_t instance, std::string_view deviceId);
 
 // The HID interface paired with instance `instance` of a model, out of that model's interfaces in
 // enumeration order; null when the model has fewer interfaces.

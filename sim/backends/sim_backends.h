@@ -15,9 +15,6 @@
 
 namespace torvel::sim {
 
-// Every simulated card sits at its own port of bus 1: card N at port path "1-N".
-inline std::string PortPathOf(int card) { return "1-" + std::to_string(card); }
-
 std::unique_ptr<Hid> CreateSimHid(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<DeviceDatabase> CreateSimDeviceDatabase(std::shared_ptr<BusConnection> bus);
 std::unique_ptr<UsbHotplug> CreateSimHotplug(std::shared_ptr<BusConnection> bus);

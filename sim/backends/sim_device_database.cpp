@@ -13,7 +13,7 @@ std::string CardPath(const CardView& card, const char* function) {
   return "sim:card" + std::to_string(card.number) + "/" + function;
 }
 
-std::string SerialOrPort(const CardView& card) { return card.serial.empty() ? PortPathOf(card.number) : card.serial; }
+std::string SerialOrPort(const CardView& card) { return card.serial.empty() ? card.port : card.serial; }
 
 // The instance id of one function of a composite device: USB\VID_vvvv&PID_pppp&MI_ii\<serial>.
 std::string FunctionInstanceId(const CardView& card, int function) {

@@ -107,9 +107,9 @@ class SimHid : public Hid {
         continue;
       }
       for (int i = 0; i < card.hidInterfaces; ++i) {
-        found.push_back(HidInterfaceInfo{
-            PathOf(card.number, i), card.ids.vendorId, card.ids.productId, i, card.productString,
-            card.manufacturerString, std::wstring(card.serial.begin(), card.serial.end()), PortPathOf(card.number)});
+        found.push_back(HidInterfaceInfo{PathOf(card.number, i), card.ids.vendorId, card.ids.productId, i,
+                                         card.productString, card.manufacturerString,
+                                         std::wstring(card.serial.begin(), card.serial.end()), card.port});
       }
     }
     return found;

@@ -26,7 +26,7 @@ class SimHostFacts final : public HostFacts {
 
   std::vector<UsbInterfaceBinding> InterfacesOf(const std::string& port) override {
     for (const CardView& card : bus_->PresentCards()) {
-      if (PortPathOf(card.number) == port) return InterfacesOfCard(card);
+      if (card.port == port) return InterfacesOfCard(card);
     }
     return {};
   }
@@ -44,7 +44,7 @@ class SimHostFacts final : public HostFacts {
  private:
   // A bricked card is a bare FX3 device: one vendor interface that no kernel driver takes.
   static std::vector<UsbInterfaceBinding> InterfacesOfCard(const CardView& card) {
-    std::string prefix = PortPathOf(card.number) + ":1.";
+    std::string prefix = card.port + ":1.";
     if (card.mode != "normal") return {{prefix + "0", kVendorClass, ""}};
     std::vector<UsbInterfaceBinding> interfaces = {{prefix + "0", kVideoClass, "uvcvideo"},
                                                    {prefix + "1", kVideoClass, "uvcvideo"},

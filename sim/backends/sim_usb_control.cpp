@@ -18,11 +18,11 @@ bool Listed(std::span<const UsbIds> ids, UsbIds busIds) {
 class SimUsbControlDevice : public UsbControlDevice {
  public:
   SimUsbControlDevice(std::shared_ptr<BusConnection> bus, const CardView& card)
-      : bus_(std::move(bus)), card_(card.number), ids_(card.busIds), connection_(card.connection) {}
+      : bus_(std::move(bus)), card_(card.number), port_(card.port), ids_(card.busIds), connection_(card.connection) {}
 
   std::uint16_t VendorId() const override { return ids_.vendorId; }
   std::uint16_t ProductId() const override { return ids_.productId; }
-  std::string PortPath() const override { return PortPathOf(card_); }
+  std::string PortPath() const override { return port_; }
 
   int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                       std::span<std::uint8_t> data, std::chrono::milliseconds timeout) override {
@@ -54,6 +54,7 @@ class SimUsbControlDevice : public UsbControlDevice {
  private:
   std::shared_ptr<BusConnection> bus_;
   int card_;
+  std::string port_;
   UsbIds ids_;
   std::uint64_t connection_;
   std::string lastError_;

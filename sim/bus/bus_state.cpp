@@ -177,6 +177,7 @@ json CardToJson(const CardState& card) {
       {"pending_serial", OptionalString(card.pendingSerial)},
       {"instance_id", card.instanceId},
       {"instance_id_fixed", card.instanceIdFixed},
+      {"port", card.port},
       {"product", card.product},
       {"manufacturer", card.manufacturer},
       {"hid_interfaces", card.hidInterfaces},
@@ -207,13 +208,15 @@ Presence PresenceFrom(const std::string& name) {
   throw std::runtime_error("bad presence " + name);
 }
 
-CardState CardFromJson(const json& object) {
+// A bus written before cards kept their port has each card at its slot's.
+CardState CardFromJson(const json& object, int number) {
   CardState card;
   card.ids = ModelFrom(object.at("model"));
   card.serial = object.value("serial", "");
   card.pendingSerial = OptionalStringFrom(object, "pending_serial");
   card.instanceId = object.value("instance_id", "");
   card.instanceIdFixed = object.value("instance_id_fixed", false);
+  card.port = object.value("port", SlotPortPath(number));
   card.product = object.value("product", "");
   card.manufacturer = object.value("manufacturer", "");
   card.hidInterfaces = object.value("hid_interfaces", 1);
@@ -269,10 +272,12 @@ BusEvent EventFromJson(const json& object) {
 
 }  // namespace
 
-std::string MakeInstanceId(UsbIds ids, const std::string& serial, int number) {
+std::string SlotPortPath(int number) { return "1-" + std::to_string(number); }
+
+std::string MakeInstanceId(UsbIds ids, const std::string& serial, const std::string& port) {
   char prefix[40];
   std::snprintf(prefix, sizeof(prefix), "USB\\VID_%04X&PID_%04X\\", ids.vendorId, ids.productId);
-  return prefix + (serial.empty() ? "1-" + std::to_string(number) : serial);
+  return prefix + (serial.empty() ? port : serial);
 }
 
 void RecordEvent(BusJournal& journal, int card, bool arrival, UsbIds ids) {
@@ -302,7 +307,9 @@ Status FromJson(const json& document, BusState& state) {
     parsed.eraseBusyPolls = document.value("erase_busy_polls", kDefaultEraseBusyPolls);
     if (parsed.eraseBusyPolls < 0) throw std::runtime_error("bad erase_busy_polls");
     if (document.at("cards").size() > kMaxCards) throw std::runtime_error("more cards than a bus holds");
-    for (const json& card : document.at("cards")) parsed.cards.push_back(CardFromJson(card));
+    for (const json& card : document.at("cards")) {
+      parsed.cards.push_back(CardFromJson(card, static_cast<int>(parsed.cards.size()) + 1));
+    }
     if (document.contains("journal")) {
       const json& journal = document.at("journal");
       parsed.journal.sequence = journal.value("sequence", std::uint64_t{0});

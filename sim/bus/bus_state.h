@@ -5,7 +5,7 @@
 //   { "reset_delay_ms": 500, "erase_busy_polls": 2,
 //     "cards": [ { "model": "VID_F:PID_F01", "serial": "TV000001", "pending_serial": null,
 //                  "instance_id": "USB\\VID_2E7F&PID_0F01\\TV000001", "instance_id_fixed": false,
-//                  "product": "…", "manufacturer": "…", "hid_interfaces": 1,
+//                  "port": "1-1", "product": "…", "manufacturer": "…", "hid_interfaces": 1,
 //                  "presence": "present" | "resetting" | "unplugged", "returns_at_ms": 0, "boots": 0,
 //                  "mode": "normal" | "bootloader" | "programmer" | "replug", "ram_boot": false,
 //                  "factory_image": true,
@@ -106,6 +106,9 @@ struct CardState {
   std::optional<std::string> pendingSerial;  // written to register 0x05; applies when the card returns
   std::string instanceId;
   bool instanceIdFixed = false;  // set by a test; kept when the serial changes
+  // The USB port path the card sits at: its slot on the bus ("1-<number>") from when the bus was made,
+  // kept across replugs, resets and restarts of the simulator, as a card stays in its socket.
+  std::string port;
   std::string product;
   std::string manufacturer;
   int hidInterfaces = 1;
@@ -168,9 +171,11 @@ struct BusState {
   std::optional<ReplayCursor> replay;
 };
 
-// The instance id a card with these ids and serial enumerates with; an empty serial gives the port
-// path "1-<number>".
-std::string MakeInstanceId(UsbIds ids, const std::string& serial, int number);
+// The port path of the bus's card `number` (1-based) when the bus is made: "1-<number>".
+std::string SlotPortPath(int number);
+
+// The instance id a card with these ids and serial enumerates with; an empty serial gives its port path.
+std::string MakeInstanceId(UsbIds ids, const std::string& serial, const std::string& port);
 
 // Appends an event to the journal, dropping the oldest beyond kJournalLength.
 void RecordEvent(BusJournal& journal, int card, bool arrival, UsbIds ids);

@@ -41,7 +41,7 @@ struct CardView {
   UsbIds ids;              // the card's model
   std::string serial;      // empty while bricked (the Cypress code enumerates without one)
   std::string instanceId;  // USB\VID_vvvv&PID_pppp\<serial>, unless a test overrode it; with the
-                           // port path 1-<number> while bricked
+                           // port path while bricked
   std::wstring productString;
   std::wstring manufacturerString;
   int hidInterfaces = 1;  // 0 while bricked
@@ -56,6 +56,7 @@ struct CardView {
   std::optional<std::string> flashAudioName;
   CaptureFunction video;
   CaptureFunction audio;
+  std::string port;  // the USB port path it sits at ("1-<number>"), the same across replugs
 };
 
 // How a card whose firmware is broken shows up on the bus (SimBench::Brick).

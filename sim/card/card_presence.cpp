@@ -47,7 +47,7 @@ void PutOnBus(Session& session, int card, std::optional<RunMode> mode) {
   if (state.pendingSerial) {
     state.serial = *state.pendingSerial;
     state.pendingSerial.reset();
-    if (!state.instanceIdFixed) state.instanceId = MakeInstanceId(state.ids, state.serial, card);
+    if (!state.instanceIdFixed) state.instanceId = MakeInstanceId(state.ids, state.serial, state.port);
   }
   session.wire.Add(card, EventLine("plug"));
   RecordEvent(session.state.journal, card, true, BusIds(state));

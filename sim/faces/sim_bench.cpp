@@ -32,7 +32,8 @@ CardState FreshCard(const InitOptions& options, int number) {
   card.ids = ids;
   bool serialGiven = index < options.firstSerials.size() && !options.firstSerials[index].empty();
   card.serial = serialGiven ? options.firstSerials[index] : SerialOf(number);
-  card.instanceId = MakeInstanceId(card.ids, card.serial, number);
+  card.port = SlotPortPath(number);
+  card.instanceId = MakeInstanceId(card.ids, card.serial, card.port);
   card.product = std::string(model.product);
   card.manufacturer = std::string(model.manufacturer);
   card.hidInterfaces = options.hidInterfaces;

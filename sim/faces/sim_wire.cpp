@@ -24,10 +24,11 @@ CardView ViewOf(const CardState& card, int number) {
                 card.flashVideoName,
                 card.flashAudioName,
                 card.videoFunction,
-                card.audioFunction};
+                card.audioFunction,
+                card.port};
   if (card.mode != RunMode::Normal) {
     view.serial.clear();
-    view.instanceId = MakeInstanceId(view.busIds, "", number);
+    view.instanceId = MakeInstanceId(view.busIds, "", card.port);
     view.productString = WideText(std::string(CypressProductString(card.mode)));
     view.manufacturerString = WideText(std::string(kCypressManufacturer));
   }

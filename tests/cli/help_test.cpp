@@ -175,6 +175,16 @@ TEST_F(HelpTest, FilterNameGetReadsWhatTheCardShowsUpUnder) {
   EXPECT_EQ(missing.err, "torvelctl: the card's video capture device was not found on the host\n");
 }
 
+// -d completes the cards' serial: and port: forms once a word is begun, and --all is an option like the others.
+TEST_F(HelpTest, BashCompletionOffersTheCardsBySerialAndPort) {
+  Init("--cards 2");
+  EXPECT_EQ(Complete({"--sim", dir_.path(), "-d", "s"}),
+            (std::vector<std::string>{"serial:TV000001", "serial:TV000002"}));
+  EXPECT_EQ(Complete({"--sim", dir_.path(), "-d", "port:1-"}), (std::vector<std::string>{"port:1-1", "port:1-2"}));
+  EXPECT_TRUE(Contains(Complete({"--a"}), "--all"));
+  EXPECT_EQ(Complete({"--all", "set", "osd", "o"}), (std::vector<std::string>{"off", "on"}));
+}
+
 TEST_F(HelpTest, BashCompletionOffersWhatEachPositionTakes) {
   Init("--cards 2");
   std::vector<std::string> settings = Complete({"get", ""});

@@ -215,8 +215,8 @@ TEST_F(ProfileTest, EdidsTravelWithTheProfileThroughTheBackedUpWrite) {
 }
 
 // The unit the udev rule starts, run as systemd would run it for the card at the simulator's port
-// 1-1. Enabled once -d port:PATH selects cards.
-TEST_F(ProfileTest, DISABLED_PlugTimeUnitAppliesTheBoundProfile) {
+// 1-1.
+TEST_F(ProfileTest, PlugTimeUnitAppliesTheBoundProfile) {
   std::ifstream unit(std::string(TORVEL_SOURCE_DIR) + "/packaging/uvc-torvel-apply@.service");
   std::string exec;
   for (std::string line; std::getline(unit, line);) {
