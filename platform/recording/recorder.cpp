@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "base/file_output.h"
+#include "base/status.h"
 #include "base/text.h"
 
 namespace torvel::recording {
@@ -83,7 +83,7 @@ void Recorder::Put(std::string line) {
 void Recorder::Start() {
   started_ = true;
   fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0 && report_) report_("the recording was not written: " + path_ + ": " + std::strerror(errno));
+  if (fd_ < 0 && report_) report_("the recording was not written: " + path_ + ": " + SystemErrorText(errno));
   Write(HeaderLine(tool_, version_, cards_));
   for (const std::string& line : waiting_) Write(line);
   waiting_.clear();
@@ -94,7 +94,7 @@ void Recorder::Write(const std::string& line) {
   if (fd_ < 0) return;
   std::string text = line + "\n";
   if (WriteAll(fd_, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) return;
-  if (report_) report_("the recording was not written: " + path_ + ": " + std::strerror(errno));
+  if (report_) report_("the recording was not written: " + path_ + ": " + SystemErrorText(errno));
   close(fd_);
   fd_ = -1;
 }
@@ -105,7 +105,7 @@ void Recorder::Finish() {
   finished_ = true;
   if (!started_) Start();
   if (fd_ >= 0 && close(fd_) != 0 && report_) {
-    report_("the recording was not written: " + path_ + ": " + std::strerror(errno));
+    report_("the recording was not written: " + path_ + ": " + SystemErrorText(errno));
   }
   fd_ = -1;
 }
