@@ -7,13 +7,37 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/recording/recorder.h"
+#include "platform/recording/recording_decorators.h"
 #include "platform/recording/recording_format.h"
 
 namespace torvel::recording {
 namespace {
+
+// Hotplug that hands every event to every subscription, as the seam promises.
+class FannedHotplug : public UsbHotplug {
+ public:
+  using Queues = std::vector<std::shared_ptr<std::vector<UsbEvent>>>;
+  explicit FannedHotplug(std::shared_ptr<Queues> queues) : queues_(std::move(queues)) {}
+  std::unique_ptr<UsbHotplugSubscription> Subscribe() override {
+    return std::make_unique<Reader>(queues_->emplace_back(std::make_shared<std::vector<UsbEvent>>()));
+  }
+
+ private:
+  struct Reader : UsbHotplugSubscription {
+    explicit Reader(std::shared_ptr<std::vector<UsbEvent>> queue) : queue(std::move(queue)) {}
+    int Fd() const override { return -1; }
+    std::vector<UsbEvent> ReadEvents() override { return std::exchange(*queue, {}); }
+    std::string LastError() const override { return {}; }
+    std::shared_ptr<std::vector<UsbEvent>> queue;
+  };
+  std::shared_ptr<Queues> queues_;
+};
 
 class RecorderTest : public ::testing::Test {
  protected:
@@ -85,6 +109,37 @@ TEST_F(RecorderTest, ARecordingThatNeverSawACardIsWrittenAtItsEnd) {
   Recording read = Read();
   EXPECT_TRUE(read.cards.empty());
   EXPECT_EQ(read.lines, 1);
+}
+
+// Two readers take the same removal: it is noted once, where the first of them read it; the readers
+// still get every event.
+TEST_F(RecorderTest, AHotplugEventIsNotedOnceWhereTheHostFirstHeardOfIt) {
+  auto recorder = std::make_shared<Recorder>(Path(), "uvc-torvel", "1.0", Recorder::Report{});
+  auto queues = std::make_shared<FannedHotplug::Queues>();
+  std::unique_ptr<UsbHotplug> hotplug = RecordingUsbHotplug(std::make_unique<FannedHotplug>(queues), recorder);
+  std::unique_ptr<UsbHotplugSubscription> window = hotplug->Subscribe();
+  std::unique_ptr<UsbHotplugSubscription> recovery = hotplug->Subscribe();
+  auto happen = [&](UsbEventKind kind) {
+    for (auto& queue : *queues) queue->push_back(UsbEvent{kind, 0x2e7f, 0x0f01, "1-1"});
+  };
+  recorder->SeeHidCard(Card(0x0f01));
+  happen(UsbEventKind::Removal);
+  EXPECT_EQ(window->ReadEvents().size(), 1U);
+  recorder->Exchange(Read02(), "hid0");
+  EXPECT_EQ(recovery->ReadEvents().size(), 1U);
+  happen(UsbEventKind::Arrival);
+  EXPECT_EQ(recovery->ReadEvents().size(), 1U);
+  recorder->Finish();
+
+  std::vector<std::string> kinds;
+  std::istringstream lines(Text());
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    nlohmann::json parsed = nlohmann::json::parse(line);
+    kinds.push_back(parsed.value("kind", "") + " " + parsed.value("event", ""));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"hotplug removal", "hid-out ", "hotplug arrival"}));
 }
 
 TEST_F(RecorderTest, ALastLineCutShortIsLeftOutAndABadLineBeforeItIsNot) {
