@@ -137,4 +137,15 @@ std::vector<nlohmann::json> ReadHistory() {
   return lines;
 }
 
+std::vector<nlohmann::json> ReadCardHistory(const std::string& serial, std::size_t count) {
+  std::vector<nlohmann::json> card;
+  if (serial.empty()) return card;
+  std::vector<nlohmann::json> lines = ReadHistory();
+  for (auto line = lines.rbegin(); line != lines.rend() && card.size() < count; ++line) {
+    const nlohmann::json& about = (*line)["card"];
+    if (about.is_object() && about.value("serial", "") == serial) card.push_back(std::move(*line));
+  }
+  return card;
+}
+
 }  // namespace torvel

@@ -66,4 +66,8 @@ nlohmann::json HistoryJson(const HistoryEntry& entry);
 // Every line of both parts, oldest first; lines that are not JSON objects are skipped.
 std::vector<nlohmann::json> ReadHistory();
 
+// The last `count` lines about the card with `serial` (its "card"."serial"), newest first. A card
+// without a serial has no lines of its own: none.
+std::vector<nlohmann::json> ReadCardHistory(const std::string& serial, std::size_t count);
+
 }  // namespace torvel

@@ -92,7 +92,8 @@ void EdidPane::Write(int port) {
     }
     bytes = WithRepairedChecksums(bytes);
   }
-  context_.jobs.Launch(JobKind::Edid, "EDID", [this, port, bytes] { context_.commands.StartEdidWrite(port, bytes); });
+  context_.jobs.Launch(JobKind::Edid, "EDID",
+                       [this, port, bytes, path] { context_.commands.StartEdidWrite(port, bytes, path); });
 }
 
 }  // namespace torvel::panel

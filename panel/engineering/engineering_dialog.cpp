@@ -12,6 +12,7 @@
 
 #include "base/trace.h"
 #include "panel/assets/assets.h"
+#include "panel/engineering/card_actions_list.h"
 #include "panel/engineering/card_band.h"
 #include "panel/engineering/edid_pane.h"
 #include "panel/engineering/engineering_ids.h"
@@ -41,6 +42,7 @@ constexpr QColor kFieldGrey{210, 210, 210};
 constexpr QColor kRadioGrey{226, 226, 226};
 constexpr QColor kBandText{232, 238, 247};  // on the skin's dark title band
 constexpr int kButtonGap = 4;
+constexpr int kShownActions = 4;  // the rows the list under the log has room for
 
 void Paint(QWidget* widget, const QColor& text, const QColor& background, QPalette::ColorRole role) {
   QPalette colours = widget->palette();
@@ -54,6 +56,7 @@ void Paint(QWidget* widget, const QColor& text, const QColor& background, QPalet
 // the icon buttons.
 QWidget* MakeOwnItem(const TemplateItem& item, QWidget* dialog) {
   if (item.id == kNoticeLine) return new NoticeLine(dialog);
+  if (item.id == kActionsList) return new CardActionsList(dialog);
   if (item.id == kCardBand) {
     auto* band = new QLabel(dialog);
     band->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -103,6 +106,7 @@ void EngineeringDialog::CreateControls() {
   progress_ = items_.as<TextProgressBar>(kProgressBar);
   band_ = items_.as<QLabel>(kCardBand);
   notice_ = items_.as<NoticeLine>(kNoticeLine);
+  actions_ = items_.as<CardActionsList>(kActionsList);
   items_.group(kHdmiRadio)->button(kHdmiRadio)->setChecked(true);
   NameRadioGroup(*items_.group(kHdmiRadio), QStringLiteral("EDID Port"));
   items_.at(kLogField)->setFont(QFont(QStringLiteral("monospace")));
@@ -140,6 +144,7 @@ void EngineeringDialog::SetColours() {
     }
   }
   Paint(band_, kBandText, Qt::transparent, QPalette::Window);
+  Paint(actions_, Qt::black, kFieldGrey, QPalette::Base);
   progress_->SetColours(QColor(61, 90, 128), kFieldGrey, Qt::white, Qt::black);
 }
 
@@ -168,6 +173,7 @@ void EngineeringDialog::CreatePanes() {
   connect(jobs_, &JobRunner::started, notice_, &NoticeLine::Clear);  // what went before is not this job's
   connect(jobs_, &JobRunner::ended, this, [this](JobKind, const Status& outcome) {
     UpdateEnabling();
+    if (hasDevice_) ShowLastActions();  // the job's own line is in the history by now
     // The message box follows this; the signal after it.
     QMetaObject::invokeMethod(
         this, [this, outcome] { emit jobEnded(outcome); }, Qt::QueuedConnection);
@@ -217,6 +223,7 @@ void EngineeringDialog::PrepareForDevice(const HandOverTarget& target) {
   progress_->SetPosition(0);
   progress_->SetWindowText({});
   registers_->Reset();
+  actions_->ShowNote(QStringLiteral("No card is open"));
   static_cast<QPlainTextEdit*>(items_.at(kLogField))->clear();
   auto hex4 = [](int value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); };
   static_cast<QLineEdit*>(items_.at(kVendorField))->setText(hex4(target.vendorId));
@@ -237,6 +244,7 @@ void EngineeringDialog::OnOpened(bool opened) {
       ShowCardBand();
     });
     registers_->FirstRead();
+    ShowLastActions();
   } else if (target_.cardsWaitingForRecovery > 0) {
     notice_->ShowNotice(QStringLiteral("Choose the recovery image, check the Vender ID and Product ID, then Recover"));
   }
@@ -268,6 +276,13 @@ void EngineeringDialog::ShowCardBand() {
   CardBandState state = !hasDevice_ ? CardBandState::NoCard : cardPresent_ ? CardBandState::Held : CardBandState::Left;
   band_->setText(CardBandText(target_, cardName_, state));
   band_->setAccessibleDescription(band_->text());  // its name is "Card": a screen reader reads which one here
+}
+
+void EngineeringDialog::ShowLastActions() {
+  commands_->ReadCardHistory(kShownActions, this, [this](Answer<std::vector<CardAction>> actions) {
+    actions_->Show(actions.value);
+    emit actionsShown();
+  });
 }
 
 void EngineeringDialog::CloseDialog() {

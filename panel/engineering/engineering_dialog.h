@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The engineering dialog: the technician's service window. It opens exactly the card the main window
 // hands over (by its device id) through CardCommands of its own, names it in its title band, and
-// offers the register tool, the firmware, EDID and recovery panes over one job runner, and a notice
-// line that says what happened to the card and why something failed.
+// offers the register tool, the firmware, EDID and recovery panes over one job runner, the card's last
+// service actions from its history (read again after each job the dialog ran), and a notice line that
+// says what happened to the card and why something failed.
 //
 // When the card it holds leaves the bus the band and the notice line say so and every button that
 // would reach a card is off; nothing is sent until that same card is back (it is opened again by its
@@ -32,6 +33,7 @@ class QLabel;
 
 namespace torvel::panel {
 
+class CardActionsList;
 class CardCommands;
 class EdidPane;
 class FileChoosers;
@@ -85,6 +87,8 @@ class EngineeringDialog : public SkinnedWindow {
   void registerDone();
   // A job ended; its completion message has been shown.
   void jobEnded(const torvel::Status& outcome);
+  // The list of the card's last actions shows the history as read now (after the open, after a job).
+  void actionsShown();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -102,6 +106,7 @@ class EngineeringDialog : public SkinnedWindow {
   void OnCardLeft();
   void OnCardReturned();
   void ShowCardBand();
+  void ShowLastActions();
   void CloseDialog();
   void UpdateEnabling();
 
@@ -113,6 +118,7 @@ class EngineeringDialog : public SkinnedWindow {
   TextProgressBar* progress_ = nullptr;
   QLabel* band_ = nullptr;
   NoticeLine* notice_ = nullptr;
+  CardActionsList* actions_ = nullptr;
   JobRunner* jobs_ = nullptr;
   FileChoosers* files_ = nullptr;
   RegisterPane* registers_ = nullptr;

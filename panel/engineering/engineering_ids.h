@@ -31,7 +31,8 @@ inline constexpr int kHdmiRadio = kEdidRadios[kHdmiPort];  // the first of the r
 inline constexpr int kEdidReadButton = 1061;
 // Log, progress, frame.
 inline constexpr int kLogField = 1044, kProgressBar = 1045, kMinimiseButton = 1050, kCloseButton = 1051;
-// Not in the template: the band that names the card held, and the notice line.
-inline constexpr int kCardBand = 2001, kNoticeLine = 2002;
+// Not in the template: the band that names the card held, the notice line, and the list of the card's
+// last service actions.
+inline constexpr int kCardBand = 2001, kNoticeLine = 2002, kActionsList = 2003;
 
 }  // namespace torvel::panel::engineering

@@ -12,8 +12,9 @@ using namespace engineering;
 using K = ItemKind;
 
 // Register tool, firmware files, EDID files and read port, log and progress, then what the template
-// does not hold (the card's identity in the title band, the notice line under the bar), then the icon
-// buttons, placed in pixels. A caption names the field after it.
+// does not hold (the card's last actions under the log, the card's identity in the title band, the
+// notice line under the bar), then the icon buttons, placed in pixels. The log keeps room for the
+// eight rows of an EDID dump. A caption names the field after it.
 constexpr auto kItems = std::to_array<TemplateItem>({
     {kAddressLabel, K::ColouredLabel, "Device Address :", {9, 26, 53, 10}},
     {kAddressField, K::Edit, "", {64, 25, 26, 10}, 0, kAddressLabel},
@@ -48,10 +49,11 @@ constexpr auto kItems = std::to_array<TemplateItem>({
     {kEdidRadios[kVgaPort], K::Radio, "VGA", {96, 175, 26, 10}, kHdmiRadio},
     {kEdidRadios[kDviPort], K::Radio, "DVI", {126, 175, 26, 10}, kHdmiRadio},
     {kEdidRadios[kDpPort], K::Radio, "DP", {155, 175, 24, 10}, kHdmiRadio},
-    {kLogField, K::Log, "Log", {9, 191, 377, 110}},  // the text is its accessible name only
-    {kProgressBar, K::Progress, "Progress", {9, 306, 377, 11}},
+    {kLogField, K::Log, "Log", {9, 191, 377, 81}},  // the text is its accessible name only
+    {kActionsList, K::Custom, "Last actions", {9, 274, 377, 36}},
+    {kProgressBar, K::Progress, "Progress", {9, 312, 377, 11}},
     {kCardBand, K::Custom, "Card", {118, 5, 250, 10}},
-    {kNoticeLine, K::Custom, "Notice", {9, 320, 377, 10}},
+    {kNoticeLine, K::Custom, "Notice", {9, 324, 377, 10}},
     {kMinimiseButton, K::Custom, "Minimise", {}},
     {kCloseButton, K::Custom, "Close", {}},
     {kReadButton, K::Custom, "Read", {}},

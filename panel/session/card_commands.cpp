@@ -55,7 +55,7 @@ void CardCommands::Open(const std::string& deviceId, const OpenOptions& options,
         // As the flat API's open does: the HID interface is ready before the first call that needs
         // it open (the identity writes look before they re-open it). Not being ready fails no open.
         if (opened == 1) control.ReopenHid();
-        ids = {control.VendorId(), control.ProductId()};
+        ids = {control.VendorId(), control.ProductId(), control.OpenedSerial()};
         return ResultStatus(opened, control, ("open " + deviceId).c_str());
       },
       this,
@@ -67,6 +67,7 @@ void CardCommands::Open(const std::string& deviceId, const OpenOptions& options,
           held_.deviceId = deviceId;
           held_.vendorId = answer.value.vendorId;
           held_.productId = answer.value.productId;
+          held_.serial = answer.value.serial;
         } else {
           ++held_.generation;  // what was asked of the card that did not open is not answered
         }

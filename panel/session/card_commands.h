@@ -70,10 +70,20 @@ using EdidBytes = std::array<std::uint8_t, 256>;
 inline constexpr int kColourAttributes = 5;  // brightness, contrast, hue, saturation, sharpness
 using ColourValues = std::array<std::uint8_t, kColourAttributes>;
 
-// What an open gives back: the ids the card answered with.
+// What an open gives back: the ids the card answered with, and its serial ("" when it has none).
 struct OpenedCard {
   int vendorId = 0;
   int productId = 0;
+  std::string serial;
+};
+
+// One service action done to a card, as its history holds it.
+struct CardAction {
+  std::string time;     // when it ended, UTC, as "2027-01-04T11:43:25Z"
+  std::string action;   // "flash device image", "edid write", …
+  std::string file;     // the file's name without its folder; "" when none was sent
+  std::string outcome;  // "succeeded", "failed" or "cancelled"
+  std::string reason;   // why it failed; "" when it did not
 };
 
 // A recovery: the image to load, as it was read and checked, and the ids the card has once it runs it.
@@ -159,6 +169,10 @@ class CardCommands : public QObject {
   // Whether a device with the instance id `deviceId` is on the bus now, as the device database lists
   // it. Needs no open card; asked on the session thread, so a slow database never holds a window.
   void CheckPresent(const std::string& deviceId, const QObject* receiver, Reply<bool> done);
+  // The last `count` service actions done to the card last opened (by its serial), newest first, from
+  // the service history (card_commands_history.cpp). Sends nothing to the card, so it answers while
+  // the card is away too; read on the session thread, after the calls and jobs made before it.
+  void ReadCardHistory(int count, const QObject* receiver, Reply<std::vector<CardAction>> done);
 
   // --- the engineering dialog's firmware jobs (card_commands_firmware.cpp) ---
   // A device image (.IMG) into the flash at 0x000000, or an FPGA bitstream (a path with ".BIT" in it)
@@ -185,7 +199,8 @@ class CardCommands : public QObject {
   std::chrono::seconds replugWait() const { return replugWait_; }
   void StartFlash(FlashTarget target, firmware::FirmwareFile file);
   void StartXo3();
-  void StartEdidWrite(int port, const EdidBytes& edid);
+  // `file`: where the bytes came from, named (without its folder) in the card's history.
+  void StartEdidWrite(int port, const EdidBytes& edid, const std::string& file = {});
   // Needs no open card: the card waits in its boot loader. A card that must be replugged asks
   // through replug() and waits replugWait for it.
   void StartRecovery(const RecoveryOrder& order, std::chrono::seconds replugWait = std::chrono::seconds(60));

@@ -36,12 +36,13 @@ void CardCommands::StartXo3() {
                      *relay_);
 }
 
-void CardCommands::StartEdidWrite(int port, const EdidBytes& edid) {
+void CardCommands::StartEdidWrite(int port, const EdidBytes& edid, const std::string& file) {
   BeginJob();
   session_->StartJob(
-      [port, edid](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
+      [port, edid, file](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
         EdidWriteOptions options;
         options.backup = true;  // the port's current EDID is kept before it is replaced
+        options.fileName = file;
         return EdidWriteJob::Create(control, port, edid, options);
       },
       *relay_);

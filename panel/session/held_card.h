@@ -17,6 +17,7 @@ struct HeldCard {
   std::string deviceId;              // the instance id of the last successful open
   int vendorId = 0;                  // from the last successful open; 0 before the first
   int productId = 0;
+  std::string serial;  // from the last successful open; "" when the card has none
   // Changes at every open and every close: an answer posted under an older generation is stale
   // (its card has gone meanwhile) and must be dropped when it arrives.
   std::uint64_t generation = 0;

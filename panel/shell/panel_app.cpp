@@ -38,7 +38,7 @@ void RestartOnResume(MainWindow& window, RestartLock& restart) {
   window.close();
 }
 
-// What --record asks for: the panel's exchanges with the cards, written into the file as it closes; a
+// What --record asks for: the panel's exchanges with the cards, written into the file as they happen; a
 // file that cannot be written is said once on standard error, and the panel goes on.
 RecordingRequest RecordingOf(const PanelOptions& options) {
   return {options.recordPath, "uvc-torvel", TORVEL_VERSION,

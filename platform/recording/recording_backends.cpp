@@ -12,6 +12,7 @@ void RecordPlatform(Platform& platform, const RecordingRequest& request) {
   if (platform.devices) platform.devices = recording::RecordingDeviceDatabase(std::move(platform.devices), recorder);
   if (platform.usbControl)
     platform.usbControl = recording::RecordingUsbControl(std::move(platform.usbControl), recorder);
+  if (platform.hotplug) platform.hotplug = recording::RecordingUsbHotplug(std::move(platform.hotplug), recorder);
   if (platform.mediaDevices) {
     platform.mediaDevices = recording::RecordingMediaDevices(std::move(platform.mediaDevices), recorder);
   }

@@ -19,8 +19,9 @@ struct RecordingRequest {
   std::function<void(const std::string& reason)> report;
 };
 
-// Wraps the seams of `platform` in recording backends; the file is written when the last of them
-// (and of the devices they opened) is destroyed.
+// Wraps the seams of `platform` in recording backends; each line goes into the file as it happens
+// (from the first card seen on), and the file is closed when the last of them (and of the devices
+// they opened) is destroyed.
 void RecordPlatform(Platform& platform, const RecordingRequest& request);
 
 }  // namespace torvel

@@ -9,6 +9,7 @@
 #include "platform/media_devices.h"
 #include "platform/recording/recorder.h"
 #include "platform/usb_control.h"
+#include "platform/usb_hotplug.h"
 
 namespace torvel::recording {
 
@@ -19,6 +20,8 @@ std::unique_ptr<DeviceDatabase> RecordingDeviceDatabase(std::unique_ptr<DeviceDa
                                                         std::shared_ptr<Recorder> recorder);
 std::unique_ptr<MediaDevices> RecordingMediaDevices(std::unique_ptr<MediaDevices> wrapped,
                                                     std::shared_ptr<Recorder> recorder);
+std::unique_ptr<UsbHotplug> RecordingUsbHotplug(std::unique_ptr<UsbHotplug> wrapped,
+                                                std::shared_ptr<Recorder> recorder);
 
 // "2e7f": an id as the recording writes it.
 std::string IdText(std::uint16_t id);

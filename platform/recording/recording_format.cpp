@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "platform/recording/recording_format.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -100,6 +101,31 @@ RecordedCard CardFrom(const json& card) {
                       UsbIdsFrom(card.value("first_seen", "hid"))};
 }
 
+json CardJson(const RecordedCard& card) {
+  return {{"vid", Hex(card.vendorId, 4)},
+          {"pid", Hex(card.productId, 4)},
+          {"serial", card.serial},
+          {"product", card.product},
+          {"manufacturer", card.manufacturer},
+          {"port", card.port},
+          {"first_seen", card.firstSeenOnUsb ? "usb " + Hex(card.firstSeenOnUsb->vendorId, 4) + ":" +
+                                                   Hex(card.firstSeenOnUsb->productId, 4)
+                                             : "hid"}};
+}
+
+// A card line's card replaces the one at its port (else its serial), or joins the list.
+void MergeCard(RecordedCard card, std::vector<RecordedCard>& cards) {
+  auto same = [&](const RecordedCard& known) {
+    return card.port.empty() ? !card.serial.empty() && known.serial == card.serial : known.port == card.port;
+  };
+  auto found = std::find_if(cards.begin(), cards.end(), same);
+  if (found == cards.end()) {
+    cards.push_back(std::move(card));
+  } else {
+    *found = std::move(card);
+  }
+}
+
 void ReadHeader(const json& header, Recording& recording) {
   if (header.value("recording", 0) != kFormat) throw std::runtime_error("not a recording of format 1");
   recording.tool = header.value("tool", "");
@@ -138,18 +164,14 @@ std::string DescribeRequest(const CardExchange& exchange) {
 
 std::string HeaderLine(const std::string& tool, const std::string& version, const std::vector<RecordedCard>& cards) {
   json list = json::array();
-  for (const RecordedCard& card : cards) {
-    list.push_back({{"vid", Hex(card.vendorId, 4)},
-                    {"pid", Hex(card.productId, 4)},
-                    {"serial", card.serial},
-                    {"product", card.product},
-                    {"manufacturer", card.manufacturer},
-                    {"port", card.port},
-                    {"first_seen", card.firstSeenOnUsb ? "usb " + Hex(card.firstSeenOnUsb->vendorId, 4) + ":" +
-                                                             Hex(card.firstSeenOnUsb->productId, 4)
-                                                       : "hid"}});
-  }
+  for (const RecordedCard& card : cards) list.push_back(CardJson(card));
   return json{{"recording", kFormat}, {"tool", tool}, {"version", version}, {"cards", std::move(list)}}.dump();
+}
+
+std::string CardLine(int number, const RecordedCard& card) {
+  json line = {{"n", number}, {"kind", "card"}};
+  line.update(CardJson(card));
+  return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string ExchangeLine(const CardExchange& exchange, const std::string& device) {
@@ -186,13 +208,18 @@ Status ReadRecording(const std::string& path, Recording& recording) {
     while (std::getline(file, text)) {
       ++lineNumber;
       if (text.empty()) continue;
-      json line = json::parse(text);
+      bool cutShort = file.eof();  // no newline after it: the writer stopped within the line
+      json line = json::parse(text, nullptr, false);
+      if (line.is_discarded() && cutShort && lineNumber > 1) break;
+      if (line.is_discarded()) line = json::parse(text);  // throws with the parser's reason
       if (lineNumber == 1) {
         ReadHeader(line, read);
         continue;
       }
       ++read.lines;
-      std::optional<ExchangeKind> kind = KindNamed(line.at("kind").get<std::string>());
+      std::string kindName = line.at("kind").get<std::string>();
+      if (kindName == "card") MergeCard(CardFrom(line), read.cards);
+      std::optional<ExchangeKind> kind = KindNamed(kindName);
       if (kind) read.exchanges.push_back(ExchangeFrom(line, *kind));
     }
   } catch (const std::exception& failure) {

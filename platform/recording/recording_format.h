@@ -12,11 +12,18 @@
 //   {"n":3,"kind":"hid-in","device":"…","id":"0a","length":37,"answer":"0a …","ok":true}
 //   {"n":4,"kind":"usb-control","device":"1-1","type":"40","request":"a0","value":"0000",
 //     "index":"4000","length":4,"sent":"de ad be ef","transferred":4}
+//   {"n":5,"kind":"card","vid":"2e7f","pid":"0f01","serial":…,"port":"1-1","first_seen":…}
+//   {"n":6,"kind":"hotplug","event":"removal","vid":"2e7f","pid":"0f01","path":"…"}
+//
+// The header names the cards seen before it was written; a "card" line names one seen later, or the
+// whole of one seen again with more to say (a recovered card's own ids), replacing the card at its
+// port (else its serial). A last line cut short (the recording process was killed) is left out.
 //
 // Card exchanges ("hid-out", "hid-in", "hid-feature", "usb-control") are what a replay answers; the
-// other kinds (enumerations, opens, strings, the device database and the media lists) say what the
-// host saw. A failed exchange has "ok":false (usb-control: "transferred":-1) and "error". Nothing of
-// the person's files goes in: only what the host sent to the card and what the OS listed.
+// other kinds (enumerations, opens, strings, the device database, the media lists, and each USB
+// arrival or removal once, where the host first read it) say what the host saw. A failed exchange has "ok":false
+// (usb-control: "transferred":-1) and "error". Nothing of the person's files goes in: only what the host sent to the
+// card and what the OS listed.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +71,8 @@ struct RecordedCard {
   // The ids it was met with first as a USB control device (a card in its boot loader); nullopt when
   // it was met first on HID.
   std::optional<UsbIds> firstSeenOnUsb = std::nullopt;
+
+  friend bool operator==(const RecordedCard&, const RecordedCard&) = default;
 };
 
 struct Recording {
@@ -81,6 +90,7 @@ std::string DescribeRequest(const CardExchange& exchange);
 // Text forms of one line (no newline).
 std::string HeaderLine(const std::string& tool, const std::string& version, const std::vector<RecordedCard>& cards);
 std::string ExchangeLine(const CardExchange& exchange, const std::string& device);
+std::string CardLine(int number, const RecordedCard& card);
 
 // Reads a recording file. A failure names the file and, for a bad line, its number.
 Status ReadRecording(const std::string& path, Recording& recording);

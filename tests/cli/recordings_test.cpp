@@ -4,9 +4,15 @@
 // card receives the recorded requests in order. A recording edited to differ fails at the exchange
 // it names. With TORVEL_MAKE_RECORDINGS=<dir> the recordings are made afresh from the simulator into
 // <dir> (see tests/recordings/README.md).
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "tests/cli/torvelctl_fixture.h"
 #include "tests/support/fx3_samples.h"
@@ -153,6 +159,50 @@ TEST_F(RecordingsTest, ARecordingHoldsNoFileOfThePerson) {
   EXPECT_EQ(header["tool"], "torvelctl");
   EXPECT_EQ(header["version"], TORVEL_PROJECT_VERSION);
   EXPECT_EQ(header["cards"][0]["serial"], "TV000001");
+}
+
+// The recording is written as the exchanges happen: a flash killed while the card holds one of its
+// pages leaves a recording that a bus replays up to its last exchange, and the next request (the held
+// page) is the first the recording does not hold.
+TEST_F(RecordingsTest, AFlashKilledMidWayLeavesARecordingThatReplaysToItsLastExchange) {
+  ASSERT_EQ(Torvelctl("sim init bus").exitCode, 0);
+  ASSERT_EQ(Torvelctl("sim fault bus hold-page 1029").exitCode, 0);  // 0x0405: the sixth page of the bitstream
+  pid_t flash = fork();
+  ASSERT_GE(flash, 0);
+  if (flash == 0) {
+    if (chdir(dir_.path().c_str()) == 0 && freopen("/dev/null", "w", stdout) != nullptr) {
+      execl(TORVELCTL_PATH, TORVELCTL_PATH, "--sim", "bus", "--record", "killed.jsonl", "flash", "fpga.bit", nullptr);
+    }
+    _exit(127);
+  }
+  sim::VirtualClock clock;
+  Status error;
+  std::unique_ptr<sim::SimBench> bus = sim::SimBench::Open(Input("bus"), clock, &error);
+  ASSERT_NE(bus, nullptr) << error.reason();
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!bus->WaitsAtHeldPage(1) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_TRUE(bus->WaitsAtHeldPage(1));
+  kill(flash, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(flash, &status, 0), flash);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  std::string recording = Input("killed.jsonl");
+  std::vector<std::string> lines = Lines(Read(recording));
+  ASSERT_GT(lines.size(), 1U);
+  ASSERT_EQ(Torvelctl("sim init replay --from-recording " + recording).exitCode, 0);
+  RunResult replayed = Torvelctl("--sim replay flash fpga.bit");
+  EXPECT_EQ(replayed.exitCode, 1);
+  std::string past = "page write 0x0405: differs from the recording at exchange " + std::to_string(lines.size()) +
+                     ": sent OUT 04 04 05 ";
+  EXPECT_NE(replayed.err.find(past), std::string::npos) << replayed.err;
+  EXPECT_NE(replayed.err.find("expected the end of the recording"), std::string::npos) << replayed.err;
+  std::vector<std::string> received;
+  for (const std::string& line : Lines(Read(Input("replay/card1/wire.log")))) {
+    if (line.starts_with("OUT ") || line.starts_with("FEAT ")) received.push_back(line);
+  }
+  EXPECT_EQ(received, RecordedHidRequests(recording));
+  EXPECT_GT(received.size(), 5U);
 }
 
 // Not a check: makes the recordings kept in tests/recordings/ (README.md there says how).

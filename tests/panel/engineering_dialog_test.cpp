@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "base/product_ids.h"
+#include "control/jobs/service_history.h"
 #include "firmware/fx3_image.h"
+#include "panel/engineering/card_actions_list.h"
 #include "panel/engineering/engineering_dialog.h"
 #include "panel/engineering/engineering_ids.h"
 #include "panel/kit/notice_line.h"
@@ -138,6 +140,21 @@ class EngineeringDialogTest : public QObject {
     QVERIFY(Click(kReadButton));
   }
 
+  QStringList LastActions() { return static_cast<CardActionsList*>(dialog_->Control(kActionsList))->rowTexts(); }
+  // Runs the job the button starts and waits until the list has been read again after it.
+  void RunJobAndWaitForTheList(int button) {
+    QSignalSpy shown(dialog_.get(), &EngineeringDialog::actionsShown);
+    Button(button)->click();
+    QTRY_VERIFY(!dialog_->busy());
+    QTRY_COMPARE(shown.count(), 1);
+  }
+  static void RecordAction(const char* serial, const char* action) {
+    HistoryEntry entry;
+    entry.action = action;
+    entry.card.serial = serial;
+    RecordHistory(entry);
+  }
+
   void SetRegisterFields(const char* address, const char* reg, const char* count) {
     Field(kAddressField)->setText(QString::fromLatin1(address));
     Field(kRegisterField)->setText(QString::fromLatin1(reg));
@@ -157,6 +174,7 @@ class EngineeringDialogTest : public QObject {
   void Start(int cards) {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
+    qputenv("XDG_STATE_HOME", dir_->filePath(QStringLiteral("state")).toUtf8());  // this test's own history
     mark_ = 0;
     sim::InitOptions options;
     options.model = kModel;
@@ -547,6 +565,48 @@ class EngineeringDialogTest : public QObject {
     QVERIFY2(log.startsWith(QStringLiteral(" 00  FE  FD ")), qPrintable(log.left(20)));
     QCOMPARE(log.count(QStringLiteral(" FF ")), 0);  // byte 0 is 00, the rest count down from FE (checksums aside)
     QCOMPARE(log.split(u'\n', Qt::SkipEmptyParts).size(), 8);
+  }
+
+  // The card's last actions, newest first, and only this card's: a flash run from the dialog goes on
+  // top of what the history held, with its file and outcome, and the oldest falls off the list.
+  void aFlashFromTheDialogTopsTheCardsLastActions() {
+    RecordAction("TV000001", "set serial number");
+    RecordAction("TV000001", "edid write");
+    RecordAction("TV000999", "flash bitstream");  // another card
+    RecordAction("TV000001", "MachXO3 update");
+    RecordAction("TV000001", "flash DisplayPort image");
+    Prepare();
+    QTRY_COMPARE(LastActions().size(), 4);
+    prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", DeviceImage(600))));
+    Button(kFpgaChooser)->click();
+    RunJobAndWaitForTheList(kBurnButton);
+    QStringList rows = LastActions();
+    QCOMPARE(rows.size(), 4);
+    static const QRegularExpression kTimeFirst(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d  ·  )"));
+    for (const QString& row : rows) QVERIFY2(kTimeFirst.match(row).hasMatch(), qPrintable(row));
+    auto after = [](const QString& row) { return row.section(QStringLiteral("  ·  "), 1); };
+    QCOMPARE(after(rows[0]), QStringLiteral("flash device image  ·  fw.img  ·  succeeded"));
+    QCOMPARE(after(rows[1]), QStringLiteral("flash DisplayPort image  ·  –  ·  succeeded"));
+    QCOMPARE(after(rows[2]), QStringLiteral("MachXO3 update  ·  –  ·  succeeded"));
+    QCOMPARE(after(rows[3]), QStringLiteral("edid write  ·  –  ·  succeeded"));
+  }
+
+  // A failed EDID write is listed with the reason the history holds for it.
+  void aFailedEdidWriteIsListedWithItsReason() {
+    Prepare();
+    QTRY_COMPARE(LastActions(), QStringList{QStringLiteral("No service action recorded for this card yet")});
+    QVERIFY(bus_->RefuseBridgeWrites(1));
+    prompter_.QueueFile(QString::fromStdString(WriteFile("hdmi.bin", SampleEdid())));
+    Button(kEdidChoosers[kHdmiPort])->click();
+    RunJobAndWaitForTheList(kEdidWriteButtons[kHdmiPort]);
+    std::vector<nlohmann::json> history = ReadHistory();
+    QCOMPARE(history.size(), std::size_t{1});
+    std::string reason = history.back().value("reason", "");
+    QVERIFY(!reason.empty());
+    QStringList rows = LastActions();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].endsWith(QStringLiteral("edid write  ·  hdmi.bin  ·  failed: ") + QString::fromStdString(reason)),
+             qPrintable(rows[0]));
   }
 
   void aBadEdidFileIsNeverSent() {

@@ -346,8 +346,9 @@ class ShellTest : public QObject {
   }
 
   // --record: what the panel sent its card and what came back, in the recording torvelctl makes, written
-  // as the panel closes; the firmware-version read of the open is there with its answer.
-  void recordWritesThePanelsExchangesAsItCloses() {
+  // as it happens: a panel killed after the open's firmware-version read leaves that read with its
+  // answer in the file.
+  void recordWritesThePanelsExchangesAsTheyHappen() {
     Runtime runtime;
     QTemporaryDir cards;
     std::string directory = cards.path().toStdString();
@@ -357,26 +358,30 @@ class ShellTest : public QObject {
     QVERIFY2(error.ok(), error.reason().c_str());
     QString recording = cards.filePath(QStringLiteral("panel.jsonl"));
     auto panel = runtime.Panel({QStringLiteral("--sim"), cards.path(), QStringLiteral("--record"), recording});
-    auto wireLog = [&] {
-      QFile log(cards.filePath(QStringLiteral("card1/wire.log")));
-      return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    auto lines = [&] {
+      QFile file(recording);
+      return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(wireLog().contains("OUT 09 55 02 04"), 20000);
-    QVERIFY(!QFile::exists(recording));  // written once, as the panel closes
-    panel->terminate();
-    QVERIFY(EndsWithStatusZero(*panel));
-    QFile file(recording);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = file.readAll().split('\n');
-    QVERIFY(lines.first().contains(R"("tool":"uvc-torvel")"));
-    QVERIFY(lines.first().contains(R"("serial":"TV000001")"));
-    auto read = std::find_if(lines.begin(), lines.end(), [](const QByteArray& line) {
-      return line.contains(R"("kind":"hid-out")") && line.contains(R"("sent":"09 55 02 04")");
-    });
-    QVERIFY(read != lines.end());
-    QVERIFY(std::any_of(std::next(read), lines.end(), [](const QByteArray& line) {
-      return line.contains(R"("kind":"hid-in")") && line.contains(R"("id":"0a")");
-    }));
+    auto readOfVersion = [](const QList<QByteArray>& all) {
+      return std::find_if(all.begin(), all.end(), [](const QByteArray& line) {
+        return line.contains(R"("kind":"hid-out")") && line.contains(R"("sent":"09 55 02 04")");
+      });
+    };
+    auto answered = [&] {
+      QList<QByteArray> all = lines();
+      auto read = readOfVersion(all);
+      return read != all.cend() && std::any_of(std::next(read), all.cend(), [](const QByteArray& line) {
+               return line.contains(R"("kind":"hid-in")") && line.contains(R"("id":"0a")");
+             });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(), 20000);
+    panel->kill();
+    QVERIFY(panel->waitForFinished(20000));
+    QCOMPARE(panel->exitStatus(), QProcess::CrashExit);
+    QList<QByteArray> all = lines();
+    QVERIFY(all.first().contains(R"("tool":"uvc-torvel")"));
+    QVERIFY(all.first().contains(R"("serial":"TV000001")"));
+    QVERIFY(answered());
   }
 
   // SIGTERM while a flash is held mid-way, then SIGINT and SIGTERM again: the panel keeps the job to
