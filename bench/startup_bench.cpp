@@ -17,9 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -36,8 +35,20 @@ struct Run {
   int exitCode = -1;
 };
 
+// This program's environment without TORVEL_SIM: `list` is to run on the Linux backends.
+std::vector<char*> ChildEnvironment() {
+  std::vector<char*> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).starts_with("TORVEL_SIM=")) continue;
+    variables.push_back(*variable);
+  }
+  variables.push_back(nullptr);
+  return variables;
+}
+
 // Runs `command` with its output sent to /dev/null.
 Run Spawn(const Command& command) {
+  static std::vector<char*> environment = ChildEnvironment();
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -46,7 +57,7 @@ Run Spawn(const Command& command) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return {};
   int status = 0;
@@ -117,7 +128,6 @@ int main(int argc, char** argv) {
   const std::string sim = pattern;
   const std::string& tool = options.torvelctl;
   const Command reference = {options.v4l2ctl, "--list-devices"};
-  unsetenv("TORVEL_SIM");  // `list` runs on the Linux backends
   bool ok = Spawn({tool, "sim", "init", sim}).exitCode == 0;
   if (!ok) std::fprintf(stderr, "startup_bench: %s sim init failed\n", tool.c_str());
   std::printf("CPU per process, median of %d paired runs\n", options.runs);
