@@ -18,7 +18,6 @@
 namespace torvel {
 namespace {
 
-std::atomic<void*> loadedModule{nullptr};
 std::atomic<void* (*)(const char*)> linkedLookup{nullptr};
 
 [[noreturn]] void BrokenInstallation(const std::string& reason) {
@@ -62,6 +61,7 @@ std::string ModulePath() {
 
 void* LoadModule() {
   static std::once_flag once;
+  static void* module = nullptr;
   std::call_once(once, [] {
     std::string path = ModulePath();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -69,9 +69,9 @@ void* LoadModule() {
     auto attach = reinterpret_cast<void (*)(void (*)(std::string_view))>(dlsym(handle, "torvel_media_attach"));
     if (attach == nullptr) BrokenInstallation(path + " is not the media module: " + dlerror());
     attach(&WriteTraceLine);
-    loadedModule.store(handle);
+    module = handle;
   });
-  return loadedModule.load();
+  return module;
 }
 
 // Makes its backend on the first call, then forwards every call to it.
@@ -107,8 +107,6 @@ void* MediaModuleEntry(const char* name) {
 }
 
 void UseLinkedMediaEntries(void* (*lookup)(const char* name)) { linkedLookup.store(lookup); }
-
-bool MediaModuleLoaded() { return loadedModule.load() != nullptr; }
 
 std::unique_ptr<MediaDevices> LoadedOnFirstUse(std::function<MediaDevices*()> make) {
   return std::make_unique<FirstUseMediaDevices>(std::move(make));

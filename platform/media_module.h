@@ -35,9 +35,6 @@ Function* MediaModuleFunction(const char* name) {
 // before the first entry is asked for.
 void UseLinkedMediaEntries(void* (*lookup)(const char* name));
 
-// Whether this process has loaded the module (for checks and the benchmark's sanity test).
-bool MediaModuleLoaded();
-
 // A media-device backend made by `make` (from the module) the first time one of its calls is made, so
 // that holding a Platform costs nothing until a device list or a source is asked for.
 std::unique_ptr<MediaDevices> LoadedOnFirstUse(std::function<MediaDevices*()> make);
