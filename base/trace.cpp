@@ -66,6 +66,12 @@ TraceSink SetTraceSink(TraceSink sink) {
   return sink;
 }
 
+void WriteTraceLine(std::string_view line) {
+  SinkSlot& slot = Slot();
+  std::shared_lock lock(slot.mutex);
+  if (slot.sink) slot.sink(line);
+}
+
 bool TraceEnabled() {
   SinkSlot& slot = Slot();
   std::shared_lock lock(slot.mutex);

@@ -23,6 +23,10 @@ using TraceSink = std::function<void(std::string_view line)>;
 // Replaces the sink; an empty sink switches tracing off. Returns the previous sink.
 TraceSink SetTraceSink(TraceSink sink);
 
+// Hands one complete line (prefix included) to the sink, if one is installed. Another copy of this
+// facility in the process (the media module's, platform/media_module.h) forwards its lines here.
+void WriteTraceLine(std::string_view line);
+
 // True when a sink is installed (lets callers skip building expensive trace text).
 bool TraceEnabled();
 

@@ -61,10 +61,7 @@ CardReading Identify(Platform& platform, const ListedCard& listed) {
 }
 
 std::optional<std::uint32_t> ReadAudioSampleRate(MyUVCControl& control, std::string& failure) {
-  std::uint32_t rate = 0;
-  if (control.AudioGraph().hasDevice() && control.AudioGraph().GetFormat(&rate, nullptr, nullptr) && rate > 0) {
-    return rate;
-  }
+  if (std::uint32_t rate = control.AudioSampleRate(); rate > 0) return rate;
   failure = "audio sample rate: the card's audio capture device was not found or gave no format";
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "cli/card_selection.h"
 #include "cli/commands.h"
 #include "graph/frame_picture.h"
+#include "platform/media_module.h"
 
 namespace torvel::cli {
 namespace {
@@ -54,7 +55,8 @@ int RunSnapshot(Context& context, Args args) {
   if (!frame.taken) return context.Fail(kExitDeviceFailed, "no frame arrived from the card's video capture device");
   std::vector<std::uint8_t> picture;
   std::string error;
-  if (!EncodeFrame(format, frame.bytes, *kind, &picture, &error) || !WriteWholeFile(path, picture, &error)) {
+  auto encode = MediaModuleFunction<EncodeFrameEntry>("torvel_media_encode_frame");
+  if (!encode(format, frame.bytes, *kind, &picture, &error) || !WriteWholeFile(path, picture, &error)) {
     return context.Fail(kExitDeviceFailed, "cannot save the frame: " + error);
   }
   context.Print(

@@ -92,8 +92,12 @@ std::string MyUVCControl::KnownFirmwareVersion() const {
 }
 
 void MyUVCControl::ApplyOpenOptions(const OpenOptions& options) {
-  capture_.AdoptOutputs({options.preview, options.videoCallback, options.videoContext, options.audioCallback,
-                         options.audioContext, options.silentAudio});
+  CaptureOutputs outputs{options.preview,       options.videoCallback, options.videoContext,
+                         options.audioCallback, options.audioContext,  options.silentAudio};
+  // Nothing to hand over (a register command's open) needs no capture.
+  bool handsOver = outputs.preview != nullptr || outputs.videoCallback != nullptr || outputs.audioCallback != nullptr ||
+                   outputs.silentAudio;
+  if (handsOver) Capture().AdoptOutputs(outputs);
 }
 
 int MyUVCControl::OpenByIds(int vendor, int product, const OpenOptions& options) {

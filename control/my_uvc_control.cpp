@@ -5,8 +5,7 @@
 
 namespace torvel {
 
-MyUVCControl::MyUVCControl(Platform& platform)
-    : capture_(platform), platform_(platform), cardClaim_(platform.cardLocks.get()) {}
+MyUVCControl::MyUVCControl(Platform& platform) : platform_(platform), cardClaim_(platform.cardLocks.get()) {}
 
 // A job still running uses this object; it is waited for, never cut off.
 MyUVCControl::~MyUVCControl() { WaitForJob(); }
@@ -42,7 +41,12 @@ int MyUVCControl::StartCapture(int instanceIndex) {
                     .readVersion = [this](std::uint8_t* destination, int count) {
                       return ReadI2cData(destination, kControllerAddress, reg::kVersion, count) == 1;
                     }};
-  return capture_.Start(card, instanceIndex);
+  return Capture().Start(card, instanceIndex);
+}
+
+CardCapture& MyUVCControl::Capture() const {
+  std::call_once(captureMade_, [this] { capture_ = CreateCardCapture(platform_); });
+  return *capture_;
 }
 
 bool MyUVCControl::Reachable() { return ReopenHid() == 1; }

@@ -173,9 +173,11 @@ class MyUVCControl {
   // runs. An open does not depend on it: register access works without graphs.
   int StartCapture(int instanceIndex);
   // Interlace flags of the video capture's first capability (0 = progressive); 0 without capture.
-  int GetVideoInterlaceFlags(int& flags) { return capture_.GetVideoInterlaceFlags(flags); }
+  int GetVideoInterlaceFlags(int& flags) { return capture_ ? capture_->GetVideoInterlaceFlags(flags) : 0; }
   // Stops both graphs, then closes the video graph and the audio graph.
-  void StopCapture() { capture_.Stop(); }
+  void StopCapture() {
+    if (capture_) capture_->Stop();
+  }
 
   // --- jobs (jobs/device_job.h, jobs/card_jobs.h): at most one runs on this object at a time ---
   bool JobRunning() const;
@@ -230,9 +232,10 @@ class MyUVCControl {
   const std::string& DeviceName() const { return deviceName; }
   // The capture graphs the open started (empty when it started none; their thread rules are in
   // graph.h), and the frame rate the video graph runs at.
-  CAnalogDeviceVideoGraph& VideoGraph() { return capture_.VideoGraph(); }
-  CAnalogDeviceAudioGraph& AudioGraph() { return capture_.AudioGraph(); }
-  double VideoFrameRate() const { return capture_.VideoFrameRate(); }
+  CAnalogDeviceVideoGraph& VideoGraph() { return Capture().VideoGraph(); }
+  CAnalogDeviceAudioGraph& AudioGraph() { return Capture().AudioGraph(); }
+  double VideoFrameRate() const { return Capture().VideoFrameRate(); }
+  std::uint32_t AudioSampleRate() { return Capture().AudioSampleRate(); }
 
  private:
   friend class CardJob;                           // registers itself as this object's job and ends it
@@ -272,9 +275,12 @@ class MyUVCControl {
   std::string openedPortPath_;
   std::string knownFirmware_;
 
-  // The graphs, what the open hands to them, and the format the video graph runs in. Declared before
-  // the HID handle, so the graphs are destroyed after it is closed.
-  CardCapture capture_;
+  // The capture, made on first use (a control object that only talks to registers never loads the
+  // media module): the graphs, what the open hands to them, and the format the video graph runs in.
+  // Declared before the HID handle, so the graphs are destroyed after it is closed.
+  CardCapture& Capture() const;
+  mutable std::once_flag captureMade_;
+  mutable std::unique_ptr<CardCapture> capture_;
 
   Platform& platform_;
   std::vector<std::string> hidPaths_;

@@ -10,18 +10,12 @@
 #include <string>
 
 #include "platform/media_devices.h"
+#include "platform/media_module.h"
 
 namespace torvel {
 namespace {
 
 constexpr GstClockTime kEncodeTimeout = 10 * GST_SECOND;
-
-struct Extension {
-  std::string_view suffix;
-  PictureKind kind;
-};
-constexpr Extension kExtensions[] = {
-    {".png", PictureKind::Png}, {".jpg", PictureKind::Jpeg}, {".jpeg", PictureKind::Jpeg}};
 
 // appsink hands the picture over once the stream has ended (it does not wait for it to be pulled).
 const char* PipelineOf(PictureKind kind) {
@@ -68,15 +62,6 @@ void Collect(GstAppSink* sink, std::vector<std::uint8_t>* picture) {
 
 }  // namespace
 
-std::optional<PictureKind> PictureKindOf(std::string_view path) {
-  std::string lower = std::filesystem::path(path).filename().string();
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const Extension& extension : kExtensions) {
-    if (lower.size() > extension.suffix.size() && lower.ends_with(extension.suffix)) return extension.kind;
-  }
-  return std::nullopt;
-}
-
 // appsrc (the frame) → videoconvert → encoder → appsink, run until the one frame is encoded.
 bool EncodeFrame(const VideoFormat& format, std::span<const std::uint8_t> frame, PictureKind kind,
                  std::vector<std::uint8_t>* picture, std::string* error) {
@@ -116,3 +101,10 @@ bool EncodeFrame(const VideoFormat& format, std::span<const std::uint8_t> frame,
 }
 
 }  // namespace torvel
+
+// EncodeFrame as torvelctl snapshot reaches it, through the media module.
+TORVEL_MEDIA_ENTRY bool torvel_media_encode_frame(const torvel::VideoFormat& format,
+                                                  std::span<const std::uint8_t> frame, torvel::PictureKind kind,
+                                                  std::vector<std::uint8_t>* picture, std::string* error) {
+  return torvel::EncodeFrame(format, frame, kind, picture, error);
+}

@@ -23,5 +23,7 @@ std::optional<PictureKind> PictureKindOf(std::string_view path);
 // with the reason in `error` when the format is not one GStreamer knows or the encoder fails.
 bool EncodeFrame(const VideoFormat& format, std::span<const std::uint8_t> frame, PictureKind kind,
                  std::vector<std::uint8_t>* picture, std::string* error);
+// EncodeFrame as the media module exports it (torvel_media_encode_frame), for code outside the module.
+using EncodeFrameEntry = decltype(EncodeFrame);
 
 }  // namespace torvel

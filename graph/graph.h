@@ -91,8 +91,9 @@ class CGraph {
   // Tells `observer` of every error and end of stream of the graph (an owner uses it to learn that
   // its card went away while streaming), from now on and for every graph built later; null stops
   // listening. Messages posted before it was set are still delivered, those of a released graph
-  // are not. Without an observer the messages stay on the pipeline's bus.
-  void SetEventObserver(GraphEventObserver observer);
+  // are not. Without an observer the messages stay on the pipeline's bus. Virtual, so that code
+  // outside the media module can call it on a graph the module made.
+  virtual void SetEventObserver(GraphEventObserver observer);
 
   // The pipeline, or null while empty (for derived graphs and tests).
   GstElement* pipeline() const { return graph_; }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// One-time start of the media engine, shared by the backends and the capture graphs.
+// One-time start of the media engine, shared by the backends and the capture graphs; part of the
+// media module (media_module.h).
 #include <gst/gst.h>
 
 #include <mutex>
 
-#include "platform/media_devices.h"
+#include "platform/media_module.h"
 
 namespace torvel {
 
@@ -13,12 +14,13 @@ void EnsureMediaEngine() {
   std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
-bool MediaElementAvailable(const std::string& factory) {
-  EnsureMediaEngine();
+}  // namespace torvel
+
+// MediaElementAvailable (media_devices.h) asks here.
+TORVEL_MEDIA_ENTRY bool torvel_media_element_available(const std::string& factory) {
+  torvel::EnsureMediaEngine();
   GstElementFactory* found = gst_element_factory_find(factory.c_str());
   if (found == nullptr) return false;
   gst_object_unref(found);
   return true;
 }
-
-}  // namespace torvel

@@ -11,7 +11,7 @@
 #include "base/product_ids.h"
 #include "base/text.h"
 #include "base/trace.h"
-#include "control/capture/card_capture.h"
+#include "control/capture/graph_capture.h"
 #include "control/cards/model_rules.h"
 
 namespace torvel {
@@ -43,7 +43,7 @@ std::string OwnUsbDevice(Platform& platform, const std::string& hidPath) {
 
 }  // namespace
 
-int CardCapture::Start(const CapturedCard& card, int instanceIndex) {
+int GraphCapture::Start(const CapturedCard& card, int instanceIndex) {
   const std::int32_t vendorId = card.vendorId, productId = card.productId;
   if (vendorId < 0 || productId < 0) return 0;
   CaptureModelFlags flags = CaptureFlagsOf(vendorId, productId);
@@ -106,7 +106,7 @@ int CardCapture::Start(const CapturedCard& card, int instanceIndex) {
 }
 
 // The searches of Start, in its order, without building a graph.
-FoundCaptureDevices FindCaptureDevices(Platform& platform, const CapturedCard& card, int instanceIndex) {
+FoundCaptureDevices FindGraphCaptureDevices(Platform& platform, const CapturedCard& card, int instanceIndex) {
   FoundCaptureDevices found;
   if (card.vendorId < 0 || card.productId < 0) return found;
   CaptureModelFlags flags = CaptureFlagsOf(card.vendorId, card.productId);

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// CardCapture's state and teardown; the start sequence is in capture_start.cpp.
-#include "control/capture/card_capture.h"
+// GraphCapture's state and teardown; the start sequence is in capture_start.cpp.
+#include "control/capture/graph_capture.h"
 
 namespace torvel {
 
-CardCapture::CardCapture(Platform& platform)
+GraphCapture::GraphCapture(Platform& platform)
     : videoGraph(platform.mediaDevices.get()), audioGraph(platform.mediaDevices.get()), platform_(platform) {}
 
-void CardCapture::AdoptOutputs(const CaptureOutputs& outputs) {
+void GraphCapture::AdoptOutputs(const CaptureOutputs& outputs) {
   if (outputs.preview != nullptr) previewWindow = outputs.preview;
   if (outputs.videoCallback != nullptr) {
     videoSampleCallback = outputs.videoCallback;
@@ -20,7 +20,13 @@ void CardCapture::AdoptOutputs(const CaptureOutputs& outputs) {
   if (outputs.silentAudio) audioGraph.SetSilentOutput(true);
 }
 
-int CardCapture::GetVideoInterlaceFlags(int& flags) {
+std::uint32_t GraphCapture::AudioSampleRate() {
+  std::uint32_t rate = 0;
+  if (!audioGraph.hasDevice() || !audioGraph.GetFormat(&rate, nullptr, nullptr)) return 0;
+  return rate;
+}
+
+int GraphCapture::GetVideoInterlaceFlags(int& flags) {
   std::uint32_t interlace = 0;
   if (!videoGraph.GetCapsFormat(nullptr, nullptr, nullptr, nullptr, nullptr, &interlace)) return 0;
   flags = static_cast<int>(interlace);
@@ -28,7 +34,7 @@ int CardCapture::GetVideoInterlaceFlags(int& flags) {
 }
 
 // Both graphs stop before either is closed, so no callback runs while the other is torn down.
-void CardCapture::Stop() {
+void GraphCapture::Stop() {
   videoGraph.Stop();
   audioGraph.Stop();
   videoGraph.Close(true);

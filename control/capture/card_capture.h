@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // CardCapture: the capture of one open card — its video and audio graphs, where their media goes
 // (the preview surface and the callbacks an open hands over), and the format the video graph runs
-// in. MyUVCControl holds one and forwards StartCapture, StopCapture and the graph accessors to it.
+// in. MyUVCControl holds one, made when it is first needed, and forwards StartCapture, StopCapture and
+// the graph accessors to it.
 //
 // Threads: the owner's rules for Open, StartCapture and StopCapture (my_uvc_control.h); the graphs'
 // own rules are in graph.h. The callbacks are called on the media engine's streaming threads.
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "graph/audio_graph.h"
@@ -46,48 +48,34 @@ struct FoundCaptureDevices {
 };
 
 // What CardCapture::Start would find for the instanceIndex-th card of its model (the model's names,
-// then the card's own USB device), without building or running a graph.
+// then the card's own USB device), without building or running a graph. Loads the media module.
 FoundCaptureDevices FindCaptureDevices(Platform& platform, const CapturedCard& card, int instanceIndex);
 
+// The capture of one card. Made by CreateCardCapture in the media module (graph_capture.h), so that a
+// control object that never captures does not load the media engine.
 class CardCapture {
  public:
-  explicit CardCapture(Platform& platform);
-  CardCapture(const CardCapture&) = delete;
-  CardCapture& operator=(const CardCapture&) = delete;
+  virtual ~CardCapture() = default;
 
   // Takes what an open hands over: a preview or callback left null keeps the one held; silent audio,
   // once asked for, stays.
-  void AdoptOutputs(const CaptureOutputs& outputs);
+  virtual void AdoptOutputs(const CaptureOutputs& outputs) = 0;
   // Builds and runs both graphs for the instanceIndex-th card of the model; 1 when the video side
   // runs, 0 without a card (negative ids) or when the video side fails.
-  int Start(const CapturedCard& card, int instanceIndex);
+  virtual int Start(const CapturedCard& card, int instanceIndex) = 0;
   // Interlace flags of the video capture's first capability (0 = progressive); 0 without capture.
-  int GetVideoInterlaceFlags(int& flags);
+  virtual int GetVideoInterlaceFlags(int& flags) = 0;
   // Stops both graphs, then closes the video graph and the audio graph.
-  void Stop();
+  virtual void Stop() = 0;
 
-  CAnalogDeviceVideoGraph& VideoGraph() { return videoGraph; }
-  CAnalogDeviceAudioGraph& AudioGraph() { return audioGraph; }
-  double VideoFrameRate() const { return videoFrameRate; }
-
- private:
-  // The model's flags as the last start found them.
-  std::int32_t brandedFilterNameModel = 0;
-  std::int32_t procAmpDefaultsModel = 0;
-  PreviewSurface* previewWindow = nullptr;
-  SampleCallback videoSampleCallback = nullptr;
-  void* videoCallbackContext = nullptr;
-  SampleCallback audioSampleCallback = nullptr;
-  void* audioCallbackContext = nullptr;
-  // The format the video graph runs in, as its capture reported it.
-  std::uint32_t videoSubtype = 0x32595559;  // "YUY2"
-  std::int32_t videoWidth = 1920;
-  std::int32_t videoHeight = 1080;
-  std::uint32_t videoBitCount = 16;
-  double videoFrameRate = 29.97;
-  CAnalogDeviceVideoGraph videoGraph;
-  CAnalogDeviceAudioGraph audioGraph;
-  Platform& platform_;
+  virtual CAnalogDeviceVideoGraph& VideoGraph() = 0;
+  virtual CAnalogDeviceAudioGraph& AudioGraph() = 0;
+  virtual double VideoFrameRate() const = 0;
+  // The audio capture's sample rate, 0 when the card has no audio device or it gave no format.
+  virtual std::uint32_t AudioSampleRate() = 0;
 };
+
+// A new capture for a card on `platform` (which must outlive it), made by the media module.
+std::unique_ptr<CardCapture> CreateCardCapture(Platform& platform);
 
 }  // namespace torvel

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The Linux platform bundle: every seam served by its real backend.
 #include "platform/linux/linux_backends.h"
+#include "platform/media_module.h"
 #include "platform/registry.h"
 
 namespace torvel {
@@ -13,7 +14,8 @@ std::unique_ptr<Platform> CreateLinuxPlatform() {
   platform->clock = linux_backend::CreateSystemClock();
   platform->debugOutput = linux_backend::CreateSyslogOutput();
   platform->usbControl = linux_backend::CreateUsbControl();
-  platform->mediaDevices = linux_backend::CreateMediaDevices();
+  platform->mediaDevices =
+      LoadedOnFirstUse([] { return MediaModuleFunction<MediaDevices*()>("torvel_media_linux_devices")(); });
   platform->cardLocks = linux_backend::CreateCardLocks();
   platform->hostFacts = linux_backend::CreateHostFacts();
   return platform;

@@ -12,6 +12,7 @@
 #include "platform/linux/linux_backends.h"
 #include "platform/linux/media_list.h"
 #include "platform/linux/usb_function_names.h"
+#include "platform/media_module.h"
 
 namespace torvel::linux_backend {
 namespace {
@@ -128,3 +129,8 @@ class GstMediaDevices : public MediaDevices {
 std::unique_ptr<MediaDevices> CreateMediaDevices() { return std::make_unique<GstMediaDevices>(); }
 
 }  // namespace torvel::linux_backend
+
+// The Linux platform's media devices (linux_platform.cpp) are made here, in the media module.
+TORVEL_MEDIA_ENTRY torvel::MediaDevices* torvel_media_linux_devices() {
+  return torvel::linux_backend::CreateMediaDevices().release();
+}

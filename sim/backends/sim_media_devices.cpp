@@ -15,6 +15,7 @@
 #include "base/capture_names.h"
 #include "base/product_ids.h"
 #include "base/text.h"
+#include "platform/media_module.h"
 #include "sim/backends/sim_backends.h"
 #include "sim/card/camera_controls.h"
 #include "sim/card/signal_picture.h"
@@ -344,3 +345,9 @@ std::unique_ptr<MediaDevices> CreateSimMediaDevices(std::shared_ptr<BusConnectio
 }
 
 }  // namespace torvel::sim
+
+// The simulated platform's media devices (sim_platform.cpp) are made here, in the media module.
+TORVEL_MEDIA_ENTRY torvel::MediaDevices* torvel_media_sim_devices(
+    const std::shared_ptr<torvel::sim::BusConnection>& bus) {
+  return torvel::sim::CreateSimMediaDevices(bus).release();
+}

@@ -2,6 +2,7 @@
 #include "sim/backends/sim_platform.h"
 
 #include "platform/linux/linux_backends.h"
+#include "platform/media_module.h"
 #include "sim/backends/captured_output.h"
 #include "sim/backends/sim_backends.h"
 
@@ -15,7 +16,9 @@ std::unique_ptr<Platform> CreateSimulatedPlatform(const std::string& directory, 
   platform->devices = CreateSimDeviceDatabase(bus);
   platform->hotplug = CreateSimHotplug(bus);
   platform->usbControl = CreateSimUsbControl(bus);
-  platform->mediaDevices = CreateSimMediaDevices(bus);
+  platform->mediaDevices = LoadedOnFirstUse([bus] {
+    return MediaModuleFunction<MediaDevices*(const std::shared_ptr<BusConnection>&)>("torvel_media_sim_devices")(bus);
+  });
   platform->hostFacts = CreateSimHostFacts(bus);
   platform->clock = std::make_unique<SharedClock>(shared);
   platform->debugOutput = std::make_unique<CapturedDebugOutput>();
