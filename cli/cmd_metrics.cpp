@@ -70,7 +70,7 @@ CardReading ReadCard(Platform& platform, const ListedCard& listed, bool audio) {
   CardReading card = Identify(platform, listed);
   OpenOptions options;
   options.startCapture = audio;
-  options.silentAudio = true;
+  options.silentAudio = audio;  // asking for it makes a capture, which loads the media module
   MyUVCControl control(platform);
   if (!control.OpenByDeviceId(listed.info.DeviceID, options) || !control.ReopenHid()) {
     Warn(card, "cannot open " + std::string(listed.info.DeviceID) + ": " + control.LastError());

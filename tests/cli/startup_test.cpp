@@ -37,7 +37,8 @@ TEST_F(TorvelctlTest, RegisterCommandsLoadNoMediaStack) {
       {"set brightness 140", true},
       {"i2c read 0x55 0x02 4", true},
       {"list", true},
-      {"list", false},  // the Linux backends, on a machine without a card
+      {"metrics", true},  // the timer runs it every 15 s
+      {"list", false},    // the Linux backends, on a machine without a card
       {"--version", false},
   };
   for (const Case& c : cases) {
