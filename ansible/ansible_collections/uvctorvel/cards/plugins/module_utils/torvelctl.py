@@ -9,10 +9,14 @@ __metaclass__ = type
 
 import json
 
-# torvelctl's exit codes (see its help): 0 success, 1 the card refused or a difference, 2 bad input,
-# 3 no such device.
+# torvelctl's exit code of success (see its help: 1 the card refused, 2 bad input, 3 no such device).
 EXIT_OK = 0
-EXIT_DIFFERS = 1
+
+# The options every module takes (documented in the doc fragment uvctorvel.cards.torvelctl).
+TORVELCTL_OPTIONS = dict(
+    sim=dict(type="path"),
+    torvelctl=dict(type="path", default="torvelctl"),
+)
 
 
 class Torvelctl(object):

@@ -42,15 +42,8 @@ options:
   firmware:
     description: A device image (C(.img)) to flash when the card does not carry it already.
     type: path
-  sim:
-    description: Use the simulated cards in this folder instead of real ones (tests, demonstrations).
-    type: path
-  torvelctl:
-    description: The torvelctl program to run.
-    type: path
-    default: torvelctl
-author:
-  - UVC Torvel developers
+extends_documentation_fragment:
+  - uvctorvel.cards.torvelctl
 """
 
 EXAMPLES = r"""
@@ -92,7 +85,7 @@ import os
 import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.uvctorvel.cards.plugins.module_utils.torvelctl import Torvelctl
+from ansible_collections.uvctorvel.cards.plugins.module_utils.torvelctl import TORVELCTL_OPTIONS, Torvelctl
 
 
 def listed_card(tool, params):
@@ -166,8 +159,7 @@ def main():
             profile=dict(type="path"),
             edid=dict(type="dict"),
             firmware=dict(type="path"),
-            sim=dict(type="path"),
-            torvelctl=dict(type="path", default="torvelctl"),
+            **TORVELCTL_OPTIONS
         ),
         required_one_of=[("serial", "port")],
         mutually_exclusive=[("serial", "port")],

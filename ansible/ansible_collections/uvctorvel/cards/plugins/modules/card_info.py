@@ -22,15 +22,8 @@ options:
   port:
     description: Only the card at this USB port path (for example C(1-2.3)).
     type: str
-  sim:
-    description: Use the simulated cards in this folder instead of real ones (tests, demonstrations).
-    type: path
-  torvelctl:
-    description: The torvelctl program to run.
-    type: path
-    default: torvelctl
-author:
-  - UVC Torvel developers
+extends_documentation_fragment:
+  - uvctorvel.cards.torvelctl
 """
 
 EXAMPLES = r"""
@@ -70,7 +63,7 @@ waiting_for_recovery:
 """
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.uvctorvel.cards.plugins.module_utils.torvelctl import Torvelctl, documents_of, reason_of
+from ansible_collections.uvctorvel.cards.plugins.module_utils.torvelctl import TORVELCTL_OPTIONS, Torvelctl, documents_of, reason_of
 
 
 def status_of(tool, card):
@@ -87,8 +80,7 @@ def main():
         argument_spec=dict(
             serial=dict(type="str"),
             port=dict(type="str"),
-            sim=dict(type="path"),
-            torvelctl=dict(type="path", default="torvelctl"),
+            **TORVELCTL_OPTIONS
         ),
         mutually_exclusive=[("serial", "port")],
         supports_check_mode=True,
