@@ -10,6 +10,7 @@
 #include "base/trace.h"
 #include "panel/assets/assets.h"
 #include "panel/dialogs/advanced_options_ids.h"
+#include "panel/dialogs/dialog_texts.h"
 #include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/window_placement.h"
@@ -41,29 +42,77 @@ using K = ItemKind;
 // button and its box are named by the label over the box). The notice line below the template's 164
 // units is the panel's own.
 constexpr TemplateItem kItems[] = {
-    {kNamesFrame, K::GroupBox, "Change Capture Filter Name", {6, 3, 238, 90}},
-    {kVideoNameLabel, K::Label, "Set Video Capture Filter Name", {13, 13, 170, 9}},
+    {kNamesFrame,
+     K::GroupBox,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Change Capture Filter Name"),
+     {6, 3, 238, 90}},
+    {kVideoNameLabel,
+     K::Label,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Set Video Capture Filter Name"),
+     {13, 13, 170, 9}},
     {kVideoNameBox, K::Edit, "", {13, 22, 170, 12}, 0, kVideoNameLabel},
-    {kSetVideoName, K::Button, "Set", {190, 22, 47, 12}, 0, kVideoNameLabel},
-    {kAudioNameLabel, K::Label, "Set Audio Capture Filter Name", {13, 37, 170, 9}},
+    {kSetVideoName,
+     K::Button,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Set"),
+     {190, 22, 47, 12},
+     0,
+     kVideoNameLabel},
+    {kAudioNameLabel,
+     K::Label,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Set Audio Capture Filter Name"),
+     {13, 37, 170, 9}},
     {kAudioNameBox, K::Edit, "", {13, 46, 170, 12}, 0, kAudioNameLabel},
-    {kSetAudioName, K::Button, "Set", {190, 46, 47, 12}, 0, kAudioNameLabel},
-    {kClearVideoLabel, K::Label, "Clear Video Capture name", {13, 61, 170, 12}},
-    {kClearVideoName, K::Button, "Clear", {190, 61, 47, 12}, 0, kClearVideoLabel},
-    {kClearAudioLabel, K::Label, "Clear Audio Capture name", {13, 76, 170, 12}},
-    {kClearAudioName, K::Button, "Clear", {190, 76, 47, 12}, 0, kClearAudioLabel},
-    {kSerialFrame, K::GroupBox, "Change Serial Number", {6, 97, 238, 48}},
-    {kSerialLabel, K::Label, "Set Serial Number", {13, 107, 170, 9}},
+    {kSetAudioName,
+     K::Button,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Set"),
+     {190, 46, 47, 12},
+     0,
+     kAudioNameLabel},
+    {kClearVideoLabel,
+     K::Label,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Clear Video Capture name"),
+     {13, 61, 170, 12}},
+    {kClearVideoName,
+     K::Button,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Clear"),
+     {190, 61, 47, 12},
+     0,
+     kClearVideoLabel},
+    {kClearAudioLabel,
+     K::Label,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Clear Audio Capture name"),
+     {13, 76, 170, 12}},
+    {kClearAudioName,
+     K::Button,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Clear"),
+     {190, 76, 47, 12},
+     0,
+     kClearAudioLabel},
+    {kSerialFrame, K::GroupBox, QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Change Serial Number"), {6, 97, 238, 48}},
+    {kSerialLabel, K::Label, QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Set Serial Number"), {13, 107, 170, 9}},
     {kSerialBox, K::Edit, "", {13, 116, 170, 12}, 0, kSerialLabel},
-    {kSetSerial, K::Button, "Set", {190, 116, 47, 12}, 0, kSerialLabel},
-    {kClearSerialLabel, K::Label, "Clear Serial Number", {13, 130, 170, 12}},
-    {kClearSerial, K::Button, "Clear", {190, 130, 47, 12}, 0, kClearSerialLabel},
-    {kWriteLabel, K::Label, "To Write the Updated Filter Name to Flash", {13, 149, 175, 12}},
-    {kWriteToFlash, K::Button, "Write", {190, 149, 47, 12}, 0, kWriteLabel},
-    {kNoticeLine, K::Custom, "Notice", {8, 164, 234, 10}},
+    {kSetSerial, K::Button, QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Set"), {190, 116, 47, 12}, 0, kSerialLabel},
+    {kClearSerialLabel,
+     K::Label,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Clear Serial Number"),
+     {13, 130, 170, 12}},
+    {kClearSerial,
+     K::Button,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Clear"),
+     {190, 130, 47, 12},
+     0,
+     kClearSerialLabel},
+    {kWriteLabel,
+     K::Label,
+     QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "To Write the Updated Filter Name to Flash"),
+     {13, 149, 175, 12}},
+    {kWriteToFlash, K::Button, QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Write"), {190, 149, 47, 12}, 0, kWriteLabel},
+    {kNoticeLine, K::Custom, QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Notice"), {8, 164, 234, 10}},
 };
 
-DialogSpec AdvancedSpec() { return {{250, 176}, TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems}; }
+DialogSpec AdvancedSpec() {
+  return {{250, 176}, TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems, advanced_options::kTextContext};
+}
 
 }  // namespace
 
@@ -87,27 +136,34 @@ std::span<const AdvancedAction> Actions() {
        [](C& c, const std::string& text, const QObject* r, Ack done) {
          c.SetVideoFilterName(text, r, std::move(done));
        },
-       "Success to set video filter name !", "Fail to set video filter name !"},
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Success to set video filter name !"),
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Fail to set video filter name !")},
       {kSetAudioName, kAudioNameBox,
        [](C& c, const std::string& text, const QObject* r, Ack done) {
          c.SetAudioFilterName(text, r, std::move(done));
        },
-       "Success to set audio filter name !", "Fail to set audio filter name !"},
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Success to set audio filter name !"),
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Fail to set audio filter name !")},
       {kClearVideoName, 0,
        [](C& c, const std::string&, const QObject* r, Ack done) { c.ClearVideoFilterName(r, std::move(done)); },
-       "Success to clear video filter name !", "Fail to clear video filter name !"},
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Success to clear video filter name !"),
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Fail to clear video filter name !")},
       {kClearAudioName, 0,
        [](C& c, const std::string&, const QObject* r, Ack done) { c.ClearAudioFilterName(r, std::move(done)); },
-       "Success to clear audio filter name !", "Fail to clear audio filter name !"},
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Success to clear audio filter name !"),
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Fail to clear audio filter name !")},
       {kSetSerial, kSerialBox,
        [](C& c, const std::string& text, const QObject* r, Ack done) { c.SetSerialNumber(text, r, std::move(done)); },
-       "Success to set serial number !", "Fail to set serial number !"},
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Success to set serial number !"),
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Fail to set serial number !")},
       {kClearSerial, 0,
        [](C& c, const std::string&, const QObject* r, Ack done) { c.ClearSerialNumber(r, std::move(done)); },
-       "Success to clear serial number !", "Fail to clear serial number !"},
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Success to clear serial number !"),
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Fail to clear serial number !")},
       {kWriteToFlash, 0,
        [](C& c, const std::string&, const QObject* r, Ack done) { c.WriteFilterNamesToFlash(r, std::move(done)); },
-       "Success to write updated filter name !", "Fail to write updated filter name !"},
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Success to write updated filter name !"),
+       QT_TRANSLATE_NOOP("AdvancedOptionsDialog", "Fail to write updated filter name !")},
   };
   return kActions;
 }
@@ -116,7 +172,7 @@ std::span<const AdvancedAction> Actions() {
 
 AdvancedOptionsDialog::AdvancedOptionsDialog(DebugOutput* debugOutput, const QString& memoryPath, QWidget* parent)
     : QDialog(parent), debugOutput_(debugOutput), memoryPath_(memoryPath) {
-  setWindowTitle(QStringLiteral("Advanced Options"));
+  setWindowTitle(AdvancedText::tr("Advanced Options"));
   setWindowIcon(ApplicationIcon());
   CreateControls();
   StyleControls();
@@ -180,7 +236,7 @@ void AdvancedOptionsDialog::Run(const AdvancedAction& action) {
     } else {
       notice_->ShowFailure(status);
     }
-    QString message = QString::fromUtf8(status.ok() ? action.success : action.failure);
+    QString message = AdvancedText::tr(status.ok() ? action.success : action.failure);
     CurrentPrompter().Message(this, MessageRequest{message, windowTitle(), QMessageBox::Ok});
     emit answered(message);
   };

@@ -10,6 +10,7 @@
 
 #include "control/settings_catalogue.h"
 #include "panel/dialogs/colour_ids.h"
+#include "panel/dialogs/dialog_texts.h"
 #include "panel/kit/dialog_template.h"
 #include "panel/kit/window_placement.h"
 #include "panel/session/card_commands.h"
@@ -29,27 +30,27 @@ static_assert(std::size(kSliders) == kColourAttributes && std::size(kValues) == 
 // attribute SetColour and ReadColour take) — caption, slider and value, the last two named by the
 // caption — then the buttons below them on the right.
 constexpr auto kItems = std::to_array<TemplateItem>({
-    {kCaptions[0], K::Label, "BRIGHTNESS", {7, 8, 62, 10}},
-    {kSliders[0], K::Custom, "BRIGHTNESS", {70, 6, 200, 14}, 0, kCaptions[0]},
-    {kValues[0], K::Label, "0", {276, 8, 30, 10}, 0, kCaptions[0]},
-    {kCaptions[1], K::Label, "CONSTRAST", {7, 23, 62, 10}},
-    {kSliders[1], K::Custom, "CONSTRAST", {70, 21, 200, 14}, 0, kCaptions[1]},
-    {kValues[1], K::Label, "0", {276, 23, 30, 10}, 0, kCaptions[1]},
-    {kCaptions[2], K::Label, "HUE", {7, 38, 62, 10}},
-    {kSliders[2], K::Custom, "HUE", {70, 36, 200, 14}, 0, kCaptions[2]},
-    {kValues[2], K::Label, "0", {276, 38, 30, 10}, 0, kCaptions[2]},
-    {kCaptions[3], K::Label, "SATURATION", {7, 53, 62, 10}},
-    {kSliders[3], K::Custom, "SATURATION", {70, 51, 200, 14}, 0, kCaptions[3]},
-    {kValues[3], K::Label, "0", {276, 53, 30, 10}, 0, kCaptions[3]},
-    {kCaptions[4], K::Label, "SHARPNESS", {7, 68, 62, 10}},
-    {kSliders[4], K::Custom, "SHARPNESS", {70, 66, 200, 14}, 0, kCaptions[4]},
-    {kValues[4], K::Label, "0", {276, 68, 30, 10}, 0, kCaptions[4]},
-    {kDefaultButton, K::Button, "Default", {196, 83, 52, 14}},
-    {kCancelButton, K::Button, "Cancel", {254, 83, 52, 14}},
+    {kCaptions[0], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "BRIGHTNESS"), {7, 8, 62, 10}},
+    {kSliders[0], K::Custom, QT_TRANSLATE_NOOP("ColourDialog", "BRIGHTNESS"), {70, 6, 200, 14}, 0, kCaptions[0]},
+    {kValues[0], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "0"), {276, 8, 30, 10}, 0, kCaptions[0]},
+    {kCaptions[1], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "CONSTRAST"), {7, 23, 62, 10}},
+    {kSliders[1], K::Custom, QT_TRANSLATE_NOOP("ColourDialog", "CONSTRAST"), {70, 21, 200, 14}, 0, kCaptions[1]},
+    {kValues[1], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "0"), {276, 23, 30, 10}, 0, kCaptions[1]},
+    {kCaptions[2], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "HUE"), {7, 38, 62, 10}},
+    {kSliders[2], K::Custom, QT_TRANSLATE_NOOP("ColourDialog", "HUE"), {70, 36, 200, 14}, 0, kCaptions[2]},
+    {kValues[2], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "0"), {276, 38, 30, 10}, 0, kCaptions[2]},
+    {kCaptions[3], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "SATURATION"), {7, 53, 62, 10}},
+    {kSliders[3], K::Custom, QT_TRANSLATE_NOOP("ColourDialog", "SATURATION"), {70, 51, 200, 14}, 0, kCaptions[3]},
+    {kValues[3], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "0"), {276, 53, 30, 10}, 0, kCaptions[3]},
+    {kCaptions[4], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "SHARPNESS"), {7, 68, 62, 10}},
+    {kSliders[4], K::Custom, QT_TRANSLATE_NOOP("ColourDialog", "SHARPNESS"), {70, 66, 200, 14}, 0, kCaptions[4]},
+    {kValues[4], K::Label, QT_TRANSLATE_NOOP("ColourDialog", "0"), {276, 68, 30, 10}, 0, kCaptions[4]},
+    {kDefaultButton, K::Button, QT_TRANSLATE_NOOP("ColourDialog", "Default"), {196, 83, 52, 14}},
+    {kCancelButton, K::Button, QT_TRANSLATE_NOOP("ColourDialog", "Cancel"), {254, 83, 52, 14}},
 });
 
 DialogSpec ColourDialogSpec() {
-  return {QSize(316, 103), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems};
+  return {QSize(316, 103), TemplateFont{QStringLiteral("Calibri"), 11, 400, false}, kItems, colour::kTextContext};
 }
 
 // The keys that move a slider; the value goes out when such a key is let go.
@@ -81,7 +82,7 @@ void ReleaseSlider::keyReleaseEvent(QKeyEvent* event) {
 }
 
 ColourDialog::ColourDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Set Color Attributes"));
+  setWindowTitle(ColourText::tr("Set Color Attributes"));
   CreateControls();
   scaler_.Apply(this, ScalerTemplate(ColourDialogSpec()), kDesignDpi);
   setFixedSize(size());

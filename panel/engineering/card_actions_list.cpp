@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/card_actions_list.h"
+#include "panel/engineering/engineering_texts.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -44,7 +45,7 @@ CardActionsList::CardActionsList(QWidget* parent) : QTreeWidget(parent) {
 
 void CardActionsList::Show(const std::vector<CardAction>& actions) {
   if (actions.empty()) {
-    ShowNote(QStringLiteral("No service action recorded for this card yet"));
+    ShowNote(engineering::EngineeringText::tr("No service action recorded for this card yet"));
     return;
   }
   clear();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/edid_pane.h"
+#include "panel/engineering/engineering_texts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -63,7 +64,7 @@ void EdidPane::Read() {
   context_.commands.ReadEdid(port, this, [this, port](Answer<EdidBytes> answer) {
     static_cast<QPlainTextEdit*>(context_.Control(kLogField))->setPlainText(EdidDump(answer.value));
     if (answer.ok())
-      context_.notice.ShowNotice(QStringLiteral("Read the %1 EDID").arg(QLatin1String(kPortNames[port])));
+      context_.notice.ShowNotice(EngineeringText::tr("Read the %1 EDID").arg(QLatin1String(kPortNames[port])));
     emit readShown();
   });
 }
@@ -74,7 +75,7 @@ void EdidPane::Write(int port) {
   EdidFile file = ReadEdidFile(path);
   if (!file.problem.empty()) {
     context_.notice.ShowFailure(QString::fromStdString(file.problem));
-    context_.Message(QStringLiteral("The edid file data is incorrect !"));
+    context_.Message(EngineeringText::tr("The edid file data is incorrect !"));
     return;
   }
   if (!context_.holdsCard()) return;
@@ -83,11 +84,11 @@ void EdidPane::Write(int port) {
   if (!file.wrongChecksums.empty()) {
     QString wrong = Lines(file.wrongChecksums);
     MessageRequest question{
-        QStringLiteral("The %1 EDID file has a wrong checksum:\n%2\n\nRepair the checksums and write it?")
+        EngineeringText::tr("The %1 EDID file has a wrong checksum:\n%2\n\nRepair the checksums and write it?")
             .arg(portName, wrong),
         context_.dialog.windowTitle(), QMessageBox::Yes | QMessageBox::No};
     if (CurrentPrompter().Message(&context_.dialog, question) != QMessageBox::Yes) {
-      context_.notice.ShowFailure(QStringLiteral("%1 EDID not written: %2").arg(portName, wrong));
+      context_.notice.ShowFailure(EngineeringText::tr("%1 EDID not written: %2").arg(portName, wrong));
       return;
     }
     bytes = WithRepairedChecksums(bytes);

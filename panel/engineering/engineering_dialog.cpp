@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/engineering/engineering_texts.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -28,6 +29,8 @@
 #include "panel/kit/notice_line.h"
 #include "panel/kit/read_only_edit.h"
 #include "panel/kit/text_progress_bar.h"
+#include "panel/kit/title_button_hit.h"
+#include "panel/kit/translations.h"
 #include "panel/session/card_commands.h"
 #include "panel/session/presence_watch.h"
 
@@ -66,7 +69,7 @@ QWidget* MakeOwnItem(const TemplateItem& item, QWidget* dialog) {
     return band;
   }
   auto* button = new IconButton(dialog);
-  button->SetToolTipText(QString::fromUtf8(item.text));
+  button->SetToolTipText(EngineeringText::tr(item.text));
   return button;
 }
 
@@ -77,10 +80,12 @@ EngineeringDialog::EngineeringDialog(Platform& platform, QWidget* parent)
   setWindowIcon(ApplicationIcon());
   CreateControls();
   scaler_.Apply(this, ScalerTemplate(EngineeringSpec()), kDesignDpi);
-  setWindowTitle(QStringLiteral("Advanced Dialog"));
+  setWindowTitle(EngineeringText::tr("Advanced Dialog"));
   PlaceIconButtons();
   SetColours();
-  SetSkin(AssetSource(kEngineeringSkinId), kEngineeringSize);
+  SetSkin(WithTranslatedSkinText(AssetSource(kEngineeringSkinId), kTextContext,
+                                 QT_TRANSLATE_NOOP("EngineeringDialog", "engineering")),
+          kEngineeringSize);
   RenderIcons();
   connect(this, &SkinnedWindow::pixelRatioChanged, this, &EngineeringDialog::RenderIcons);
   CreatePanes();
@@ -108,7 +113,7 @@ void EngineeringDialog::CreateControls() {
   notice_ = items_.as<NoticeLine>(kNoticeLine);
   actions_ = items_.as<CardActionsList>(kActionsList);
   items_.group(kHdmiRadio)->button(kHdmiRadio)->setChecked(true);
-  NameRadioGroup(*items_.group(kHdmiRadio), QStringLiteral("EDID Port"));
+  NameRadioGroup(*items_.group(kHdmiRadio), EngineeringText::tr("EDID Port"));
   items_.at(kLogField)->setFont(QFont(QStringLiteral("monospace")));
 }
 
@@ -124,6 +129,7 @@ void EngineeringDialog::PlaceIconButtons() {
     items_.at(icon.id)->setGeometry(QRect(topLeft, icon.size));
   }
   for (int id : {kMinimiseButton, kCloseButton}) items_.as<IconButton>(id)->SetFocusRingColour(kFocusRingOnAccent);
+  GrowTitleButtons(*items_.as<IconButton>(kMinimiseButton), *items_.as<IconButton>(kCloseButton));
   // The XO3 button stands right of the image file's buttons.
   QWidget* xo3 = items_.at(kXo3Button);
   QRect burn = items_.at(kBurnButton)->geometry();
@@ -223,7 +229,7 @@ void EngineeringDialog::PrepareForDevice(const HandOverTarget& target) {
   progress_->SetPosition(0);
   progress_->SetWindowText({});
   registers_->Reset();
-  actions_->ShowNote(QStringLiteral("No card is open"));
+  actions_->ShowNote(EngineeringText::tr("No card is open"));
   static_cast<QPlainTextEdit*>(items_.at(kLogField))->clear();
   auto hex4 = [](int value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); };
   static_cast<QLineEdit*>(items_.at(kVendorField))->setText(hex4(target.vendorId));
@@ -246,7 +252,8 @@ void EngineeringDialog::OnOpened(bool opened) {
     registers_->FirstRead();
     ShowLastActions();
   } else if (target_.cardsWaitingForRecovery > 0) {
-    notice_->ShowNotice(QStringLiteral("Choose the recovery image, check the Vender ID and Product ID, then Recover"));
+    notice_->ShowNotice(
+        EngineeringText::tr("Choose the recovery image, check the Vender ID and Product ID, then Recover"));
   }
   ShowCardBand();
   UpdateEnabling();
@@ -322,7 +329,7 @@ void EngineeringDialog::UpdateEnabling() {
 
 void EngineeringDialog::CloseWhenIdle() {
   jobs_->AnnounceClose();
-  notice_->ShowState(QStringLiteral("The panel closes when this job has ended"));
+  notice_->ShowState(EngineeringText::tr("The panel closes when this job has ended"));
 }
 
 }  // namespace torvel::panel

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "panel/engineering/engineering_texts.h"
 #include "panel/engineering/file_choosers.h"
 
 #include <QAbstractButton>
@@ -28,13 +29,20 @@ struct Chooser {
 };
 
 constexpr Chooser kChoosers[] = {
-    {kFpgaChooser, kFpgaField, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)"},
-    {kRecoveryChooser, kRecoveryField, "Open Image File", "Image File (*.bit *.img *.BIT *.IMG)"},
-    {kDisplayPortChooser, kDisplayPortField, "Open Binary File", "Binary File (*.bin *.BIN)"},
-    {kEdidChoosers[0], kEdidFields[0], "Open EDID File", "Binary File (*.bin *.BIN)"},
-    {kEdidChoosers[1], kEdidFields[1], "Open EDID File", "Binary File (*.bin *.BIN)"},
-    {kEdidChoosers[2], kEdidFields[2], "Open EDID File", "Binary File (*.bin *.BIN)"},
-    {kEdidChoosers[3], kEdidFields[3], "Open EDID File", "Binary File (*.bin *.BIN)"},
+    {kFpgaChooser, kFpgaField, QT_TRANSLATE_NOOP("EngineeringDialog", "Open Image File"),
+     QT_TRANSLATE_NOOP("EngineeringDialog", "Image File (*.bit *.img *.BIT *.IMG)")},
+    {kRecoveryChooser, kRecoveryField, QT_TRANSLATE_NOOP("EngineeringDialog", "Open Image File"),
+     QT_TRANSLATE_NOOP("EngineeringDialog", "Image File (*.bit *.img *.BIT *.IMG)")},
+    {kDisplayPortChooser, kDisplayPortField, QT_TRANSLATE_NOOP("EngineeringDialog", "Open Binary File"),
+     QT_TRANSLATE_NOOP("EngineeringDialog", "Binary File (*.bin *.BIN)")},
+    {kEdidChoosers[0], kEdidFields[0], QT_TRANSLATE_NOOP("EngineeringDialog", "Open EDID File"),
+     QT_TRANSLATE_NOOP("EngineeringDialog", "Binary File (*.bin *.BIN)")},
+    {kEdidChoosers[1], kEdidFields[1], QT_TRANSLATE_NOOP("EngineeringDialog", "Open EDID File"),
+     QT_TRANSLATE_NOOP("EngineeringDialog", "Binary File (*.bin *.BIN)")},
+    {kEdidChoosers[2], kEdidFields[2], QT_TRANSLATE_NOOP("EngineeringDialog", "Open EDID File"),
+     QT_TRANSLATE_NOOP("EngineeringDialog", "Binary File (*.bin *.BIN)")},
+    {kEdidChoosers[3], kEdidFields[3], QT_TRANSLATE_NOOP("EngineeringDialog", "Open EDID File"),
+     QT_TRANSLATE_NOOP("EngineeringDialog", "Binary File (*.bin *.BIN)")},
 };
 
 }  // namespace
@@ -57,7 +65,7 @@ void FileChoosers::Choose(int chooserId) {
   const Chooser* chooser =
       std::find_if(std::begin(kChoosers), std::end(kChoosers), [&](const Chooser& c) { return c.button == chooserId; });
   auto folder = startFolders_.find(chooserId);
-  FileRequest request{QString::fromUtf8(chooser->title), QString::fromUtf8(chooser->filter),
+  FileRequest request{EngineeringText::tr(chooser->title), EngineeringText::tr(chooser->filter),
                       folder != startFolders_.end() ? folder->second : QDir::homePath()};
   QString path = CurrentPrompter().ChooseFile(&owner_, request);
   if (path.isEmpty()) return;

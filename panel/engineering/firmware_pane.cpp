@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "panel/engineering/engineering_texts.h"
 #include "panel/engineering/firmware_pane.h"
 
 #include <QAbstractButton>
@@ -45,7 +46,7 @@ void FirmwarePane::BurnImageFile() {
   std::string path = context_.files.Path(kFpgaChooser).toStdString();
   if (Status checked = firmware::ReadFirmwareFile(path, firmware::FlashKindOfPath(path), file); !checked.ok()) {
     context_.notice.ShowFailure(QString::fromStdString(checked.reason()));
-    context_.Message(QStringLiteral("The file data is incorrect !"));
+    context_.Message(EngineeringText::tr("The file data is incorrect !"));
     return;
   }
   if (!context_.holdsCard()) return;
@@ -63,13 +64,13 @@ void FirmwarePane::BurnDisplayPortImage() {
   if (context_.jobs.busy()) return;
   std::string path = context_.files.Path(kDisplayPortChooser).toStdString();
   if (!firmware::HasExtension(path, ".BIN")) {
-    context_.Message(QStringLiteral("The binary file is incorrect !"));
+    context_.Message(EngineeringText::tr("The binary file is incorrect !"));
     return;
   }
   firmware::FirmwareFile file;
   if (Status checked = firmware::ReadFirmwareFile(path, firmware::FirmwareKind::DisplayPort, file); !checked.ok()) {
     context_.notice.ShowFailure(QString::fromStdString(checked.reason()));
-    context_.Message(QStringLiteral("The binary file is incorrect !"));
+    context_.Message(EngineeringText::tr("The binary file is incorrect !"));
     return;
   }
   if (!context_.holdsCard()) return;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "panel/engineering/engineering_texts.h"
 #include "panel/engineering/job_runner.h"
 
 #include <QWidget>
@@ -19,10 +20,11 @@ constexpr auto kTimerPeriod = std::chrono::milliseconds(100);
 QString CompletionMessage(JobKind kind, const Status& outcome) {
   QString reason = QString::fromStdString(outcome.reason());
   if (kind == JobKind::Edid) {
-    return outcome.ok() ? QStringLiteral("The EDID data is written successfully.")
-                        : QStringLiteral("Failed to write EDID data.\n%1").arg(reason);
+    return outcome.ok() ? engineering::EngineeringText::tr("The EDID data is written successfully.")
+                        : engineering::EngineeringText::tr("Failed to write EDID data.\n%1").arg(reason);
   }
-  return outcome.ok() ? QStringLiteral("FW UPDATE COMPLETE!!") : QStringLiteral("FW UPDATE FAILED!!\n%1").arg(reason);
+  return outcome.ok() ? engineering::EngineeringText::tr("FW UPDATE COMPLETE!!")
+                      : engineering::EngineeringText::tr("FW UPDATE FAILED!!\n%1").arg(reason);
 }
 
 }  // namespace
@@ -77,8 +79,8 @@ void JobRunner::OnFinished(const Status& outcome) {
 void JobRunner::ShowProgress() {
   double percent = std::min(percent_, 100.0);
   bar_.SetPosition(static_cast<int>(percent));
-  QString text = QString::asprintf("Complete Percentage : %.1f%%", percent);
-  if (closing_) text += QStringLiteral(" (closing when done)");
+  QString text = engineering::EngineeringText::tr("Complete Percentage : %1%").arg(percent, 0, 'f', 1);
+  if (closing_) text += engineering::EngineeringText::tr(" (closing when done)");
   bar_.SetWindowText(text);
 }
 

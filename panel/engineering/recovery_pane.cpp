@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "panel/engineering/engineering_texts.h"
 #include "panel/engineering/recovery_pane.h"
 
 #include <QAbstractButton>
@@ -56,13 +57,13 @@ void RecoveryPane::Recover() {
   if (std::string problem = RecoveryImageProblem(context_.files.Path(kRecoveryChooser).toStdString(), image);
       !problem.empty()) {
     context_.notice.ShowFailure(QString::fromStdString(problem));
-    context_.Message(QStringLiteral("The recover image file data is incorrect !"));
+    context_.Message(EngineeringText::tr("The recover image file data is incorrect !"));
     return;
   }
   std::uint32_t vendorId = ParseHexField(context_.Field(kVendorField)->text());
   std::uint32_t productId = ParseHexField(context_.Field(kProductField)->text());
   if (!IsUsbId(vendorId) || !IsUsbId(productId)) {
-    context_.Message(QStringLiteral("The vender ID\u3000or product ID is incorrect !"));
+    context_.Message(EngineeringText::tr("The vender ID　or product ID is incorrect !"));
     return;
   }
   context_.Control(kRecoverButton)->setEnabled(false);
@@ -74,9 +75,9 @@ void RecoveryPane::Recover() {
 
 // The recovery's thread waits for the answer; the wait for the card starts once it is given.
 void RecoveryPane::AskForReplug() {
-  context_.notice.ShowNotice(QStringLiteral("Unplug the card and plug it in again"));
-  MessageRequest request{QStringLiteral("Please manually unplug and plug the USB device !"),
-                         QStringLiteral("Remove & Insert"), QMessageBox::Ok};
+  context_.notice.ShowNotice(EngineeringText::tr("Unplug the card and plug it in again"));
+  MessageRequest request{EngineeringText::tr("Please manually unplug and plug the USB device !"),
+                         EngineeringText::tr("Remove & Insert"), QMessageBox::Ok};
   bool replugged = CurrentPrompter().Message(&context_.dialog, request) == QMessageBox::Ok;
   context_.commands.replug().Answer(replugged);
   if (!replugged || !context_.jobs.busy()) return;
@@ -86,7 +87,7 @@ void RecoveryPane::AskForReplug() {
 }
 
 void RecoveryPane::ShowCountdown() {
-  context_.notice.ShowNotice(QStringLiteral("Waiting for the card to be replugged: %1 s left").arg(secondsLeft_));
+  context_.notice.ShowNotice(EngineeringText::tr("Waiting for the card to be replugged: %1 s left").arg(secondsLeft_));
   if (secondsLeft_ > 0) --secondsLeft_;
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "panel/engineering/engineering_texts.h"
 #include "panel/engineering/register_pane.h"
 
 #include <QAbstractButton>
@@ -18,10 +19,10 @@ constexpr std::uint8_t kGeneralCallAddress = 0x00;
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
-QString ByteWord(std::size_t count) { return count == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"); }
+QString ByteWord(std::size_t count) { return count == 1 ? EngineeringText::tr("byte") : EngineeringText::tr("bytes"); }
 
 QString Where(std::uint8_t address, std::uint8_t reg) {
-  return QStringLiteral("register 0x%1 of 0x%2").arg(HexFieldText(reg), HexFieldText(address));
+  return EngineeringText::tr("register 0x%1 of 0x%2").arg(HexFieldText(reg), HexFieldText(address));
 }
 
 }  // namespace
@@ -54,19 +55,20 @@ void RegisterPane::FirstRead() {
 }
 
 void RegisterPane::Refuse(const QString& reason) {
-  context_.notice.ShowFailure(reason + QStringLiteral(": nothing sent"));
+  context_.notice.ShowFailure(EngineeringText::tr("%1: nothing sent").arg(reason));
 }
 
 std::optional<RegisterPane::Target> RegisterPane::ReadTarget() {
-  const std::pair<int, const char*> fields[] = {{kAddressField, "Device Address"},
-                                                {kRegisterField, "Register Address"}};
+  const std::pair<int, const char*> fields[] = {
+      {kAddressField, QT_TRANSLATE_NOOP("EngineeringDialog", "Device Address")},
+      {kRegisterField, QT_TRANSLATE_NOOP("EngineeringDialog", "Register Address")}};
   std::uint8_t values[2] = {};
   for (int i = 0; i < 2; ++i) {
     QLineEdit* field = context_.Field(fields[i].first);
     std::optional<std::uint32_t> value = ReadHexField(field->text());
     if (!value) {
-      Refuse(QStringLiteral("%1 %2 is not a hexadecimal number")
-                 .arg(QLatin1String(fields[i].second), Quoted(field->text())));
+      Refuse(EngineeringText::tr("%1 %2 is not a hexadecimal number")
+                 .arg(EngineeringText::tr(fields[i].second), Quoted(field->text())));
       return std::nullopt;
     }
     field->setText(HexFieldText(*value));
@@ -79,7 +81,8 @@ std::optional<int> RegisterPane::ReadCount() {
   QString text = context_.Field(kCountField)->text();
   std::optional<int> count = ReadByteCountField(text);
   byteCount_ = count.value_or(kMaxRegisterBytes + 1);
-  if (!count) Refuse(QStringLiteral("# bytes %1 is not a count of 0 to %2").arg(Quoted(text)).arg(kMaxRegisterBytes));
+  if (!count)
+    Refuse(EngineeringText::tr("# bytes %1 is not a count of 0 to %2").arg(Quoted(text)).arg(kMaxRegisterBytes));
   return count;
 }
 
@@ -106,7 +109,7 @@ void RegisterPane::ReadAt(Target target, int count, bool firstByteOnly) {
         }
         context_.Field(kReadField)->setText(text);
         if (answer.ok() && !firstByteOnly) {
-          context_.notice.ShowNotice(QStringLiteral("Read %1 %2 from %3")
+          context_.notice.ShowNotice(EngineeringText::tr("Read %1 %2 from %3")
                                          .arg(answer.value.size())
                                          .arg(ByteWord(answer.value.size()), Where(target.address, target.reg)));
         }
@@ -121,10 +124,10 @@ void RegisterPane::Write() {
   if (!target) return;
   WriteBytes data = ReadWriteBytes(context_.Field(kWriteField)->text());
   if (!data.notHex.isEmpty())
-    return Refuse(QStringLiteral("Write Data %1 is not a hexadecimal byte").arg(Quoted(data.notHex)));
-  if (data.bytes.empty()) return Refuse(QStringLiteral("Write Data holds no bytes"));
+    return Refuse(EngineeringText::tr("Write Data %1 is not a hexadecimal byte").arg(Quoted(data.notHex)));
+  if (data.bytes.empty()) return Refuse(EngineeringText::tr("Write Data holds no bytes"));
   if (static_cast<int>(data.bytes.size()) != *count) {
-    return Refuse(QStringLiteral("Write Data holds %1 %2 but # bytes is %3")
+    return Refuse(EngineeringText::tr("Write Data holds %1 %2 but # bytes is %3")
                       .arg(data.bytes.size())
                       .arg(ByteWord(data.bytes.size()))
                       .arg(*count));
@@ -133,8 +136,9 @@ void RegisterPane::Write() {
   context_.commands.WriteRegisters(
       target->address, target->reg, data.bytes, this, [this, size, target = *target](const Status& status) {
         if (status.ok()) {
-          context_.notice.ShowNotice(
-              QStringLiteral("Wrote %1 %2 to %3").arg(size).arg(ByteWord(size), Where(target.address, target.reg)));
+          context_.notice.ShowNotice(EngineeringText::tr("Wrote %1 %2 to %3")
+                                         .arg(size)
+                                         .arg(ByteWord(size), Where(target.address, target.reg)));
         }
         emit done();
       });

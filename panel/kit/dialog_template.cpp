@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/kit/dialog_template.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +18,7 @@
 namespace torvel::panel {
 namespace {
 
-QWidget* MakeItem(const TemplateItem& item, QWidget* dialog, const CustomItemMaker& custom) {
-  QString text = QString::fromUtf8(item.text);
+QWidget* MakeItem(const TemplateItem& item, const QString& text, QWidget* dialog, const CustomItemMaker& custom) {
   switch (item.kind) {
     case ItemKind::Label: return new QLabel(text, dialog);
     case ItemKind::ColouredLabel: return new ColouredLabel(text, dialog);
@@ -45,6 +45,10 @@ QWidget* MakeItem(const TemplateItem& item, QWidget* dialog, const CustomItemMak
 
 }  // namespace
 
+QString ItemText(const DialogSpec& spec, const TemplateItem& item) {
+  return QCoreApplication::translate(spec.context, item.text);
+}
+
 DialogTemplate ScalerTemplate(const DialogSpec& spec) {
   DialogTemplate layout;
   layout.units = spec.units;
@@ -68,10 +72,11 @@ QButtonGroup* DialogItems::group(int firstId) const {
 DialogItems BuildDialogItems(QWidget* dialog, const DialogSpec& spec, const CustomItemMaker& custom) {
   DialogItems items;
   for (const TemplateItem& item : spec.items) {
-    QWidget* widget = MakeItem(item, dialog, custom);
+    QString text = ItemText(spec, item);
+    QWidget* widget = MakeItem(item, text, dialog, custom);
     if (widget == nullptr) continue;
     SetDialogItemId(widget, item.id);
-    widget->setAccessibleName(QString::fromUtf8(item.text));
+    widget->setAccessibleName(text);
     widget->setEnabled(item.enabled);
     if (!item.visible) widget->hide();
     if (item.kind == ItemKind::Radio) {

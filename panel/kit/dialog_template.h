@@ -48,7 +48,13 @@ struct DialogSpec {
   QSize units;                          // the client area in dialog units
   std::optional<TemplateFont> font;     // none: "Tahoma" 8 points
   std::span<const TemplateItem> items;  // in template order
+  // The translation context of the window: item texts are marked with QT_TRANSLATE_NOOP in it at the
+  // table and translated where the controls are made.
+  const char* context = "";
 };
+
+// An item's text as the person reads it: translated in the window's context.
+QString ItemText(const DialogSpec& spec, const TemplateItem& item);
 
 // The template the font scaler lays out: every item that has a place, in table order.
 DialogTemplate ScalerTemplate(const DialogSpec& spec);

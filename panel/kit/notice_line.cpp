@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/kit/notice_line.h"
 
+#include <QCoreApplication>
+
 #include <QAccessible>
 #include <QFontMetrics>
 
@@ -14,7 +16,7 @@ constexpr int kNoticeLifeMs = 8000;
 }  // namespace
 
 NoticeLine::NoticeLine(QWidget* parent) : QLabel(parent) {
-  setAccessibleName(QStringLiteral("Notice"));
+  setAccessibleName(QCoreApplication::translate("NoticeLine", "Notice"));
   setTextInteractionFlags(Qt::TextSelectableByMouse);
   setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   fade_.setSingleShot(true);
@@ -40,7 +42,7 @@ void NoticeLine::Clear() {
   failure_ = false;
   QLabel::clear();
   setToolTip({});
-  setAccessibleName(QStringLiteral("Notice"));
+  setAccessibleName(QCoreApplication::translate("NoticeLine", "Notice"));
   setAccessibleDescription({});
 }
 
@@ -54,7 +56,7 @@ void NoticeLine::Show(const QString& text, bool failure, bool lasting) {
   font.setBold(failure);
   setFont(font);
   setToolTip(text);
-  setAccessibleName(QStringLiteral("Notice: ") + text);
+  setAccessibleName(QCoreApplication::translate("NoticeLine", "Notice: %1").arg(text));
   setAccessibleDescription(text);
   Elide();
   if (lasting) {

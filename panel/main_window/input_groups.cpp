@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/input_groups.h"
+#include "panel/main_window/main_texts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -24,7 +25,9 @@ using namespace main_window;
 // The audio buttons whose labels follow the video input.
 constexpr std::array<int, 3> kLabelledAudioButtons{kAudioHdmi, kAudioHdmiLineIn, kAudioHdmiMic};
 using AudioLabels = std::array<const char*, 3>;
-constexpr AudioLabels kHdmiLabels{"HDMI", "HDMI + Line-in", "HDMI + Mic"};
+constexpr AudioLabels kHdmiLabels{QT_TRANSLATE_NOOP("MainWindow", "HDMI"),
+                                  QT_TRANSLATE_NOOP("MainWindow", "HDMI + Line-in"),
+                                  QT_TRANSLATE_NOOP("MainWindow", "HDMI + Mic")};
 
 struct AudioButton {
   int id;
@@ -41,12 +44,24 @@ struct VideoButton {
   int index;
   const AudioLabels* labels;  // null: the audio labels stay as they are
 };
-constexpr AudioLabels kDviLabels{"DVI-D", "DVI-D + Line-in", "DVI-D + Mic"};
-constexpr AudioLabels kComponentLabels{"COMPONENT", "COMPONENT + Line-In", "COMPONENT + Mic"};
-constexpr AudioLabels kVgaLabels{"VGA", "VGA + Line-in", "VGA + Mic"};
-constexpr AudioLabels kSdiLabels{"SDI", "SDI + Line-in", "SDI + Mic"};
-constexpr AudioLabels kCompositeLabels{"COMPOSITE", "COMPOSITE + Line-in", "COMPOSITE + Mic"};
-constexpr AudioLabels kSVideoLabels{"S-VIDEO", "S-VIDEO + Line-in", "S-VIDEO + Mic"};
+constexpr AudioLabels kDviLabels{QT_TRANSLATE_NOOP("MainWindow", "DVI-D"),
+                                 QT_TRANSLATE_NOOP("MainWindow", "DVI-D + Line-in"),
+                                 QT_TRANSLATE_NOOP("MainWindow", "DVI-D + Mic")};
+constexpr AudioLabels kComponentLabels{QT_TRANSLATE_NOOP("MainWindow", "COMPONENT"),
+                                       QT_TRANSLATE_NOOP("MainWindow", "COMPONENT + Line-In"),
+                                       QT_TRANSLATE_NOOP("MainWindow", "COMPONENT + Mic")};
+constexpr AudioLabels kVgaLabels{QT_TRANSLATE_NOOP("MainWindow", "VGA"),
+                                 QT_TRANSLATE_NOOP("MainWindow", "VGA + Line-in"),
+                                 QT_TRANSLATE_NOOP("MainWindow", "VGA + Mic")};
+constexpr AudioLabels kSdiLabels{QT_TRANSLATE_NOOP("MainWindow", "SDI"),
+                                 QT_TRANSLATE_NOOP("MainWindow", "SDI + Line-in"),
+                                 QT_TRANSLATE_NOOP("MainWindow", "SDI + Mic")};
+constexpr AudioLabels kCompositeLabels{QT_TRANSLATE_NOOP("MainWindow", "COMPOSITE"),
+                                       QT_TRANSLATE_NOOP("MainWindow", "COMPOSITE + Line-in"),
+                                       QT_TRANSLATE_NOOP("MainWindow", "COMPOSITE + Mic")};
+constexpr AudioLabels kSVideoLabels{QT_TRANSLATE_NOOP("MainWindow", "S-VIDEO"),
+                                    QT_TRANSLATE_NOOP("MainWindow", "S-VIDEO + Line-in"),
+                                    QT_TRANSLATE_NOOP("MainWindow", "S-VIDEO + Mic")};
 constexpr VideoButton kVideoButtons[] = {
     {kVideoHdmi, 2, &kHdmiLabels},      {kVideoDvi, 5, &kDviLabels},     {kVideoComponent, 8, &kComponentLabels},
     {kVideoVga, 1, &kVgaLabels},        {kVideoSdi, 10, &kSdiLabels},    {kVideoComposite, 12, &kCompositeLabels},
@@ -76,9 +91,9 @@ QStringList AudioLabelsOf(int buttonId) {
   auto slot = std::find(kLabelledAudioButtons.begin(), kLabelledAudioButtons.end(), buttonId);
   if (slot == kLabelledAudioButtons.end()) return {};
   auto at = static_cast<std::size_t>(slot - kLabelledAudioButtons.begin());
-  QStringList labels{QString::fromUtf8(kHdmiLabels[at])};
+  QStringList labels{MainText::tr(kHdmiLabels[at])};
   for (const VideoButton& button : kVideoButtons) {
-    if (button.labels != nullptr) labels.append(QString::fromUtf8((*button.labels)[at]));
+    if (button.labels != nullptr) labels.append(MainText::tr((*button.labels)[at]));
   }
   return labels;
 }
@@ -158,7 +173,7 @@ bool InputGroups::eventFilter(QObject* watched, QEvent* event) {
 
 void InputGroups::SetAudioLabels(const char* const* labels) {
   for (std::size_t i = 0; i < kLabelledAudioButtons.size(); ++i) {
-    static_cast<QAbstractButton*>(window_.Control(kLabelledAudioButtons[i]))->setText(QString::fromUtf8(labels[i]));
+    static_cast<QAbstractButton*>(window_.Control(kLabelledAudioButtons[i]))->setText(MainText::tr(labels[i]));
   }
   window_.LayOutAudioRow();
 }

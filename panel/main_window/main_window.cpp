@@ -16,8 +16,11 @@
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
 #include "panel/kit/notice_line.h"
+#include "panel/kit/title_button_hit.h"
+#include "panel/kit/translations.h"
 #include "panel/main_window/input_groups.h"
 #include "panel/main_window/main_layout.h"
+#include "panel/main_window/main_texts.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/main_window/skin.h"
@@ -103,10 +106,11 @@ void MainWindow::PlaceIconButtons() {
   for (const IconButtonSpec& spec : MainIconButtons()) {
     auto* button = items_.as<IconButton>(spec.id);
     button->setGeometry(QRect(spec.topLeft, spec.size));
-    if (spec.toolTip != nullptr) button->SetToolTipText(QString::fromUtf8(spec.toolTip));
+    if (spec.toolTip != nullptr) button->SetToolTipText(MainText::tr(spec.toolTip));
   }
   // On the dark title band the ring is drawn light.
   for (int id : {kMinimiseButton, kCloseButton}) items_.as<IconButton>(id)->SetFocusRingColour(kFocusRingOnAccent);
+  GrowTitleButtons(*items_.as<IconButton>(kMinimiseButton), *items_.as<IconButton>(kCloseButton));
   connect(items_.as<IconButton>(kMinimiseButton), &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(items_.as<IconButton>(kCloseButton), &QAbstractButton::clicked, this, &QWidget::close);
 }
@@ -121,9 +125,9 @@ void MainWindow::NameForReaders() {
   }
   for (const FrameSpec& frame : MainFrames()) {
     QButtonGroup* group = frame.caption != nullptr ? items_.group(frame.ids.front()) : nullptr;
-    if (group != nullptr) NameRadioGroup(*group, QString::fromUtf8(frame.caption));
+    if (group != nullptr) NameRadioGroup(*group, MainText::tr(frame.caption));
   }
-  NameRadioGroup(*items_.group(kUvcGroup), QStringLiteral("UVC Card"));
+  NameRadioGroup(*items_.group(kUvcGroup), MainText::tr("UVC Card"));
 }
 
 // Tab follows the reading order: the inputs, the transfer pipe and the card selector row by row, then
@@ -266,7 +270,9 @@ QRect MainWindow::OccupiedRect(int id) const {
 void MainWindow::BuildSkin() {
   std::vector<SkinFrame> frames = FramesAround(
       MainFrames(), [this](int id) { return OccupiedRect(id); }, kMainWindowSize);
-  SetSkin(SkinWithFrames(AssetSource(kMainSkinId), frames), kMainWindowSize);
+  QByteArray skin = WithTranslatedSkinText(AssetSource(kMainSkinId), kTextContext,
+                                           QT_TRANSLATE_NOOP("MainWindow", "capture card control panel"));
+  SetSkin(SkinWithFrames(skin, frames), kMainWindowSize);
   RenderPictures();
 }
 

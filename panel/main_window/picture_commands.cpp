@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "panel/main_window/main_texts.h"
 #include "panel/main_window/picture_commands.h"
 
 #include <QAbstractButton>
@@ -58,7 +59,7 @@ void PictureCommands::Shutdown() {
   colourDialog_->hide();
 }
 
-void PictureCommands::Notice(const char* text) { window_.Notice()->ShowNotice(QString::fromUtf8(text)); }
+void PictureCommands::Notice(const char* text) { window_.Notice()->ShowNotice(MainText::tr(text)); }
 
 void PictureCommands::OnChosen(int id) {
   const MenuItemSpec* item = FindMenuItem(id);
@@ -113,13 +114,14 @@ void PictureCommands::ToggleOsd() {
     Trace("QZUVC_ENABLE_OSD");
   }
   commands_.ToggleOsd(this, [this](Answer<bool> answer) {
-    if (answer.ok()) Notice(answer.value ? "OSD on" : "OSD off");
+    if (answer.ok())
+      Notice(answer.value ? QT_TRANSLATE_NOOP("MainWindow", "OSD on") : QT_TRANSLATE_NOOP("MainWindow", "OSD off"));
   });
 }
 
 void PictureCommands::SaveSetting() {
   commands_.SaveSetting(this, [this](const Status& outcome) {
-    if (outcome.ok()) Notice("Settings saved in the card");
+    if (outcome.ok()) Notice(QT_TRANSLATE_NOOP("MainWindow", "Settings saved in the card"));
   });
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "panel/main_window/main_texts.h"
 #include "panel/main_window/picture_menu.h"
 
 #include <QAction>
@@ -20,19 +21,20 @@ using namespace main_window;
 using G = MenuGroup;
 
 constexpr MenuItemSpec kItems[] = {
-    {kMenuFlipHorizontally, "Flip Horizontally", true, G::Mirror, 1},
-    {kMenuFlipVertically, "Flip Vertically", true, G::Mirror, 2},
-    {kMenuToneMappingOn, "Enable HDR to SDR tone mapping", true, G::ToneMapping, 1},
-    {kMenuToneMappingOff, "Disable HDR to SDR tone mapping", true, G::ToneMapping, 0},
-    {kMenuRangeEven, "Set color range : even", true, G::ColourRange, 0},
-    {kMenuRangeExpand, "Set color range : expand", true, G::ColourRange, 1},
-    {kMenuRangeShrink, "Set color range : shrink", true, G::ColourRange, 2},
-    {kMenuColourAttributes, "Set color attributes", true, G::ColourAttributes, 0},
-    {kMenuPixelFormatQsd, "Native pixel format : QSD", false, G::PixelFormat, 0},
-    {kMenuPixelFormat2si, "Native pixel format : 2SI", false, G::PixelFormat, 1},
-    {kMenuEdidDefault, "Select EDID mode : default", false, G::EdidMode, 0},
-    {kMenuEdidPassThrough, "Select EDID mode : pass through monitor", false, G::EdidMode, 1},
-    {kMenuEdidMerged, "Select EDID mode : merged both", false, G::EdidMode, 2},
+    {kMenuFlipHorizontally, QT_TRANSLATE_NOOP("MainWindow", "Flip Horizontally"), true, G::Mirror, 1},
+    {kMenuFlipVertically, QT_TRANSLATE_NOOP("MainWindow", "Flip Vertically"), true, G::Mirror, 2},
+    {kMenuToneMappingOn, QT_TRANSLATE_NOOP("MainWindow", "Enable HDR to SDR tone mapping"), true, G::ToneMapping, 1},
+    {kMenuToneMappingOff, QT_TRANSLATE_NOOP("MainWindow", "Disable HDR to SDR tone mapping"), true, G::ToneMapping, 0},
+    {kMenuRangeEven, QT_TRANSLATE_NOOP("MainWindow", "Set color range : even"), true, G::ColourRange, 0},
+    {kMenuRangeExpand, QT_TRANSLATE_NOOP("MainWindow", "Set color range : expand"), true, G::ColourRange, 1},
+    {kMenuRangeShrink, QT_TRANSLATE_NOOP("MainWindow", "Set color range : shrink"), true, G::ColourRange, 2},
+    {kMenuColourAttributes, QT_TRANSLATE_NOOP("MainWindow", "Set color attributes"), true, G::ColourAttributes, 0},
+    {kMenuPixelFormatQsd, QT_TRANSLATE_NOOP("MainWindow", "Native pixel format : QSD"), false, G::PixelFormat, 0},
+    {kMenuPixelFormat2si, QT_TRANSLATE_NOOP("MainWindow", "Native pixel format : 2SI"), false, G::PixelFormat, 1},
+    {kMenuEdidDefault, QT_TRANSLATE_NOOP("MainWindow", "Select EDID mode : default"), false, G::EdidMode, 0},
+    {kMenuEdidPassThrough, QT_TRANSLATE_NOOP("MainWindow", "Select EDID mode : pass through monitor"), false,
+     G::EdidMode, 1},
+    {kMenuEdidMerged, QT_TRANSLATE_NOOP("MainWindow", "Select EDID mode : merged both"), false, G::EdidMode, 2},
 };
 
 // The menu group a model's own items make up.
@@ -65,7 +67,7 @@ PictureMenu::PictureMenu(QWidget& window) : window_(window), menu_(new QMenu(&wi
   for (const MenuItemSpec& spec : kItems) {
     if (previous != nullptr && previous->group != spec.group) menu_->addSeparator();
     previous = &spec;
-    QAction* item = menu_->addAction(QString::fromUtf8(spec.text));
+    QAction* item = menu_->addAction(MainText::tr(spec.text));
     item->setData(spec.id);
     item->setEnabled(spec.enabledAtStart);
     item->setCheckable(spec.group != G::ColourAttributes);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "panel/main_window/main_texts.h"
 #include "panel/main_window/polling_controller.h"
 
 #include <QAbstractButton>
@@ -33,12 +34,12 @@ constexpr int kUvcButtons = 4;  // kUvc1 … kUvc4, a row of ids
 
 // The notice line's lasting states.
 QString WaitingForRecoveryText(int cards) {
-  return QStringLiteral("%1 %2 waiting for recovery — Update Firmware → Recovery Image")
-      .arg(cards)
-      .arg(cards == 1 ? QStringLiteral("card") : QStringLiteral("cards"));
+  return (cards == 1 ? MainText::tr("%1 card waiting for recovery — Update Firmware → Recovery Image")
+                     : MainText::tr("%1 cards waiting for recovery — Update Firmware → Recovery Image"))
+      .arg(cards);
 }
-const QString kNoCard = QStringLiteral("No card");
-const QString kNoCardWaiting = QStringLiteral("No card — waiting for one to be plugged in");
+QString NoCardText() { return MainText::tr("No card"); }
+QString NoCardWaitingText() { return MainText::tr("No card — waiting for one to be plugged in"); }
 
 // A locked signal whose format differs from the one the preview was started for.
 bool FormatChanged(const std::optional<SignalStatus>& started, const SignalStatus& now) {
@@ -88,7 +89,7 @@ PollingController::~PollingController() { Shutdown(); }
 
 void PollingController::Start() {
   WatchHotplug();
-  ShowCardState(kNoCard);
+  ShowCardState(NoCardText());
   // The engineering dialog is made hidden by the shell (AttachEngineeringDialog); the colour dialog is
   // made with the window.
   scanTimer_.start(kScanPeriod);
@@ -265,7 +266,7 @@ void PollingController::CloseDevice() {
   });
   refreshPending_ = false;
   if (wasOpen) {
-    ShowCardState(kNoCard);
+    ShowCardState(NoCardText());
     emit cardClosed();
   }
 }
@@ -304,7 +305,7 @@ HandOverTarget PollingController::HandOver() {
   bool heldCard = held.open;
   CloseDevice();
   // "No card" would read as if the card had gone: it is the engineering dialog's now.
-  if (heldCard) ShowCardState(QStringLiteral("UVC %1 is in the engineering dialog").arg(selectedPosition_ + 1));
+  if (heldCard) ShowCardState(MainText::tr("UVC %1 is in the engineering dialog").arg(selectedPosition_ + 1));
   window_.update();
   handedOver_ = true;
   return target;
@@ -340,7 +341,7 @@ void PollingController::RestartPreview(const SignalStatus& signal) {
   scanTimer_.stop();
   refreshTimer_.stop();
   CloseDevice();
-  window_.Notice()->ShowNotice(QStringLiteral("The signal changed: the preview restarts in the new format"));
+  window_.Notice()->ShowNotice(MainText::tr("The signal changed: the preview restarts in the new format"));
   scanTimer_.start(0);
 }
 
@@ -353,7 +354,7 @@ void PollingController::ReportTimer2() { Trace("---------SetTimer02-------%02d "
 // --- the notice line's lasting state ---
 
 QString PollingController::NoCardState() const {
-  return waitingForRecovery_ > 0 ? WaitingForRecoveryText(waitingForRecovery_) : kNoCardWaiting;
+  return waitingForRecovery_ > 0 ? WaitingForRecoveryText(waitingForRecovery_) : NoCardWaitingText();
 }
 
 // A state is shown once, when it changes; a notice given since stays until the state changes again.

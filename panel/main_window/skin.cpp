@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "panel/main_window/skin.h"
 
+#include "panel/main_window/main_texts.h"
+
 #include <QFont>
 #include <QFontMetrics>
 
@@ -68,7 +70,7 @@ std::vector<SkinFrame> FramesAround(const std::vector<FrameSpec>& frames, const 
     if (area.isEmpty()) continue;
     int top = spec.caption != nullptr ? kCaptionPadding : kPadding;
     QRect outline = area.adjusted(-kPadding, -top, kPadding, kPadding).intersected(inside);
-    result.push_back({outline, spec.caption != nullptr ? QString::fromUtf8(spec.caption) : QString()});
+    result.push_back({outline, spec.caption != nullptr ? MainText::tr(spec.caption) : QString()});
   }
   return result;
 }

@@ -6,6 +6,7 @@
 
 #include "graph/sample_meters.h"
 #include "panel/main_window/main_layout.h"
+#include "panel/main_window/main_texts.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/status_texts.h"
@@ -22,11 +23,18 @@ constexpr int kFullBar = 100;
 StatusPanel::StatusPanel(MainWindow& window) : window_(window) {}
 
 // A screen reader reads the value with its field, once: "Resolution: 1920 x 1080 p".
-void StatusPanel::SetText(int id, const std::string& text) {
+void StatusPanel::SetText(int id, const QString& text) {
   auto* label = static_cast<QLabel*>(window_.Control(id));
-  label->setText(QString::fromStdString(text));
+  label->setText(text);
   label->setAccessibleName(StatusValueName(id, label->text()));
 }
+
+// The card's own strings and numbers are shown as they are.
+void StatusPanel::SetText(int id, const std::string& text) { SetText(id, QString::fromStdString(text)); }
+
+// A value text of the status tables (": No Signal", ": Yes") in the person's language; a formatted
+// value (": 1920 x 1080 p") has no translation and stays as it is.
+void StatusPanel::SetTranslated(int id, const std::string& text) { SetText(id, MainText::tr(text.c_str())); }
 
 void StatusPanel::ShowAtOpen(const StatusAtOpen& read) {
   SetText(kManufacturerValue, StringValueText(read.manufacturer));
@@ -36,21 +44,21 @@ void StatusPanel::ShowAtOpen(const StatusAtOpen& read) {
   std::optional<int> xo3 = read.carriesXo3 ? std::optional<int>(read.xo3Version) : std::nullopt;
   SetText(kVersionsValue, VersionsText(read.firmwareWord, read.versionBlock, xo3));
   ShowRefresh(read.signal);
-  SetText(kSampleRateValue, kSampleRateText);
+  SetText(kSampleRateValue, QString::fromUtf8(kSampleRateText));
   SetText(kIdsValue, IdsText(read.vendorId, read.productId));
   SetPictureVisible(true);
 }
 
 void StatusPanel::ShowRefresh(const SignalStatus& signal) {
-  SetText(kFrameRateValue, FrameRateText(signal));
-  SetText(kResolutionValue, ResolutionText(signal));
-  SetText(kHdcpValue, HdcpText(signal));
-  SetText(kSignalValue, SignalText(signal));
+  SetTranslated(kFrameRateValue, FrameRateText(signal));
+  SetTranslated(kResolutionValue, ResolutionText(signal));
+  SetTranslated(kHdcpValue, HdcpText(signal));
+  SetTranslated(kSignalValue, SignalText(signal));
 }
 
 void StatusPanel::Reset() {
-  for (const StatusResetText& field : kStatusResetTexts) SetText(field.id, field.text);
-  window_.Control(kDeviceNameValue)->setToolTip(QString::fromUtf8(kUnknownDeviceToolTip));
+  for (const StatusResetText& field : kStatusResetTexts) SetTranslated(field.id, field.text);
+  window_.Control(kDeviceNameValue)->setToolTip(MainText::tr(kUnknownDeviceToolTip));
 }
 
 void StatusPanel::ShowLevels(const AudioLevels* levels) {

@@ -6,6 +6,7 @@
 // here; the Show functions write the controls on the UI thread.
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "control/signal_status.h"
@@ -34,7 +35,9 @@ class StatusPanel {
   void SetPictureVisible(bool visible);
 
  private:
+  void SetText(int id, const QString& text);
   void SetText(int id, const std::string& text);
+  void SetTranslated(int id, const std::string& text);
 
   MainWindow& window_;
 };

@@ -10,7 +10,7 @@ namespace torvel::panel {
 namespace {
 
 constexpr int kFullBar = 100;
-constexpr const char* kNoSignal = ": No Signal";
+constexpr const char* kNoSignal = QT_TRANSLATE_NOOP("MainWindow", ": No Signal");
 
 }  // namespace
 
@@ -40,9 +40,13 @@ std::string FrameRateText(const SignalStatus& signal) {
   return Format(": %d fps", signal.frameRate);
 }
 
-std::string HdcpText(const SignalStatus& signal) { return signal.hdcp ? ": Yes" : ": No"; }
+std::string HdcpText(const SignalStatus& signal) {
+  return signal.hdcp ? QT_TRANSLATE_NOOP("MainWindow", ": Yes") : QT_TRANSLATE_NOOP("MainWindow", ": No");
+}
 
-std::string SignalText(const SignalStatus& signal) { return signal.locked ? ": Signal Lock" : kNoSignal; }
+std::string SignalText(const SignalStatus& signal) {
+  return signal.locked ? QT_TRANSLATE_NOOP("MainWindow", ": Signal Lock") : kNoSignal;
+}
 
 std::string IdsText(int vendorId, int productId) { return Format(": %04X, %04X", vendorId, productId); }
 

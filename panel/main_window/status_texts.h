@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The status panel's texts as data and pure formatting: the value controls in the order a reset
-// writes them, and the text each value takes. Nothing here touches a widget or a card.
+// writes them, and the text each value takes. Nothing here touches a widget or a card. The texts are
+// the English sources, marked for the main window's translation and translated where shown.
 #pragma once
 
+#include <QtGlobal>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,20 +24,20 @@ struct StatusResetText {
 
 // Every value control with its reset text, in the order a reset writes them.
 inline constexpr std::array<StatusResetText, 10> kStatusResetTexts{{
-    {main_window::kManufacturerValue, ": Unknown"},
-    {main_window::kDeviceNameValue, ": Unknown"},
+    {main_window::kManufacturerValue, QT_TRANSLATE_NOOP("MainWindow", ": Unknown")},
+    {main_window::kDeviceNameValue, QT_TRANSLATE_NOOP("MainWindow", ": Unknown")},
     {main_window::kFirmwareValue, ": 0000.00.00"},
     {main_window::kVersionsValue, ": 00 / 000.000.000"},
-    {main_window::kSignalValue, ": No Signal"},
-    {main_window::kHdcpValue, ": No"},
-    {main_window::kResolutionValue, ": No Signal"},
-    {main_window::kFrameRateValue, ": No Signal"},
-    {main_window::kIdsValue, ": No Signal"},
-    {main_window::kSampleRateValue, ": No Signal"},
+    {main_window::kSignalValue, QT_TRANSLATE_NOOP("MainWindow", ": No Signal")},
+    {main_window::kHdcpValue, QT_TRANSLATE_NOOP("MainWindow", ": No")},
+    {main_window::kResolutionValue, QT_TRANSLATE_NOOP("MainWindow", ": No Signal")},
+    {main_window::kFrameRateValue, QT_TRANSLATE_NOOP("MainWindow", ": No Signal")},
+    {main_window::kIdsValue, QT_TRANSLATE_NOOP("MainWindow", ": No Signal")},
+    {main_window::kSampleRateValue, QT_TRANSLATE_NOOP("MainWindow", ": No Signal")},
 }};
 
 // The device name's tool tip with no card.
-inline constexpr const char* kUnknownDeviceToolTip = "Unknown";
+inline constexpr const char* kUnknownDeviceToolTip = QT_TRANSLATE_NOOP("MainWindow", "Unknown");
 inline constexpr const char* kSampleRateText = ": 48000 Hz";
 
 // ": <text>", for the manufacturer and the device name.

@@ -10,6 +10,7 @@
 #include "base/trace.h"
 #include "control/jobs/service_history.h"
 #include "panel/kit/accessible_groups.h"
+#include "panel/kit/translations.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/polling_controller.h"
 #include "panel/main_window/preview_stats.h"
@@ -51,6 +52,7 @@ int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& res
   QApplication::setApplicationName(QStringLiteral("uvc-torvel"));
   QApplication::setDesktopFileName(QStringLiteral("uvc-torvel"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  InstallTranslations();
   InstallAccessibleGroups();
 
   std::unique_ptr<Platform> platform = CreatePlatform({}, RecordingOf(options));  // --sim is in TORVEL_SIM by now

@@ -29,13 +29,17 @@
 #include "panel/dialogs/advanced_memory_file.h"
 #include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/dialogs/colour_dialog.h"
+#include "panel/engineering/card_band.h"
 #include "panel/engineering/engineering_dialog.h"
 #include "panel/engineering/engineering_ids.h"
+#include "panel/engineering/engineering_texts.h"
 #include "panel/kit/coloured_label.h"
 #include "panel/kit/icon_button.h"
 #include "panel/kit/notice_line.h"
 #include "panel/kit/prompter.h"
 #include "panel/kit/text_progress_bar.h"
+#include "panel/kit/translations.h"
+#include "panel/main_window/main_texts.h"
 #include "panel/main_window/main_window.h"
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/polling_controller.h"
@@ -243,7 +247,8 @@ void NoDevice(Shots& shots) {
   PanelOnCards panel(cards.platform());
   QWidget* firstCard = panel.window().Control(main_window::kUvc1);
   shots.Take(panel.window(), "main-window-no-device", "first scan", [&] {
-    return firstCard != nullptr && firstCard->isHidden() && panel.Notice().startsWith(QStringLiteral("No card —"));
+    return firstCard != nullptr && firstCard->isHidden() &&
+           panel.Notice() == MainText::tr("No card — waiting for one to be plugged in");
   });
 }
 
@@ -255,8 +260,9 @@ void CardWaitingForRecovery(Shots& shots) {
     return shots.Fail("main-window-waiting-for-recovery", error.empty() ? "the card did not brick" : error);
   }
   PanelOnCards panel(cards.platform());
-  shots.Take(panel.window(), "main-window-waiting-for-recovery", "the waiting card named",
-             [&] { return panel.Notice().contains(QStringLiteral("waiting for recovery")); });
+  shots.Take(panel.window(), "main-window-waiting-for-recovery", "the waiting card named", [&] {
+    return panel.Notice() == MainText::tr("%1 card waiting for recovery — Update Firmware → Recovery Image").arg(1);
+  });
 }
 
 // One card with a 1080p60 signal, open and previewing.
@@ -283,7 +289,7 @@ void Card4kInterlacedThenUnplugged(Shots& shots) {
   PanelOnCards panel(cards.platform());
   shots.Take(panel.window(), "main-window-4k-interlaced-hdcp", "interlaced HDCP card with video", [&] {
     return panel.ShowsCard() && TextOf(panel.window(), main_window::kResolutionValue).endsWith(QStringLiteral(" i")) &&
-           TextOf(panel.window(), main_window::kHdcpValue) == QStringLiteral(": Yes");
+           TextOf(panel.window(), main_window::kHdcpValue) == MainText::tr(": Yes");
   });
   // Once the card has gone and the next scan has found nothing, as the window then stays.
   cards.bus().Unplug(1);
@@ -430,7 +436,7 @@ void EngineeringDialogStates(Shots& shots) {
   }
   auto* burn = dialog.Control(kBurnButton);
   shots.Take(dialog, "engineering-idle", "the burn button enabled by the chosen image and the card named",
-             [&] { return burn->isEnabled() && dialog.cardBandText().contains(QStringLiteral("serial")); });
+             [&] { return burn->isEnabled() && dialog.cardBandText().contains(SerialOfInstanceId(card.instanceId)); });
 
   bool edidShown = false;
   QObject::connect(&dialog, &EngineeringDialog::registerDone, [&] { edidShown = true; });
@@ -465,7 +471,7 @@ void EngineeringDialogStates(Shots& shots) {
 
   cards.bus().Unplug(1);
   shots.Take(dialog, "engineering-card-left", "the band and the notice line say the card left",
-             [&] { return dialog.cardBandText().endsWith(QStringLiteral("left the bus")); });
+             [&] { return dialog.cardBandText().endsWith(EngineeringText::tr("%1 — left the bus").arg(QString())); });
 }
 
 }  // namespace
@@ -473,6 +479,7 @@ void EngineeringDialogStates(Shots& shots) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  InstallTranslations();  // LANG picks the language, as in the panel
   QStringList words = QApplication::arguments();
   if (words.size() < 2) {
     std::fputs("usage: uvc-torvel-screenshots OUTPUT-DIR [SUFFIX]\n", stderr);

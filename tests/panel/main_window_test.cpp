@@ -2,6 +2,7 @@
 // The main window's frame, shape, placement and behaviour without a card.
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -220,6 +221,41 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(window.Control(kCloseButton), Qt::LeftButton);
     QTRY_VERIFY(!window.isVisible());
+  }
+
+  // The title buttons answer presses around their 16 px glyphs, which stay where they are drawn; a press
+  // beyond, or a release after the mouse has left, acts on nothing.
+  void titleButtonsAnswerAroundTheirGlyphs() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* minimise = static_cast<QAbstractButton*>(window.Control(kMinimiseButton));
+    auto* close = static_cast<QAbstractButton*>(window.Control(kCloseButton));
+    disconnect(minimise, nullptr, &window, nullptr);
+    disconnect(close, nullptr, &window, nullptr);
+    QSignalSpy minimised(minimise, &QAbstractButton::clicked), closed(close, &QAbstractButton::clicked);
+    const struct {
+      QPoint press, release;
+      int minimised, closed;
+    } cases[] = {
+        {{754, 8}, {754, 8}, 1, 0},                                // left of the minimise glyph
+        {{775, 27}, {775, 27}, 1, 0},                              // below it
+        {{783, 5}, {783, 5}, 1, 0},                                // the pixel between the glyphs
+        {{792, 27}, {792, 27}, 0, 1},                              // below the close glyph
+        {{745, 8}, {745, 8}, 0, 0},                                // beyond the grown areas
+        {{792, 35}, {792, 35}, 0, 0}, {{760, 8}, {740, 8}, 0, 0},  // pressed inside, let go outside
+    };
+    for (const auto& c : cases) {
+      QVERIFY(window.childAt(c.press) == nullptr);
+      minimised.clear();
+      closed.clear();
+      QTest::mousePress(&window, Qt::LeftButton, {}, c.press);
+      QTest::mouseMove(&window, c.release);
+      QTest::mouseRelease(&window, Qt::LeftButton, {}, c.release);
+      QCOMPARE(minimised.size(), c.minimised);
+      QCOMPARE(closed.size(), c.closed);
+      QVERIFY(!minimise->isDown() && !close->isDown());
+    }
   }
 };
 
