@@ -89,6 +89,7 @@ void RaiseWindow(QWidget& window, const QByteArray& activationToken) {
   window.showNormal();
   window.raise();
   window.activateWindow();
+  qunsetenv("XDG_ACTIVATION_TOKEN");  // used up; a process started later must not inherit it
 }
 
 }  // namespace torvel::panel
