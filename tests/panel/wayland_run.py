@@ -97,6 +97,8 @@ def outer(argv):
         env.pop("TORVEL_SIM", None)
         done = subprocess.run(["dbus-run-session", "--", sys.executable, __file__, "--inner", work, *argv], env=env,
                               timeout=120)
+        if done.returncode not in (0, SKIP):
+            print("weston said:\n" + text_of(os.path.join(work, "weston.log"))[-3000:])
         return done.returncode
     finally:
         weston.terminate()
