@@ -182,6 +182,11 @@ def inner(work, panel, torvelctl, _plugin_dir, out_dir):
                                 stderr=subprocess.DEVNULL)
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", TORVEL_PANEL_STATS=stats,
                TORVEL_TRACE=trace)
+    if "ASAN_OPTIONS" in env:
+        # Qt 6.4's Wayland plugin leaves objects of libwayland-client, and memory of a module it unloads,
+        # at exit. Memory errors are still caught here; the leaks of our own code are checked by every
+        # other panel test (offscreen and X11).
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
     errors = open(os.path.join(work, "stderr"), "w+", encoding="utf-8")
     uvc = subprocess.Popen([panel, "--sim", sim], env=env, stderr=errors)
     try:
@@ -219,7 +224,7 @@ def inner(work, panel, torvelctl, _plugin_dir, out_dir):
 
         uvc.send_signal(signal.SIGTERM)
         if uvc.wait(timeout=DEADLINE_S) != 0:
-            fail(f"uvc-torvel ended with {uvc.returncode} after SIGTERM: {text_of(errors.name)[-2000:]}")
+            fail(f"uvc-torvel ended with {uvc.returncode} after SIGTERM: {text_of(errors.name)[-6000:]}")
         print(f"PASS: the panel ran under weston: {figures(stats).get('shown', 0)} frames painted, "
               "the engineering dialog opened and closed, a second start handed over, SIGTERM ended it with 0")
         return 0
