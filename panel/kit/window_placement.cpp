@@ -7,7 +7,8 @@
 
 namespace torvel::panel {
 
-void CentreOnScreen(QWidget& window) {
+void CentreOnScreen(QWidget& window, WindowSystem system) {
+  if (!system.clientPlacesWindows) return;
   QScreen* where = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
   if (where != nullptr) window.move(where->availableGeometry().center() - window.rect().center());
 }

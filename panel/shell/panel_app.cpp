@@ -72,11 +72,8 @@ int RunWindow(int argc, char** argv, ProcessServices& services, RestartLock& res
   QObject::connect(&termination, &TerminationWatcher::terminationRequested, &closer, &TerminationCloser::Close);
   termination.Start();
   RaiseListener raise;
-  QObject::connect(&raise, &RaiseListener::raiseRequested, &window, [&window] {
-    window.showNormal();
-    window.raise();
-    window.activateWindow();
-  });
+  QObject::connect(&raise, &RaiseListener::raiseRequested, &window,
+                   [&window](const QByteArray& token) { RaiseWindow(window, token); });
   raise.Start();
 
   window.show();

@@ -6,12 +6,15 @@
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 #include "panel/kit/accessible_groups.h"
@@ -22,6 +25,7 @@
 #include "panel/kit/skinned_window.h"
 #include "panel/kit/text_progress_bar.h"
 #include "panel/kit/window_shape.h"
+#include "panel/kit/window_system.h"
 
 using namespace torvel::panel;
 
@@ -360,6 +364,59 @@ class KitTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE(QApplication::focusWidget(), first);
     QVERIFY(window.testAttribute(Qt::WA_KeyboardFocusChange));
+  }
+
+  // Where a mask shapes only input (Wayland), the window is translucent, its mask shapes input alone
+  // (a widget mask would keep Qt from clearing what lies outside it), and it paints nothing outside
+  // the skin's outline, a white cut-out inside it included, with the outline's edge smooth. Where the
+  // mask cuts the outline (X11) the widget's mask is the outline, as it always was.
+  void skinnedWindowOutlineOnEachWindowSystem() {
+    const QByteArray skin =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+        "<rect width='40' height='30' rx='6' fill='#3d5a80'/><rect x='18' y='12' width='4' height='4' fill='#fff'/>"
+        "</svg>";
+    for (QStringView platform : {u"wayland", u"wayland-egl", u"xcb", u"offscreen"}) {
+      SkinnedWindow window(nullptr, WindowSystem::ForPlatform(platform));
+      window.SetSkin(skin, QSize(40, 30));
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QRegion input = window.windowHandle()->mask();
+      QVERIFY(!input.contains(QPoint(0, 0)) && !input.contains(QPoint(19, 13)) && input.contains(QPoint(20, 5)));
+      bool translucent = platform.startsWith(u"wayland");
+      QCOMPARE(window.testAttribute(Qt::WA_TranslucentBackground), translucent);
+      QCOMPARE(window.mask(), translucent ? QRegion() : input);
+      if (!translucent) continue;
+      QImage painted(window.size(), QImage::Format_ARGB32);
+      painted.fill(Qt::transparent);
+      window.render(&painted, {}, {}, QWidget::DrawChildren);
+      QCOMPARE(qAlpha(painted.pixel(0, 0)), 0);
+      QCOMPARE(qAlpha(painted.pixel(19, 13)), 0);
+      QVERIFY(qAlpha(painted.pixel(1, 1)) > 0 && qAlpha(painted.pixel(1, 1)) < 255);
+      QCOMPARE(painted.pixel(20, 5), qRgb(0x3d, 0x5a, 0x80));
+    }
+  }
+
+  // A skinned window with a parent is transient for the parent's window, so a compositor that
+  // places windows itself puts it over the parent; only where the client places windows does
+  // centring move it.
+  void skinnedDialogIsTransientForItsParent() {
+    SkinnedWindow parent;
+    parent.resize(200, 100);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    SkinnedWindow dialog(&parent, WindowSystem::ForPlatform(u"wayland"));
+    dialog.resize(50, 40);
+    dialog.move(3, 4);
+    dialog.CentreOnScreen();
+    QCOMPARE(dialog.pos(), QPoint(3, 4));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowHandle()->transientParent(), parent.windowHandle());
+
+    SkinnedWindow placed(&parent, WindowSystem::ForPlatform(u"xcb"));
+    placed.resize(50, 40);
+    placed.CentreOnScreen();
+    QCOMPARE(placed.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
   }
 
   // The focus ring is drawn in the colour it is given, so it reads on a dark band.

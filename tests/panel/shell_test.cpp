@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "base/product_ids.h"
 #include "panel/shell/command_line.h"
+#include "panel/shell/raise_request.h"
 #include "panel/shell/restart_lock.h"
 #include "platform/linux/linux_backends.h"
 #include "sim/backends/virtual_clock.h"
@@ -311,6 +313,39 @@ class ShellTest : public QObject {
     first->terminate();  // SIGTERM: closes as a user close does
     QVERIFY(EndsWithStatusZero(*first));
     QCOMPARE(runtime.Holder(kInstanceMarker), 0);
+  }
+
+  // A later start hands its launcher's activation token to the running panel (xdg-activation's
+  // first, the X11 startup id's else), whole, and asks with nothing when it has none.
+  void secondStartHandsOverItsActivationToken() {
+    QTemporaryDir runtime;
+    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    RaiseListener listener;
+    QVERIFY(listener.Start());
+    QSignalSpy asked(&listener, &RaiseListener::raiseRequested);
+    const struct {
+      const char* activation;
+      const char* startup;
+      QByteArray handed;
+    } cases[] = {
+        {"wl-token-1", "x11-id", "wl-token-1"},
+        {"", "x11-id_TIME0", "x11-id_TIME0"},
+        {"", "", ""},
+    };
+    for (const auto& test : cases) {
+      qputenv("XDG_ACTIVATION_TOKEN", test.activation);
+      qputenv("DESKTOP_STARTUP_ID", test.startup);
+      bool answered = false;
+      std::jthread later([&answered] { answered = AskRunningPanelToRaise(); });
+      QTRY_COMPARE(asked.count(), 1);
+      later.join();
+      QVERIFY(answered);
+      QCOMPARE(asked.takeFirst().at(0).toByteArray(), test.handed);
+    }
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    qputenv("XDG_RUNTIME_DIR", ownRuntime);
   }
 
   // SIGTERM ends the panel through its windows' destruction: the Advanced Options dialog leaves its
