@@ -41,6 +41,33 @@ std::string OwnUsbDevice(Platform& platform, const std::string& hidPath) {
   return platform.mediaDevices->UsbDeviceOf(hidPath);
 }
 
+// The video capture device's search, in its order: the model's name, the fallback name, then the
+// video device below the card's own USB device. `byName` and `onUsbDevice` try one step — building
+// the graph, or only looking — and may rewrite `name` to the device's own, which the audio's name
+// follows. One order for the capture start and for the searches doctor reports.
+template <class ByName, class OnUsbDevice>
+bool SearchVideo(const CapturedCard& card, CaptureModelFlags flags, std::wstring& name, ByName byName,
+                 OnUsbDevice onUsbDevice) {
+  name = WideText(VideoCaptureName(card.vendorId, card.productId, card.deviceName, flags));
+  if (byName(name)) return true;
+  name = WideText(kVideoFallbackName);
+  return byName(name) || onUsbDevice(name);
+}
+
+// The audio capture device's search: the name that follows from the video's, the model's second
+// name where it has one, then the audio device below the card's own USB device.
+template <class ByName, class OnUsbDevice>
+bool SearchAudio(const CapturedCard& card, const std::wstring& videoName, ByName byName, OnUsbDevice onUsbDevice) {
+  std::wstring name =
+      WideText(AudioCaptureName(card.vendorId, card.productId, NarrowText(videoName, kNarrowTextSize - 1)));
+  if (byName(name)) return true;
+  if (RetriesAudioUnderSecondName(card.vendorId, card.productId)) {
+    name = WideText(kAudioRetryName);
+    if (byName(name)) return true;
+  }
+  return onUsbDevice();
+}
+
 }  // namespace
 
 int GraphCapture::Start(const CapturedCard& card, int instanceIndex) {
@@ -50,7 +77,6 @@ int GraphCapture::Start(const CapturedCard& card, int instanceIndex) {
   brandedFilterNameModel = flags.brandedFilterName ? 1 : 0;
   procAmpDefaultsModel = flags.procAmpDefaults ? 1 : 0;
 
-  std::string videoName = VideoCaptureName(vendorId, productId, card.deviceName, flags);
   if (IsHdVideoCard(vendorId, productId)) {
     Trace("USB3.0 HD VIDEO CARD => nVID : %08X, nPID : %08X", vendorId, productId);
   }
@@ -58,14 +84,18 @@ int GraphCapture::Start(const CapturedCard& card, int instanceIndex) {
   // Names first; a card whose devices carry names no rule knows (stored filter names) still has them
   // on its own USB device.
   std::string usbDevice = OwnUsbDevice(platform_, card.hidPath);
-  std::wstring name = WideText(videoName);
-  if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext)) {
-    name = WideText(kVideoFallbackName);
-    if (!videoGraph.Create(name, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext) &&
-        !videoGraph.CreateOnUsbDevice(usbDevice, name, previewWindow, videoSampleCallback, videoCallbackContext)) {
-      videoGraph.Close(true);
-      return 0;
-    }
+  std::wstring name;
+  bool video = SearchVideo(
+      card, flags, name,
+      [&](std::wstring& tried) {
+        return videoGraph.Create(tried, instanceIndex, previewWindow, videoSampleCallback, videoCallbackContext);
+      },
+      [&](std::wstring& tried) {
+        return videoGraph.CreateOnUsbDevice(usbDevice, tried, previewWindow, videoSampleCallback, videoCallbackContext);
+      });
+  if (!video) {
+    videoGraph.Close(true);
+    return 0;
   }
 
   std::uint8_t version[kVersionReadLength] = {};
@@ -84,16 +114,15 @@ int GraphCapture::Start(const CapturedCard& card, int instanceIndex) {
     return 0;
   }
 
-  std::wstring audioName = WideText(AudioCaptureName(vendorId, productId, NarrowText(name, kNarrowTextSize - 1)));
-  bool audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
-  if (!audio && RetriesAudioUnderSecondName(vendorId, productId)) {
-    audioName = WideText(kAudioRetryName);
-    audio = audioGraph.Create(instanceIndex, audioName, previewWindow, audioSampleCallback, audioCallbackContext);
-  }
-  if (!audio) {
-    audio = audioGraph.CreateOnUsbDevice(instanceIndex, usbDevice, previewWindow, audioSampleCallback,
-                                         audioCallbackContext);
-  }
+  SearchAudio(
+      card, name,
+      [&](std::wstring& tried) {
+        return audioGraph.Create(instanceIndex, tried, previewWindow, audioSampleCallback, audioCallbackContext);
+      },
+      [&] {
+        return audioGraph.CreateOnUsbDevice(instanceIndex, usbDevice, previewWindow, audioSampleCallback,
+                                            audioCallbackContext);
+      });
   std::uint16_t channels = 2, bits = 16;
   std::uint32_t rate = 48000;
   if (audioGraph.GetFormat(&rate, &channels, &bits)) audioGraph.SetFormat(channels, bits, rate);
@@ -109,26 +138,21 @@ int GraphCapture::Start(const CapturedCard& card, int instanceIndex) {
 FoundCaptureDevices FindGraphCaptureDevices(Platform& platform, const CapturedCard& card, int instanceIndex) {
   FoundCaptureDevices found;
   if (card.vendorId < 0 || card.productId < 0) return found;
-  CaptureModelFlags flags = CaptureFlagsOf(card.vendorId, card.productId);
   std::string usbDevice = OwnUsbDevice(platform, card.hidPath);
   CAnalogDeviceVideoGraph video(platform.mediaDevices.get());
-  std::wstring name = WideText(VideoCaptureName(card.vendorId, card.productId, card.deviceName, flags));
-  if (!video.FindCapture(name, instanceIndex, nullptr, &found.video)) {
-    name = WideText(kVideoFallbackName);
-    if (!video.FindCapture(name, instanceIndex, nullptr, &found.video) &&
-        video.FindFilterOnUsbDevice(MediaCategory::Video, usbDevice, nullptr, &found.video)) {
-      name = WideText(found.video);  // as CreateOnUsbDevice names it: the audio name follows from it
-    }
-  }
+  std::wstring name;
+  SearchVideo(
+      card, CaptureFlagsOf(card.vendorId, card.productId), name,
+      [&](std::wstring& tried) { return video.FindCapture(tried, instanceIndex, nullptr, &found.video); },
+      [&](std::wstring& tried) {
+        if (!video.FindFilterOnUsbDevice(MediaCategory::Video, usbDevice, nullptr, &found.video)) return false;
+        tried = WideText(found.video);  // as CreateOnUsbDevice names it
+        return true;
+      });
   CAnalogDeviceAudioGraph audio(platform.mediaDevices.get());
-  std::wstring audioName =
-      WideText(AudioCaptureName(card.vendorId, card.productId, NarrowText(name, kNarrowTextSize - 1)));
-  bool any = audio.FindCapture(instanceIndex, audioName, nullptr, &found.audio);
-  if (!any && RetriesAudioUnderSecondName(card.vendorId, card.productId)) {
-    audioName = WideText(kAudioRetryName);
-    any = audio.FindCapture(instanceIndex, audioName, nullptr, &found.audio);
-  }
-  if (!any) audio.FindFilterOnUsbDevice(MediaCategory::Audio, usbDevice, nullptr, &found.audio);
+  SearchAudio(
+      card, name, [&](std::wstring& tried) { return audio.FindCapture(instanceIndex, tried, nullptr, &found.audio); },
+      [&] { return audio.FindFilterOnUsbDevice(MediaCategory::Audio, usbDevice, nullptr, &found.audio); });
   return found;
 }
 
