@@ -30,6 +30,10 @@ const CardExchange* ReplayGate::Take(Session& session, const CardExchange& reque
                           "differs from the recording at exchange " + std::to_string(number) + ": sent " +
                               recording::DescribeRequest(request) + " expected " +
                               (atEnd ? std::string("the end of the recording") : recording::DescribeRequest(*next)));
+    if (cursor.divergence.empty()) {
+      cursor.divergence = why.reason();
+      session.dirty = true;
+    }
     return nullptr;
   }
   cursor.nextExchange = next->number + 1;

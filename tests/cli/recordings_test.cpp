@@ -127,6 +127,38 @@ TEST_F(RecordingsTest, AnEditedRecordingNamesTheExchangeWhereTheCommandDiffers) 
       << replayed.out;
 }
 
+// A read the command tolerates (the flash's firmware version once the card is back, status's last
+// register) that differs still fails the command, with the divergence, however it went on.
+TEST_F(RecordingsTest, ATolerantReadThatDiffersStillFailsTheCommand) {
+  struct Edited {
+    const char* name;
+    const char* command;
+    const char* sent;  // the last request of the recording with these bytes is edited to ask for 0x7f
+    int exchange;      // its "n"
+  };
+  const Edited kEdited[] = {
+      {"flash", "flash fpga.bit", "09 55 02 04", 75},
+      {"status", "status", "09 55 09 20", 25},
+  };
+  for (const Edited& edited : kEdited) {
+    SCOPED_TRACE(edited.name);
+    std::string recording = Read(Stored(std::string(edited.name) + ".jsonl"));
+    std::string sent = std::string("\"sent\":\"") + edited.sent + "\"";
+    std::size_t at = recording.rfind(sent);
+    ASSERT_NE(at, std::string::npos);
+    std::string asked = sent;
+    asked.replace(asked.size() - 6, 2, "7f");
+    Write(Input("edited.jsonl"), recording.replace(at, sent.size(), asked));
+    ASSERT_EQ(Torvelctl("sim init bus --force --from-recording " + Input("edited.jsonl")).exitCode, 0);
+    RunResult replayed = Torvelctl("--sim bus " + std::string(edited.command));
+    EXPECT_EQ(replayed.exitCode, 1);
+    std::string divergence = "differs from the recording at exchange " + std::to_string(edited.exchange) +
+                             ": sent OUT " + edited.sent + " expected OUT " + asked.substr(8, asked.size() - 9);
+    ASSERT_FALSE(Lines(replayed.err).empty());
+    EXPECT_TRUE(Lines(replayed.err).back().ends_with(divergence)) << replayed.out << replayed.err;
+  }
+}
+
 TEST_F(RecordingsTest, ARecordingIsUsedUpAndARequestPastItsEndFails) {
   ASSERT_EQ(Torvelctl("sim init bus --from-recording " + Stored("status.jsonl")).exitCode, 0);
   ASSERT_EQ(Torvelctl("--sim bus status").exitCode, 0);
