@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "cli/card_selection.h"
 
-#include <chrono>
-
 #include "base/text.h"
 #include "cli/device_selector.h"
+#include "control/jobs/card_return.h"
 #include "platform/registry.h"
 
 namespace torvel::cli {
@@ -79,28 +78,7 @@ std::string FailureText(const MyUVCControl& control, const std::string& what) {
   return last.kind() == StatusKind::Busy || !busy.empty() ? text + "; nothing was sent to the card" : text;
 }
 
-namespace {
-
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr auto kLeaveTimeout = std::chrono::seconds(2);
-constexpr auto kReturnTimeout = std::chrono::seconds(15);
-
-// Polls until the model's HID interfaces are (or are no longer) listed.
-bool WaitUntilListed(Platform& platform, UsbIds ids, bool wanted, std::chrono::milliseconds limit) {
-  for (auto waited = std::chrono::milliseconds(0); waited <= limit; waited += kPollInterval) {
-    if (platform.hid->Enumerate(ids.vendorId, ids.productId).empty() != wanted) return true;
-    platform.clock->Sleep(kPollInterval);
-  }
-  return false;
-}
-
-}  // namespace
-
-bool WaitForCardToReturn(Context& context, UsbIds ids) {
-  Platform& platform = context.platform();
-  WaitUntilListed(platform, ids, false, kLeaveTimeout);  // a card may drop off a moment late
-  return WaitUntilListed(platform, ids, true, kReturnTimeout);
-}
+bool WaitForCardToReturn(Context& context, UsbIds ids) { return torvel::WaitForCardToReturn(context.platform(), ids); }
 
 bool WaitForCardToReturn(Context& context, const MyUVCControl& control) {
   return WaitForCardToReturn(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -33,7 +34,17 @@ std::string OneLine(const nlohmann::json& document) {
 
 }  // namespace
 
+int Context::Finish(int code) {
+  if (!platform_) return code;
+  std::string divergence = ReplayDivergence(*platform_);
+  if (divergence.empty()) return code;
+  bool told = std::any_of(reported_.begin(), reported_.end(),
+                          [&](const std::string& reason) { return reason.find(divergence) != std::string::npos; });
+  return told ? kExitDeviceFailed : Fail(kExitDeviceFailed, divergence);
+}
+
 int Context::Fail(int code, const std::string& reason) {
+  reported_.push_back(reason);
   if (json) {
     std::cout << OneLine({{"error", reason}, {"exit", code}}) << "\n";
   } else {

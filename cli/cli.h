@@ -38,6 +38,11 @@ struct Context {
   // The platform, created on first use.
   Platform& platform();
 
+  // The code a command that ended with `code` exits with: 1 with the reason when the simulated bus it
+  // used was made from a recording and refused a request, even one the command went on past (a read
+  // it tolerates); the reason is reported unless a failure already carried it. Else `code`.
+  int Finish(int code);
+
   // Reports a failure: one line on stderr, or a one-line JSON document with the reason. Returns `code`.
   int Fail(int code, const std::string& reason);
 
@@ -50,6 +55,7 @@ struct Context {
 
  private:
   std::unique_ptr<Platform> platform_;
+  std::vector<std::string> reported_;  // the reasons Fail reported
 };
 
 // Argument helpers: nullopt for text that is not a value of the kind.

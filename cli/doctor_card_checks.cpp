@@ -47,10 +47,7 @@ struct CardChecks {
       Add("access", Verdict::Ok, card.hidPath + " readable and writable");
       return;
     }
-    std::string rule = facts.InstalledRule(kAccessRuleFile);
-    std::string fix = rule.empty() ? "install the access rule (see the udev rule check above)"
-                                   : "the rule " + rule + " is installed but not applied to this node: " + kApplyRule;
-    Add("access", Verdict::Problem, access.reason(), fix);
+    Add("access", Verdict::Problem, access.reason(), NodeAccessFix(facts));
   }
 
   void Drivers(HostFacts& facts, const std::string& port) {
@@ -135,6 +132,12 @@ struct CardChecks {
 };
 
 }  // namespace
+
+std::string NodeAccessFix(HostFacts& facts) {
+  std::string rule = facts.InstalledRule(kAccessRuleFile);
+  return rule.empty() ? "install the access rule (see the udev rule check above)"
+                      : "the rule " + rule + " is installed but not applied to this node: " + kApplyRule;
+}
 
 void CheckCard(Platform& platform, const ListedCard& card, std::vector<DoctorCheck>& checks) {
   CardChecks check{platform, card, checks};

@@ -73,11 +73,28 @@ DoctorCheck MediaElementsCheck() {
   return {"GStreamer elements", Verdict::Problem, "missing: " + missing, "sudo apt install" + packages};
 }
 
+// The recovery talks to the card through its USB device node: this user must be able to open it.
+void RecoveryAccessChecks(HostFacts& facts, const WaitingCard& card, std::vector<DoctorCheck>& checks) {
+  for (const UsbDeviceNode& node : facts.UsbDeviceNodes(card.ids)) {
+    Status access = facts.AccessOf(node.node);
+    std::string where = IdsText(card.ids) + " at " + node.port + ": ";
+    if (access.ok()) {
+      checks.push_back(Ok("recovery access", where + node.node + " readable and writable, as recover needs"));
+    } else {
+      checks.push_back({"recovery access", Verdict::Problem, where + access.reason(), NodeAccessFix(facts)});
+    }
+  }
+}
+
 void RecoveryChecks(Platform& platform, const std::string& simDirectory, std::vector<DoctorCheck>& checks) {
+  std::vector<UsbIds> seen;
   for (const WaitingCard& card : CardsWaitingForRecovery(platform)) {
     checks.push_back({"card waiting for recovery", Verdict::Problem,
                       IdsText(card.ids) + " card without working firmware, " + card.state,
                       "recover it with: " + RecoverCommand(simDirectory)});
+    if (platform.hostFacts == nullptr || std::find(seen.begin(), seen.end(), card.ids) != seen.end()) continue;
+    seen.push_back(card.ids);  // every node of these ids is checked once
+    RecoveryAccessChecks(*platform.hostFacts, card, checks);
   }
 }
 

@@ -36,6 +36,10 @@ std::vector<DoctorCheck> RunDoctorChecks(Platform& platform, const std::string& 
 // The checks of one card of the catalogue, added to `checks`.
 void CheckCard(Platform& platform, const ListedCard& card, std::vector<DoctorCheck>& checks);
 
+// How to mend a device node of a card (its hidraw node, its USB node in the boot loader) that this
+// user may not open: the access rule to install, or how to apply the one installed.
+std::string NodeAccessFix(HostFacts& facts);
+
 // 1 when a check found a problem, else 3 when one could not look, else 0.
 int DoctorExit(std::span<const DoctorCheck> checks);
 

@@ -103,7 +103,7 @@ int Main(const std::vector<std::string>& words) {
     return kExitOk;
   }
   std::vector<std::string> args(line->words.begin() + 1, line->words.end());
-  return context.everyCard ? RunOnEveryCard(context, *command, args) : command->run(context, args);
+  return context.Finish(context.everyCard ? RunOnEveryCard(context, *command, args) : command->run(context, args));
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ std::string SimulatorProblem(const Platform& platform) {
   return platform.IsSimulated() ? sim::SimBench::Check(platform.simulatorDirectory).reason() : std::string();
 }
 
+std::string ReplayDivergence(const Platform& platform) {
+  return platform.IsSimulated() ? sim::SimBench::ReplayDivergence(platform.simulatorDirectory) : std::string();
+}
+
 Platform& ProcessPlatform() {
   static std::unique_ptr<Platform> platform = CreatePlatform();
   return *platform;

@@ -32,6 +32,11 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& simulatorDirectory, 
 // and always on the Linux backends. Changes nothing in the directory.
 std::string SimulatorProblem(const Platform& platform);
 
+// The failure of the first request a simulated bus made from a recording refused, as its text
+// ("differs from the recording at exchange N: sent … expected …"); empty when none came, and always on
+// the Linux backends. It stays once it came, so a command that went on past it still fails.
+std::string ReplayDivergence(const Platform& platform);
+
 // The process-wide platform of programs that only link the flat C API: made on first use with
 // CreatePlatform() and kept until the process ends.
 Platform& ProcessPlatform();

@@ -15,6 +15,7 @@
 #include "panel/main_window/main_window_ids.h"
 #include "panel/main_window/preview_view.h"
 #include "panel/session/scan_table.h"
+#include "platform/registry.h"
 
 namespace torvel::panel {
 namespace {
@@ -176,6 +177,7 @@ void PollingController::Scan() {
   std::uint64_t generation = card().generation;
   commands_->FindCards(this, [this, generation](Answer<FoundCards> found) {
     if (shutDown_ || generation != card().generation) return;
+    ShowReplayDivergence();
     OnScanned(found.value);
   });
 }
@@ -324,8 +326,19 @@ void PollingController::Refresh() {
   refreshPending_ = true;
   commands_->ReadSignal(this, [this](Answer<SignalStatus> signal) {
     refreshPending_ = false;
+    ShowReplayDivergence();
     OnRefreshed(signal.value);
   });
+}
+
+// A bus made from a recording that refused a request, even one whose failure the panel shrugged off
+// (a read shown as unknown): the recording no longer matches, which the person must see.
+void PollingController::ShowReplayDivergence() {
+  if (divergenceShown_) return;
+  std::string divergence = ReplayDivergence(platform_);
+  if (divergence.empty()) return;
+  divergenceShown_ = true;
+  window_.Notice()->ShowFailure(Status::Failure(divergence));
 }
 
 void PollingController::OnRefreshed(const SignalStatus& signal) {

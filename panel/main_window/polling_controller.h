@@ -118,6 +118,7 @@ class PollingController : public QObject {
   QString NoCardState() const;
   void ShowLevels();
   void ReportTimer2();
+  void ShowReplayDivergence();
   void HoldWaitCursorUntilSessionIdle();
   void RestoreWaitCursors();
 
@@ -148,6 +149,7 @@ class PollingController : public QObject {
   bool measuredModel_ = false;  // set by an open of a measured model; never cleared
   bool handedOver_ = false;
   bool refreshPending_ = false;
+  bool divergenceShown_ = false;  // a replayed bus refused a request and the notice line said so
   bool shutDown_ = false;
   int waitCursors_ = 0;
 };

@@ -211,12 +211,16 @@ class CardCommands : public QObject {
   void failed(const torvel::Status& reason);
   void jobProgressed(const torvel::JobProgress& progress);
   void jobFinished(const torvel::Status& outcome);
+  // The line of a flash that succeeded is in the history: the card came back (its firmware after is
+  // in it) or did not within the time torvelctl gives it ("card did not return").
+  void flashLineRecorded();
 
  private:
   friend struct CommandsAccess;  // card_commands_ask.h: the one generic way a call reaches the card
 
   void BeginJob();
   void OnJobFinished(const Status& outcome);
+  void AwaitReturnAfterFlash();
 
   Platform& platform_;
   std::unique_ptr<DeviceSession> session_;
@@ -226,6 +230,7 @@ class CardCommands : public QObject {
   HeldCard held_;
   bool sessionMayHoldCard_ = false;  // an open was posted since the last close
   bool jobRunning_ = false;
+  bool flashRunning_ = false;  // the running job is a flash, whose line waits for the card's return
   std::chrono::seconds replugWait_{60};
 };
 

@@ -2,6 +2,7 @@
 // The jobs a window starts through its CardCommands: flash, XO3, EDID write and recovery. One runs at
 // a time; each ends through OnJobFinished, also a start that was refused.
 #include "control/jobs/card_jobs.h"
+#include "control/jobs/card_return.h"
 #include "control/jobs/recovery_job.h"
 #include "control/settings_catalogue.h"
 #include "panel/session/card_commands.h"
@@ -15,16 +16,34 @@ void CardCommands::BeginJob() { jobRunning_ = true; }
 
 void CardCommands::OnJobFinished(const Status& outcome) {
   jobRunning_ = false;
+  if (flashRunning_ && outcome.ok()) AwaitReturnAfterFlash();
+  flashRunning_ = false;
   if (!outcome.ok()) emit failed(outcome);
   emit jobFinished(outcome);
 }
 
+// The card resets at the end of a flash: the session waits for it as torvelctl does, then completes
+// the flash's history line with the firmware it came back with (or that it did not come back).
+// Queued before anything a listener of jobFinished asks, so a history read after the job finds it.
+void CardCommands::AwaitReturnAfterFlash() {
+  session_->Post(
+      [](MyUVCControl& control) {
+        auto flash = std::dynamic_pointer_cast<FlashJob>(control.LastJob());
+        if (!flash) return;
+        UsbIds ids{static_cast<std::uint16_t>(control.VendorId()), static_cast<std::uint16_t>(control.ProductId())};
+        flash->RecordReturn(WaitForCardToReturn(control.platform(), ids));
+      },
+      this, [this] { emit flashLineRecorded(); });
+}
+
 void CardCommands::StartFlash(FlashTarget target, firmware::FirmwareFile file) {
   BeginJob();
+  flashRunning_ = true;
   session_->StartJob(
       [target, file = std::move(file)](MyUVCControl& control) -> std::shared_ptr<DeviceJob> {
         FlashOptions options;
         options.readSettingsBefore = ReportedSettings;  // for the history: what the card was set to
+        options.historyAfterReturn = true;              // with the firmware it comes back with
         return FlashJob::Create(control, target, file, std::move(options));
       },
       *relay_);

@@ -42,6 +42,13 @@ std::uint8_t HexByte(const char* text) {
   return value;
 }
 
+// "04b4", as sysfs writes ids.
+std::string Hex4(std::uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value));
+  return text;
+}
+
 class LinuxHostFacts final : public HostFacts {
  public:
   // Non-blocking, and closed at once: nothing is read or written.
@@ -77,6 +84,28 @@ class LinuxHostFacts final : public HostFacts {
                             driver != nullptr ? driver : ""});
     }
     return interfaces;
+  }
+
+  std::vector<UsbDeviceNode> UsbDeviceNodes(UsbIds ids) override {
+    std::vector<UsbDeviceNode> nodes;
+    UdevPtr context(udev_new(), udev_unref);
+    if (!context) return nodes;
+    EnumeratePtr enumerate(udev_enumerate_new(context.get()), udev_enumerate_unref);
+    if (!enumerate) return nodes;
+    udev_enumerate_add_match_subsystem(enumerate.get(), "usb");
+    udev_enumerate_add_match_property(enumerate.get(), "DEVTYPE", "usb_device");
+    udev_enumerate_add_match_sysattr(enumerate.get(), "idVendor", Hex4(ids.vendorId).c_str());
+    udev_enumerate_add_match_sysattr(enumerate.get(), "idProduct", Hex4(ids.productId).c_str());
+    if (udev_enumerate_scan_devices(enumerate.get()) < 0) return nodes;
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+      DevicePtr device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)), udev_device_unref);
+      if (!device) continue;
+      const char* name = udev_device_get_sysname(device.get());
+      const char* node = udev_device_get_devnode(device.get());
+      if (node != nullptr) nodes.push_back({name != nullptr ? name : "", node});
+    }
+    return nodes;
   }
 
   std::string InstalledRule(std::string_view fileName) override {

@@ -101,6 +101,15 @@ RecordedCard CardFrom(const json& card) {
                       UsbIdsFrom(card.value("first_seen", "hid"))};
 }
 
+HotplugNote HotplugFrom(const json& line) {
+  std::string event = line.at("event").get<std::string>();
+  if (event != "arrival" && event != "removal") throw std::runtime_error("no such hotplug event: " + event);
+  return HotplugNote{
+      line.at("n").get<int>(), event == "arrival",
+      UsbIds{static_cast<std::uint16_t>(HexField(line, "vid")), static_cast<std::uint16_t>(HexField(line, "pid"))},
+      line.value("path", "")};
+}
+
 json CardJson(const RecordedCard& card) {
   return {{"vid", Hex(card.vendorId, 4)},
           {"pid", Hex(card.productId, 4)},
@@ -219,6 +228,7 @@ Status ReadRecording(const std::string& path, Recording& recording) {
       ++read.lines;
       std::string kindName = line.at("kind").get<std::string>();
       if (kindName == "card") MergeCard(CardFrom(line), read.cards);
+      if (kindName == "hotplug") read.hotplugs.push_back(HotplugFrom(line));
       std::optional<ExchangeKind> kind = KindNamed(kindName);
       if (kind) read.exchanges.push_back(ExchangeFrom(line, *kind));
     }

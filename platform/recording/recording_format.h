@@ -19,11 +19,11 @@
 // whole of one seen again with more to say (a recovered card's own ids), replacing the card at its
 // port (else its serial). A last line cut short (the recording process was killed) is left out.
 //
-// Card exchanges ("hid-out", "hid-in", "hid-feature", "usb-control") are what a replay answers; the
-// other kinds (enumerations, opens, strings, the device database, the media lists, and each USB
-// arrival or removal once, where the host first read it) say what the host saw. A failed exchange has "ok":false
-// (usb-control: "transferred":-1) and "error". Nothing of the person's files goes in: only what the host sent to the
-// card and what the OS listed.
+// Card exchanges ("hid-out", "hid-in", "hid-feature", "usb-control") are what a replay answers, and
+// a replay plays each "hotplug" line on its bus where the host heard of it; the other kinds (enumerations, opens,
+// strings, the device database, the media lists, and each USB arrival or removal once, where the host first read it)
+// say what the host saw. A failed exchange has "ok":false (usb-control: "transferred":-1) and "error". Nothing of the
+// person's files goes in: only what the host sent to the card and what the OS listed.
 #pragma once
 
 #include <cstdint>
@@ -75,11 +75,20 @@ struct RecordedCard {
   friend bool operator==(const RecordedCard&, const RecordedCard&) = default;
 };
 
+// A USB arrival or removal, where the host first heard of it.
+struct HotplugNote {
+  int number = 0;  // "n" of its line
+  bool arrival = false;
+  UsbIds ids = {};
+  std::string path = {};  // the device's path as the host's backend named it
+};
+
 struct Recording {
   std::string tool = {};
   std::string version = {};
   std::vector<RecordedCard> cards;
   std::vector<CardExchange> exchanges;  // the card exchanges, in order
+  std::vector<HotplugNote> hotplugs;    // in order
   int lines = 0;                        // exchange lines of every kind
 };
 

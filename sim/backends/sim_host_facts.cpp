@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Host facts on the simulated bus: a card that runs its firmware has its video, audio and HID
-// interfaces bound to the drivers a Linux machine binds them to, its nodes open to everybody, and no
-// rule is needed. The runtime directory is the session's own, which the process services use beside
-// the simulator too.
+// interfaces bound to the drivers a Linux machine binds them to, its nodes (HID, and USB while it
+// waits in its boot loader) are open to everybody, and no rule is needed. The runtime directory is
+// the session's own, which the process services use beside the simulator too.
 #include <cstdlib>
 
 #include "sim/backends/sim_backends.h"
@@ -29,6 +29,15 @@ class SimHostFacts final : public HostFacts {
       if (card.port == port) return InterfacesOfCard(card);
     }
     return {};
+  }
+
+  // A card enumerates with Cypress's ids while bricked; its USB node is named after it.
+  std::vector<UsbDeviceNode> UsbDeviceNodes(UsbIds ids) override {
+    std::vector<UsbDeviceNode> nodes;
+    for (const CardView& card : bus_->PresentCards()) {
+      if (card.busIds == ids) nodes.push_back({card.port, "sim:card" + std::to_string(card.number) + "/usb"});
+    }
+    return nodes;
   }
 
   std::string InstalledRule(std::string_view /*fileName*/) override {

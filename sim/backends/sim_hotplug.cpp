@@ -23,10 +23,7 @@ class SimSubscription : public UsbHotplugSubscription {
  public:
   explicit SimSubscription(std::shared_ptr<BusConnection> bus) : bus_(std::move(bus)) {
     StartWatch();  // before the journal is read, so no change falls between the two
-    if (SimWire* wire = bus_->Wire()) {
-      std::vector<BusEvent> events = wire->EventsAfter(0);
-      if (!events.empty()) lastSeen_ = events.back().sequence;
-    }
+    if (SimWire* wire = bus_->Wire()) lastSeen_ = wire->NewestEventSequence();
   }
   ~SimSubscription() override {
     if (fd_ >= 0) ::close(fd_);

@@ -296,6 +296,7 @@ json ToJson(const BusState& state) {
                    {"journal", {{"sequence", state.journal.sequence}, {"events", std::move(events)}}}};
   if (state.replay) {
     document["replay"] = {{"recording", state.replay->recording}, {"next_exchange", state.replay->nextExchange}};
+    if (!state.replay->divergence.empty()) document["replay"]["diverged"] = state.replay->divergence;
   }
   return document;
 }
@@ -319,7 +320,8 @@ Status FromJson(const json& document, BusState& state) {
     }
     if (document.contains("replay")) {
       const json& replay = document.at("replay");
-      parsed.replay = ReplayCursor{replay.at("recording").get<std::string>(), replay.at("next_exchange").get<int>()};
+      parsed.replay = ReplayCursor{replay.at("recording").get<std::string>(), replay.at("next_exchange").get<int>(),
+                                   replay.value("diverged", std::string())};
     }
     state = std::move(parsed);
     return {};

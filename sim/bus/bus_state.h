@@ -155,10 +155,13 @@ inline constexpr int kDefaultEraseBusyPolls = 2;
 
 // A bus made from a recording (sim init --from-recording): the cards' requests are checked against
 // the recording's exchanges in order and answered as recorded. bus.json: "replay": { "recording":
-// "<absolute path>", "next_exchange": 1 }, absent on other buses.
+// "<absolute path>", "next_exchange": 1, "diverged": "differs from …" }, absent on other buses.
 struct ReplayCursor {
   std::string recording;
   int nextExchange = 1;  // "n" of the first exchange not yet answered
+  // The failure of the first request the recording did not hold; empty until one came. It stays, so
+  // a command that went on past a refused request still ends as failed (a recording is a test).
+  std::string divergence = {};
 };
 
 struct BusState {

@@ -149,6 +149,21 @@ Status SimBench::Check(const std::string& directory) {
   }
 }
 
+std::string SimBench::ReplayDivergence(const std::string& directory) {
+  try {
+    if (!BusPresent(directory).ok()) return {};
+    FileLock lock(directory);
+    if (!lock.Lock().ok()) return {};
+    StateStore store(directory);
+    BusState* state = nullptr;
+    bool loaded = store.Load(state).ok();
+    lock.Unlock();
+    return loaded && state->replay ? state->replay->divergence : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
 bool SimBench::Unplug(int card) {
   return core_->Ask([&](Session& session) {
     return ForCards(session, card, [&](int number) {

@@ -34,6 +34,10 @@ class SimBench {
   // whose lock can be taken. Changes nothing in it. A failure with the reason.
   static Status Check(const std::string& directory);
 
+  // The failure of the first request a bus made from a recording refused ("differs from the
+  // recording at exchange N: …"); empty when none came, on other buses, and when there is no bus.
+  static std::string ReplayDivergence(const std::string& directory);
+
   // Opens an existing state directory; the clock times resets and returns. Null with the reason in
   // `why` (when given) when the directory holds no usable bus.
   static std::unique_ptr<SimBench> Open(const std::string& directory, Clock& clock, Status* why);

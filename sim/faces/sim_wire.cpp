@@ -124,11 +124,13 @@ ControlResult SimWire::ControlTransfer(int card, const ControlSetup& setup, std:
     if (!session.HasCard(card))
       return Status::Failure(StatusKind::NotFound, "no card " + std::to_string(card) + " on the bus");
     const CardState& state = session.Card(card);
-    if (state.presence != Presence::Present || (connection && *connection != state.boots)) {
-      return Status::Failure(StatusKind::NotFound, "device not present");
-    }
-    result = core_->replay.Control(session, Control(setup, data), data,
-                                   [&] { return core_->fx3.ControlTransfer(session, card, setup, data); });
+    bool away = state.presence != Presence::Present || (connection && *connection != state.boots);
+    if (away && !session.state.replay) return Status::Failure(StatusKind::NotFound, "device not present");
+    // A replayed card answers what the host asked while it was away as the recording does.
+    result = core_->replay.Control(session, Control(setup, data), data, [&] {
+      return away ? ControlResult{kControlRefused, Status::Failure(StatusKind::NotFound, "device not present")}
+                  : core_->fx3.ControlTransfer(session, card, setup, data);
+    });
     return Status();
   });
   if (!received.ok()) return ControlResult{kControlRefused, received};
@@ -138,12 +140,22 @@ ControlResult SimWire::ControlTransfer(int card, const ControlSetup& setup, std:
 std::vector<BusEvent> SimWire::EventsAfter(std::uint64_t after) {
   std::vector<BusEvent> events;
   core_->Ask([&](Session& session) {
+    core_->replay.PlayHotplug(session);
     for (const BusEvent& event : session.state.journal.events) {
       if (event.sequence > after) events.push_back(event);
     }
     return true;
   });
   return events;
+}
+
+std::uint64_t SimWire::NewestEventSequence() {
+  std::uint64_t newest = 0;
+  core_->Ask([&](Session& session) {
+    if (!session.state.journal.events.empty()) newest = session.state.journal.events.back().sequence;
+    return true;
+  });
+  return newest;
 }
 
 const std::string& SimWire::directory() const { return core_->directory(); }

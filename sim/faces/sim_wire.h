@@ -56,8 +56,11 @@ class SimWire {
   ControlResult ControlTransfer(int card, const ControlSetup& setup, std::span<std::uint8_t> data,
                                 std::optional<std::uint64_t> connection = std::nullopt);
 
-  // Hotplug journal: events with a sequence number above `after`.
+  // Hotplug journal: events with a sequence number above `after`. The host reads them: on a bus made
+  // from a recording, the removals and arrivals due are played first (replay/replay_gate.h).
   std::vector<BusEvent> EventsAfter(std::uint64_t after);
+  // The sequence of the newest event in the journal (0 for none): where a new reader starts.
+  std::uint64_t NewestEventSequence();
 
   const std::string& directory() const;
 

@@ -80,6 +80,27 @@ TEST_F(DoctorTest, TheRecoverHintIsTheOneListGives) {
   EXPECT_NE(Doctor().out.find(hint), std::string::npos);
 }
 
+// A card waiting in a Cypress mode is recovered through its USB node: each such node's rights are
+// checked, once, named with the card's ids and port.
+TEST_F(DoctorTest, EachCardWaitingForRecoveryHasItsUsbNodeChecked) {
+  Init("--cards 2");
+  ASSERT_EQ(Run("sim brick " + dir_.path(), false).exitCode, 0);
+  ASSERT_EQ(Run("sim brick " + dir_.path() + " --card 2 --programmer", false).exitCode, 0);
+  RunResult result = Doctor("--json");
+  nlohmann::json document = nlohmann::json::parse(result.out);
+  std::vector<std::string> details;
+  for (const nlohmann::json& check : document["checks"]) {
+    if (check["name"] != "recovery access") continue;
+    EXPECT_EQ(check["verdict"], "ok") << check.dump();
+    details.push_back(check["detail"]);
+  }
+  EXPECT_EQ(details, (std::vector<std::string>{
+                         "04b4:00f3 at 1-1: sim:card1/usb readable and writable, as recover needs",
+                         "04b4:4720 at 1-2: sim:card2/usb readable and writable, as recover needs",
+                     }))
+      << result.out;
+}
+
 TEST_F(DoctorTest, NoCardOrNoBusCouldNotLook) {
   Init();
   Fault("unplug");

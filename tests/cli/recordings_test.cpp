@@ -127,6 +127,38 @@ TEST_F(RecordingsTest, AnEditedRecordingNamesTheExchangeWhereTheCommandDiffers) 
       << replayed.out;
 }
 
+// A read the command tolerates (the flash's firmware version once the card is back, status's last
+// register) that differs still fails the command, with the divergence, however it went on.
+TEST_F(RecordingsTest, ATolerantReadThatDiffersStillFailsTheCommand) {
+  struct Edited {
+    const char* name;
+    const char* command;
+    const char* sent;  // the last request of the recording with these bytes is edited to ask for 0x7f
+    int exchange;      // its "n"
+  };
+  const Edited kEdited[] = {
+      {"flash", "flash fpga.bit", "09 55 02 04", 75},
+      {"status", "status", "09 55 09 20", 25},
+  };
+  for (const Edited& edited : kEdited) {
+    SCOPED_TRACE(edited.name);
+    std::string recording = Read(Stored(std::string(edited.name) + ".jsonl"));
+    std::string sent = std::string("\"sent\":\"") + edited.sent + "\"";
+    std::size_t at = recording.rfind(sent);
+    ASSERT_NE(at, std::string::npos);
+    std::string asked = sent;
+    asked.replace(asked.size() - 6, 2, "7f");
+    Write(Input("edited.jsonl"), recording.replace(at, sent.size(), asked));
+    ASSERT_EQ(Torvelctl("sim init bus --force --from-recording " + Input("edited.jsonl")).exitCode, 0);
+    RunResult replayed = Torvelctl("--sim bus " + std::string(edited.command));
+    EXPECT_EQ(replayed.exitCode, 1);
+    std::string divergence = "differs from the recording at exchange " + std::to_string(edited.exchange) +
+                             ": sent OUT " + edited.sent + " expected OUT " + asked.substr(8, asked.size() - 9);
+    ASSERT_FALSE(Lines(replayed.err).empty());
+    EXPECT_TRUE(Lines(replayed.err).back().ends_with(divergence)) << replayed.out << replayed.err;
+  }
+}
+
 TEST_F(RecordingsTest, ARecordingIsUsedUpAndARequestPastItsEndFails) {
   ASSERT_EQ(Torvelctl("sim init bus --from-recording " + Stored("status.jsonl")).exitCode, 0);
   ASSERT_EQ(Torvelctl("--sim bus status").exitCode, 0);
@@ -203,6 +235,47 @@ TEST_F(RecordingsTest, AFlashKilledMidWayLeavesARecordingThatReplaysToItsLastExc
   }
   EXPECT_EQ(received, RecordedHidRequests(recording));
   EXPECT_GT(received.size(), 5U);
+}
+
+// A card that must be replugged before its recovery: the recording holds the removal and the arrival
+// the person made while torvelctl waited, and a replay plays them where the host heard of them, so the
+// same command runs through with nobody at the card, and the card gets the same requests.
+TEST_F(RecordingsTest, ARecordedReplugIsPlayedWhereTheHostHeardOfIt) {
+  ASSERT_EQ(Torvelctl("sim init bus").exitCode, 0);
+  ASSERT_EQ(Torvelctl("sim brick bus --replug").exitCode, 0);
+  const std::string recover = "recover boot_fw.img --vid VID_F --pid PID_F01 --replug-wait 30";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string command = "cd " + dir_.path() + " && exec " + TORVELCTL_PATH + " --sim bus --record replug.jsonl " +
+                          recover + " >recorded.out 2>recorded.err";
+    execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+    _exit(127);
+  }
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Read(Input("recorded.err")).find("unplug it now") == std::string::npos &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // another process: no clock seam to share
+  }
+  ASSERT_EQ(Torvelctl("sim replug bus").exitCode, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(Input("recorded.err"));
+  std::string recording = Input("replug.jsonl");
+  std::size_t notes = 0;
+  for (const std::string& line : Lines(Read(recording)))
+    notes += line.find("\"kind\":\"hotplug\"") != std::string::npos;
+  ASSERT_GE(notes, 2U) << Read(recording);
+
+  ASSERT_EQ(Torvelctl("sim init replay --from-recording " + recording).exitCode, 0);
+  RunResult replayed = Torvelctl("--sim replay " + recover);
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_EQ(WithoutProgress(replayed.out), WithoutProgress(Read(Input("recorded.out"))));
+  std::vector<std::string> received;
+  for (const std::string& line : Lines(Read(Input("replay/card1/wire.log")))) {
+    if (line.starts_with("OUT ") || line.starts_with("FEAT ")) received.push_back(line);
+  }
+  EXPECT_EQ(received, RecordedHidRequests(recording));
 }
 
 // Not a check: makes the recordings kept in tests/recordings/ (README.md there says how).

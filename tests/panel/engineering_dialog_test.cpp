@@ -28,6 +28,7 @@
 #include "panel/kit/text_progress_bar.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/backends/virtual_clock.h"
+#include "sim/bus/state_store.h"
 #include "sim/card/flash_memory.h"
 #include "sim/faces/sim_bench.h"
 #include "tests/firmware/fx3_test_images.h"
@@ -589,6 +590,40 @@ class EngineeringDialogTest : public QObject {
     QCOMPARE(after(rows[1]), QStringLiteral("flash DisplayPort image  ·  –  ·  succeeded"));
     QCOMPARE(after(rows[2]), QStringLiteral("MachXO3 update  ·  –  ·  succeeded"));
     QCOMPARE(after(rows[3]), QStringLiteral("edid write  ·  –  ·  succeeded"));
+  }
+
+  // A flash's history line waits for the card's return after its reset, as torvelctl's does: it holds
+  // the firmware the card came back with (read from the card once it was back), or says that the card
+  // did not return within the 15 s torvelctl gives it. The wait runs on the virtual clock.
+  void aFlashLineHoldsWhatTheCardCameBackWith_data() {
+    QTest::addColumn<int>("resetDelayMs");
+    QTest::addColumn<bool>("returns");
+    QTest::newRow("back after 500 ms") << 500 << true;
+    QTest::newRow("not back in 15 s") << 30000 << false;
+  }
+  void aFlashLineHoldsWhatTheCardCameBackWith() {
+    QFETCH(int, resetDelayMs);
+    QFETCH(bool, returns);
+    nlohmann::json bus = nlohmann::json::parse(std::ifstream(sim::BusJsonPath(Dir())));
+    bus["reset_delay_ms"] = resetDelayMs;
+    std::ofstream(sim::BusJsonPath(Dir())) << bus.dump();
+    Prepare();
+    prompter_.QueueFile(QString::fromStdString(WriteFile("fw.img", DeviceImage(600))));
+    Button(kFpgaChooser)->click();
+    RunJobAndWaitForTheList(kBurnButton);
+    std::vector<nlohmann::json> history = ReadHistory();
+    QCOMPARE(history.size(), std::size_t{1});
+    const nlohmann::json& line = history.back();
+    QCOMPARE(line.value("outcome", ""), std::string("succeeded"));
+    QCOMPARE(line["card"].contains("firmware_after"), returns);
+    QCOMPARE(line.value("details", nlohmann::json::object()).value("after_reset", ""),
+             std::string(returns ? "" : "card did not return"));
+    // Once back, the card was asked its version: after the reset, the version read.
+    std::vector<std::string> requests = Requests(15);
+    auto reset = std::find(requests.begin(), requests.end(), "OUT 12 00");
+    QVERIFY(reset != requests.end());
+    QCOMPARE(std::find(reset, requests.end(), "OUT 09 55 02 04") != requests.end(), returns);
+    QVERIFY(LastActions().at(0).contains(QStringLiteral("flash device image  ·  fw.img  ·  succeeded")));
   }
 
   // A failed EDID write is listed with the reason the history holds for it.

@@ -249,6 +249,25 @@ TEST_F(EmulatedCardTest, DoctorNamesAHidrawNodeThisUserCannotOpenAndTheRuleToApp
   EXPECT_EQ(cli::DoctorExit(checks), 1);
 }
 
+// A card in its boot loader: its USB node, which recover opens, with the rule's fix when this user
+// cannot open it (made missing here, as for the hidraw node above).
+TEST_F(EmulatedCardTest, DoctorChecksTheUsbNodeOfACardInItsBootLoader) {
+  // The node exists once something answers on it; doctor only opens it.
+  devices_->AddUsbDevice({"1-3", kCypressVendorId, 0x00F3, "", "Cypress", "WestBridge", 9},
+                         [](const testing::ControlSetup&, std::span<std::uint8_t>) { return -1; });
+  std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
+  cli::Verdict verdict = cli::Verdict::Problem;
+  std::string access = DoctorDetail(cli::RunDoctorChecks(*platform, ""), "recovery access", &verdict);
+  EXPECT_EQ(verdict, cli::Verdict::Ok) << access;
+  EXPECT_NE(access.find("04b4:00f3 at 1-3: /dev/bus/usb/001/009 readable and writable"), std::string::npos) << access;
+
+  devices_->HideNode("/dev/bus/usb/001/009");
+  access = DoctorDetail(cli::RunDoctorChecks(*platform, ""), "recovery access", &verdict);
+  EXPECT_EQ(verdict, cli::Verdict::Problem) << access;
+  EXPECT_NE(access.find("open /dev/bus/usb/001/009: No such file or directory"), std::string::npos) << access;
+  EXPECT_NE(access.find("udev"), std::string::npos) << access;
+}
+
 TEST_F(EmulatedCardTest, DoctorWithoutCardsCouldNotLook) {
   std::unique_ptr<Platform> platform = LinuxPlatformWithoutCapture();
   std::vector<cli::DoctorCheck> checks = cli::RunDoctorChecks(*platform, "");
