@@ -36,9 +36,9 @@ GstElement* MakeWindowRenderer(std::uintptr_t window, GstElement** size, int wid
   // Live frames show as they come, as the handing-over renderer does. The sink leaves the window's
   // input to the toolkit that made it (handle-events would take its button presses).
   g_object_set(sink, "sync", FALSE, "async", FALSE, "handle-events", FALSE, "force-aspect-ratio", TRUE, nullptr);
-  gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), static_cast<guintptr>(window));
   // The sink opens its display on the way to READY: one it cannot reach leaves the preview to the
-  // handing-over renderer rather than failing the capture. Back to NULL, as the graph expects it.
+  // handing-over renderer rather than failing the capture. Back to NULL, as the graph expects it;
+  // that forgets a window told before, so the window is told after.
   gst_object_ref_sink(sink);
   bool reachable = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
   gst_element_set_state(sink, GST_STATE_NULL);
@@ -47,6 +47,7 @@ GstElement* MakeWindowRenderer(std::uintptr_t window, GstElement** size, int wid
     gst_object_unref(sink);
     return nullptr;
   }
+  gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), static_cast<guintptr>(window));
   GstPad* shown = gst_element_get_static_pad(sink, "sink");
   gst_pad_add_probe(shown, GST_PAD_PROBE_TYPE_BUFFER, onShown, data, nullptr);
   gst_object_unref(shown);
