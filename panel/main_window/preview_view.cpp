@@ -64,6 +64,7 @@ void PreviewView::FitSurface() {
   QSize device = DeviceSize();
   if (!device.isEmpty() && (device.width() != surface_.width() || device.height() != surface_.height())) {
     surface_.Resize(device.width(), device.height());
+    if (videoWindow_ != nullptr) surface_.WindowChanged();  // a new pixel ratio resizes the window too
   }
 }
 
