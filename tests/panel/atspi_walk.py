@@ -142,6 +142,16 @@ def do_action(node, action):
     actions.doAction(names.index(action))
 
 
+def shown_frames(path):
+    """Frames the preview showed, from the panel's figures file (TORVEL_PANEL_STATS); 0 until written."""
+    try:
+        with open(path, encoding="ascii") as lines:
+            figures = dict(line.split() for line in lines if line.strip())
+        return int(figures.get("shown", 0))
+    except (FileNotFoundError, ValueError):
+        return 0
+
+
 def wire_lines(card_dir):
     try:
         with open(os.path.join(card_dir, "wire.log"), encoding="ascii") as log:
@@ -165,8 +175,11 @@ def inner(panel, torvelctl):
     card1 = os.path.join(sim, "card1")
     launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", XDG_RUNTIME_DIR=runtime)
+    stats = os.path.join(work, "preview-stats")
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", XDG_RUNTIME_DIR=runtime,
+               TORVEL_PANEL_STATS=stats)
     env.pop("TORVEL_SIM", None)
+    env.pop("TORVEL_PREVIEW", None)  # on X11 the preview draws on its own window
     uvc = subprocess.Popen([panel, "--sim", sim], env=env)
     try:
         desktop = pyatspi.Registry.getDesktop(0)
@@ -176,6 +189,9 @@ def inner(panel, torvelctl):
         wait_for("card 1 open (its manufacturer named)",
                  lambda: any(name(n).startswith("Manufacturer: ") and "Unknown" not in name(n) for n in descendants(main)))
         check_named_and_grouped(main, GROUPS)
+        # The video reaches the screen, and keeps coming (on X11 through the preview's own window).
+        first = wait_for("frames shown in the preview", lambda: shown_frames(stats) >= 10 and shown_frames(stats))
+        wait_for("more frames shown", lambda: shown_frames(stats) > first)
         for bar in ("Left level", "Right level"):
             value = find(main, pyatspi.ROLE_PROGRESS_BAR, bar).queryValue()
             if not value.minimumValue <= value.currentValue <= value.maximumValue:
