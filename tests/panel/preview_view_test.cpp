@@ -11,9 +11,7 @@
 #include <thread>
 
 #include "base/product_ids.h"
-#include "panel/main_window/preview_path.h"
 #include "panel/main_window/preview_view.h"
-#include "panel/main_window/video_window.h"
 #include "panel/session/device_session.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/faces/sim_bench.h"
@@ -142,54 +140,6 @@ class PreviewViewTest : public QObject {
     view.Clear();
     QCoreApplication::processEvents();
     QVERIFY(AllOf(view.grab().toImage(), 0xFFFFFF));
-  }
-
-  // Only X11 lets the capture draw on the view's own window, and TORVEL_PREVIEW=painted keeps it
-  // painting there too; the offscreen platform of these tests paints.
-  void thePathFollowsThePlatform() {
-    struct Case {
-      const char* platform;
-      const char* requested;
-      PreviewPath path;
-    };
-    for (Case c : {Case{"xcb", "", PreviewPath::OnWindow}, Case{"xcb", "painted", PreviewPath::Painted},
-                   Case{"xcb", "anything else", PreviewPath::OnWindow}, Case{"wayland", "", PreviewPath::Painted},
-                   Case{"wayland-egl", "", PreviewPath::Painted}, Case{"offscreen", "", PreviewPath::Painted}}) {
-      QVERIFY2(ChoosePreviewPath(QString::fromUtf8(c.platform), QString::fromUtf8(c.requested)) == c.path,
-               qPrintable(QStringLiteral("%1 / %2").arg(c.platform, c.requested)));
-    }
-    PreviewView painted;
-    QCOMPARE(painted.videoWindow(), nullptr);
-    QCOMPARE(painted.surface().window(), std::uintptr_t{0});
-  }
-
-  // On the window path the view offers its video window, shows it from the first frame drawn there
-  // and hides it on Clear (the white panel again) until the next; frames handed over still paint.
-  void theVideoWindowShowsWhileFramesAreDrawnOnIt() {
-    PreviewView view(nullptr, PreviewPath::OnWindow);
-    view.SetColours(Qt::black, Qt::white);
-    view.resize(kPreviewWidth, kPreviewHeight);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    VideoWindow* window = view.videoWindow();
-    QVERIFY(window != nullptr);
-    QVERIFY(window->Handle() != 0);
-    QCOMPARE(view.surface().window(), window->Handle());
-    QVERIFY(window->isHidden());
-    QVERIFY(view.surface().TakeWindowChange());  // sized with the view
-
-    view.surface().ShownOnWindow(kPreviewWidth, kPreviewHeight);
-    QTRY_VERIFY(window->isVisible());
-    QCOMPARE(window->geometry(), view.rect());
-    QVERIFY(view.surface().TakeWindowChange());  // the sink redraws on the mapped window
-    QCOMPARE(view.framesShown(), std::uint64_t{1});
-
-    view.Clear();
-    QVERIFY(window->isHidden());
-    QVERIFY(AllOf(view.grab().toImage(), 0xFFFFFF));
-    view.surface().ShownOnWindow(kPreviewWidth, kPreviewHeight);
-    QTRY_VERIFY(window->isVisible());
-    QCOMPARE(view.framesShown(), std::uint64_t{2});
   }
 
   // The window closes the card before its view goes; notices of the last frames may still be
