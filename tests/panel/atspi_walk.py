@@ -179,7 +179,6 @@ def inner(panel, torvelctl):
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", XDG_RUNTIME_DIR=runtime,
                TORVEL_PANEL_STATS=stats)
     env.pop("TORVEL_SIM", None)
-    env.pop("TORVEL_PREVIEW", None)  # on X11 the preview draws on its own window
     uvc = subprocess.Popen([panel, "--sim", sim], env=env)
     try:
         desktop = pyatspi.Registry.getDesktop(0)
@@ -189,7 +188,7 @@ def inner(panel, torvelctl):
         wait_for("card 1 open (its manufacturer named)",
                  lambda: any(name(n).startswith("Manufacturer: ") and "Unknown" not in name(n) for n in descendants(main)))
         check_named_and_grouped(main, GROUPS)
-        # The video reaches the screen, and keeps coming (on X11 through the preview's own window).
+        # The video reaches the screen, and keeps coming.
         first = wait_for("frames shown in the preview", lambda: shown_frames(stats) >= 10 and shown_frames(stats))
         wait_for("more frames shown", lambda: shown_frames(stats) > first)
         for bar in ("Left level", "Right level"):
