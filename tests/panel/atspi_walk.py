@@ -17,37 +17,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-SKIP = 77
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-DEADLINE_S = 20.0
+from accessibility_walk import BUS_LAUNCHER, DEADLINE_S, children, descendants, fail, find, name, skip, wait_for
+
 GROUPS = {"Video Input", "Audio Input", "Data Transfer Pipe", "UVC Card"}
 ENGINEERING_GROUPS = {"EDID Port"}
-
-
-def skip(reason):
-    print(f"SKIP: {reason}")
-    sys.exit(SKIP)
-
-
-def fail(reason):
-    print(f"FAIL: {reason}")
-    sys.exit(1)
-
-
-def wait_for(what, probe, deadline_s=DEADLINE_S):
-    """Polls probe() until it gives something true; fails naming `what` at the deadline."""
-    end = time.monotonic() + deadline_s
-    while time.monotonic() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under a walk: ask again
-            found = None
-        if found:
-            return found
-        time.sleep(0.05)
-    fail(f"no {what} within {deadline_s:.0f} s")
 
 
 # --- the outer run: a display and a session bus -------------------------------------------------
@@ -84,29 +58,6 @@ def outer(argv):
 
 
 # --- the inner run: the AT-SPI bus, the panel, the walk -----------------------------------------
-
-
-def name(node):
-    return node.name or ""
-
-
-def children(node):
-    return [node.getChildAtIndex(i) for i in range(node.childCount)]
-
-
-def descendants(node):
-    for child in children(node):
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
-def find(root, role, wanted):
-    for node in descendants(root):
-        if node.getRole() == role and name(node) == wanted:
-            return node
-    return None
 
 
 def interactive_roles():
