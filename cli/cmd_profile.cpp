@@ -2,8 +2,6 @@
 // torvelctl profile save|diff|apply: a card's settings as a file, compared with the card and put
 // back. The rules (what a profile holds, the order, the comparison) are the core's
 // (control/profiles/); this file reads the words and prints.
-#include <fstream>
-#include <iterator>
 
 #include "base/file_output.h"
 #include "base/sha256.h"
@@ -12,6 +10,7 @@
 #include "control/jobs/service_history.h"
 #include "control/profiles/profile_apply.h"
 #include "control/profiles/profile_binding.h"
+#include "firmware/firmware_file.h"
 
 namespace torvel::cli {
 namespace {
@@ -26,15 +25,17 @@ struct ProfileFile {
 
 // Reads and parses the file; on failure reports why (nothing has been sent) and returns nullopt.
 std::optional<ProfileFile> LoadProfile(Context& context, const std::string& path, int& exitCode) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-  if (!in.is_open() || in.bad() || text.size() > kMaxProfileFile) {
-    exitCode = context.Fail(kExitBadInput, text.size() > kMaxProfileFile ? path + " is too large for a profile"
-                                                                         : "cannot read the profile " + path);
+  std::vector<std::uint8_t> bytes;
+  if (Status read = firmware::ReadFileOnce(path, kMaxProfileFile, bytes); !read.ok()) {
+    exitCode = context.Fail(kExitBadInput, "cannot read the profile: " + read.reason());
     return std::nullopt;
   }
-  ProfileFile file{path, {}, Sha256Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})};
+  if (bytes.size() > kMaxProfileFile) {
+    exitCode = context.Fail(kExitBadInput, path + " is too large for a profile");
+    return std::nullopt;
+  }
+  std::string text(bytes.begin(), bytes.end());
+  ProfileFile file{path, {}, Sha256Hex(bytes)};
   if (Status parsed = ParseProfile(text, file.profile); !parsed.ok()) {
     exitCode = context.Fail(kExitBadInput, path + ": " + parsed.reason() + "; nothing was sent to the card");
     return std::nullopt;

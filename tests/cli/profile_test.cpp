@@ -176,6 +176,11 @@ TEST_F(ProfileTest, BadProfilesAreRefusedWithTheReasonAndNothingSent) {
     }
     EXPECT_TRUE(Wire().empty()) << c.what << ": the card heard of it";
   }
+  // A profile that is not there says so, as any file torvelctl reads does.
+  RunResult missing = Run("profile apply " + dir_.path() + "/absent.json");
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("cannot read the profile: no such file: "), std::string::npos) << missing.err;
+  EXPECT_TRUE(Wire().empty());
 }
 
 TEST_F(ProfileTest, BoundProfileIsTheSerialsElseTheModelsAndNoneIsNoError) {
