@@ -14,16 +14,8 @@ namespace {
 class HistoryTest : public TorvelctlTest {
  protected:
   void SetUp() override {
-    state_ = dir_.path() + "/state";
-    setenv("XDG_STATE_HOME", state_.c_str(), 1);  // the torvelctl processes inherit it
+    state_ = UseOwnStateDirectory();
     Init("--erase-polls 0");
-  }
-
-  std::vector<nlohmann::json> History() {
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(state_ + "/uvc-torvel/history.jsonl");
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
   }
 
   // The digest as sha256sum prints it, so the check does not lean on the code it checks.

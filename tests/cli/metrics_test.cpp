@@ -35,7 +35,7 @@ std::string CardSeries(const std::string& name, int card, const std::string& ext
 class MetricsTest : public TorvelctlTest {
  protected:
   void SetUp() override {
-    setenv("XDG_STATE_HOME", (dir_.path() + "/state").c_str(), 1);  // the torvelctl processes inherit it
+    UseOwnStateDirectory();
     Init("--cards 2");
   }
 

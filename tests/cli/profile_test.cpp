@@ -12,8 +12,7 @@ namespace {
 class ProfileTest : public TorvelctlTest {
  protected:
   void SetUp() override {
-    state_ = dir_.path() + "/state";
-    setenv("XDG_STATE_HOME", state_.c_str(), 1);  // the torvelctl processes inherit it
+    UseOwnStateDirectory();
     Init();
     profile_ = dir_.path() + "/profile.json";
   }
@@ -37,13 +36,10 @@ class ProfileTest : public TorvelctlTest {
 
   void ClearWire() { std::ofstream(sim::WireLogPath(dir_.path(), 1), std::ios::trunc); }
 
+  // The history's lines of one action.
   std::vector<nlohmann::json> History(const std::string& action) {
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(state_ + "/uvc-torvel/history.jsonl");
-    for (std::string line; std::getline(in, line);) {
-      nlohmann::json entry = nlohmann::json::parse(line);
-      if (entry["action"] == action) lines.push_back(entry);
-    }
+    std::vector<nlohmann::json> lines = TorvelctlTest::History();
+    std::erase_if(lines, [&](const nlohmann::json& entry) { return entry["action"] != action; });
     return lines;
   }
 
@@ -55,7 +51,6 @@ class ProfileTest : public TorvelctlTest {
     ClearWire();
   }
 
-  std::string state_;
   std::string profile_;
 };
 

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "sim/backends/virtual_clock.h"
 #include "tests/support/sim_fixture.h"
@@ -104,6 +107,22 @@ class TorvelctlTest : public ::testing::Test {
     auto bus = sim::SimBench::Open(dir_.path(), clock_, &error);
     EXPECT_NE(bus, nullptr) << error.reason();
     return bus;
+  }
+
+  // Points the service history and the EDID backups of the torvelctl processes (which inherit
+  // XDG_STATE_HOME) at this test's own folder; returns it.
+  std::string UseOwnStateDirectory() {
+    std::string state = dir_.path() + "/state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    return state;
+  }
+
+  // Every line of the service history in UseOwnStateDirectory's folder, oldest first.
+  std::vector<nlohmann::json> History() {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(dir_.path() + "/state/uvc-torvel/history.jsonl");
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
   }
 
   testing::TempDirectory dir_;

@@ -2,6 +2,8 @@
 """What the tests that run the real panel through the accessibility stack share: the verdicts, the
 waiting with a deadline, and walking the AT-SPI tree by names. Imported by atspi_walk.py and
 wayland_run.py (which lie beside it)."""
+import os
+import shutil
 import sys
 import time
 
@@ -18,6 +20,19 @@ def skip(reason):
 def fail(reason):
     print(f"FAIL: {reason}")
     sys.exit(1)
+
+
+def require_stack(*tools):
+    """Skips (exit 77) unless the tools, the AT-SPI bus launcher and pyatspi are installed."""
+    for tool in tools + ("dbus-run-session",):
+        if shutil.which(tool) is None:
+            skip(f"{tool} is not installed (scripts/bootstrap installs it)")
+    if not os.access(BUS_LAUNCHER, os.X_OK):
+        skip(f"{BUS_LAUNCHER} is missing (package at-spi2-core)")
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        skip("python3-pyatspi is not installed")
 
 
 def wait_for(what, probe, deadline_s=DEADLINE_S):

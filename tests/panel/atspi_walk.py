@@ -18,7 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-from accessibility_walk import BUS_LAUNCHER, DEADLINE_S, children, descendants, fail, find, name, skip, wait_for
+from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, children, descendants, fail, find, name, require_stack,
+                                wait_for)
 
 GROUPS = {"Video Input", "Audio Input", "Data Transfer Pipe", "UVC Card"}
 ENGINEERING_GROUPS = {"EDID Port"}
@@ -28,15 +29,7 @@ ENGINEERING_GROUPS = {"EDID Port"}
 
 
 def outer(argv):
-    for tool in ("Xvfb", "dbus-run-session"):
-        if shutil.which(tool) is None:
-            skip(f"{tool} is not installed (scripts/bootstrap installs it)")
-    if not os.access(BUS_LAUNCHER, os.X_OK):
-        skip(f"{BUS_LAUNCHER} is missing (package at-spi2-core)")
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        skip("python3-pyatspi is not installed")
+    require_stack("Xvfb")
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             pass_fds=(write_end,), stderr=subprocess.DEVNULL)

@@ -22,24 +22,16 @@ import sys
 import tempfile
 import time
 
-from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, SKIP, children, descendants, fail, find, name, skip,
-                                wait_for)
+from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, SKIP, children, descendants, fail, find, name,
+                                require_stack, skip, wait_for)
 
 SCREEN = (1280, 1024)
 
 
 def check_stack(plugin_dir):
-    for tool in ("weston", "dbus-run-session"):
-        if shutil.which(tool) is None:
-            skip(f"{tool} is not installed (scripts/bootstrap installs it)")
+    require_stack("weston")
     if not glob.glob(os.path.join(plugin_dir, "libqwayland-*.so")):
         skip(f"Qt's Wayland platform plugin is not in {plugin_dir} (package qt6-wayland)")
-    if not os.access(BUS_LAUNCHER, os.X_OK):
-        skip(f"{BUS_LAUNCHER} is missing (package at-spi2-core)")
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        skip("python3-pyatspi is not installed")
 
 
 # --- the outer run: a compositor and a session bus ----------------------------------------------
