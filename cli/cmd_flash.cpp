@@ -88,11 +88,10 @@ FlashTarget TargetOf(const FlashRequest& job) {
 // --if-changed and --check: the answer, when the flash is not to go ahead (the card carries the file,
 // or only the question was asked); nullopt when it is.
 std::optional<int> AnswerWithoutFlashing(Context& context, MyUVCControl& control, const FlashRequest& job,
-                                         const fw::FirmwareFile& file) {
+                                         const std::string& sha256) {
   if (!job.ifChanged && !job.check) return std::nullopt;
   CarriedFirmware carried;
-  carried.sha256 = Sha256Hex(file.bytes);
-  if (job.ifChanged) carried = FirmwareCarried(HistoryCardOf(control).serial, TargetOf(job), file.bytes);
+  if (job.ifChanged) carried = FirmwareCarried(HistoryCardOf(control).serial, TargetOf(job), sha256);
   if (!carried.carried && !job.check) return std::nullopt;
   std::string name = HistoryFileName(job.path);
   std::string text = carried.carried ? name + ": " + carried.reason + "; nothing sent"
@@ -102,7 +101,7 @@ std::optional<int> AnswerWithoutFlashing(Context& context, MyUVCControl& control
                         {"flashed", false},
                         {"would_flash", !carried.carried},
                         {"file", name},
-                        {"sha256", carried.sha256},
+                        {"sha256", sha256},
                         {"reason", carried.reason}};
   if (!carried.lastSha256.empty()) answer["carried"] = carried.lastSha256;
   context.Print(text + "\n", answer);
@@ -188,8 +187,8 @@ int RunFlash(Context& context, Args args) {
   int exitCode = kExitOk;
   auto control = OpenSelectedDevice(context, exitCode);
   if (!control) return exitCode;
-  if (std::optional<int> answered = AnswerWithoutFlashing(context, *control, *job, file)) return *answered;
   std::string sha256 = Sha256Hex(file.bytes);
+  if (std::optional<int> answered = AnswerWithoutFlashing(context, *control, *job, sha256)) return *answered;
   std::shared_ptr<torvel::FlashJob> flash;
   std::shared_ptr<CardJob> running;
   if (job->kind == FlashKind::Xo3) {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/jobs/carried_firmware.h"
 
-#include "base/sha256.h"
 #include "control/jobs/service_history.h"
 
 namespace torvel {
@@ -20,9 +19,8 @@ std::string SerialOf(const nlohmann::json& line) {
 
 }  // namespace
 
-CarriedFirmware FirmwareCarried(const std::string& serial, FlashTarget target, std::span<const std::uint8_t> bytes) {
+CarriedFirmware FirmwareCarried(const std::string& serial, FlashTarget target, const std::string& sha256) {
   CarriedFirmware answer;
-  answer.sha256 = Sha256Hex(bytes);
   if (serial.empty()) {
     answer.reason = "the card has no serial, so its history cannot say what it carries";
     return answer;
@@ -33,7 +31,7 @@ CarriedFirmware FirmwareCarried(const std::string& serial, FlashTarget target, s
     answer.lastSha256 = line->value("sha256", "");
     answer.since = line->value("time", "");
     std::string outcome = line->value("outcome", "");
-    answer.carried = outcome == "succeeded" && answer.lastSha256 == answer.sha256;
+    answer.carried = outcome == "succeeded" && answer.lastSha256 == sha256;
     answer.reason = answer.carried ? "the card carries this file since " + answer.since
                     : outcome != "succeeded"
                         ? "the card's last " + line->value("action", "") + " (" + answer.since + ") " + outcome

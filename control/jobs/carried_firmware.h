@@ -4,8 +4,6 @@
 // card cannot say it itself: a device image holds no version the card reports.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 #include "control/jobs/card_jobs.h"
@@ -14,7 +12,6 @@ namespace torvel {
 
 struct CarriedFirmware {
   bool carried = false;
-  std::string sha256;      // of the file asked about
   std::string lastSha256;  // of the bytes the newest line for the area sent; empty when none
   std::string since;       // that line's time
   std::string reason;      // why the card carries the file, or why it may not
@@ -24,6 +21,7 @@ struct CarriedFirmware {
 // that target, and for the device image also a recovery — decides: the card carries the file when
 // that line succeeded with the same bytes. A failed or cancelled newest line leaves the area holding
 // no known firmware; a card without a serial cannot be told from another one, so it never carries.
-CarriedFirmware FirmwareCarried(const std::string& serial, FlashTarget target, std::span<const std::uint8_t> bytes);
+// `sha256` is the file's digest (base/sha256.h), as the history line of its flash would hold it.
+CarriedFirmware FirmwareCarried(const std::string& serial, FlashTarget target, const std::string& sha256);
 
 }  // namespace torvel
