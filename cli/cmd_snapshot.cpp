@@ -44,7 +44,7 @@ int RunSnapshot(Context& context, Args args) {
   context.withMedia = true;
   FirstFrame frame;
   int exitCode = kExitOk;
-  OpenOptions options{.videoCallback = &FirstFrame::Callback, .videoContext = &frame, .silentAudio = true};
+  OpenOptions options{{.videoCallback = &FirstFrame::Callback, .videoContext = &frame, .silentAudio = true}};
   auto control = OpenSelectedDevice(context, exitCode, options);
   if (!control) return exitCode;
   if (!control->VideoGraph().hasDevice()) return context.Fail(kExitDeviceFailed, kNoVideoDevice);

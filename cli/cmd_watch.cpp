@@ -65,12 +65,12 @@ int RunWatch(Context& context, Args args) {
   PreviewSurface surface;
   CaptureLoss loss;  // outlives the control object, whose graphs call it until they close
   int exitCode = kExitOk;
-  OpenOptions options{.preview = &surface,
-                      .videoCallback = &FrameDelivery::Callback,
-                      .videoContext = &frames,
-                      .audioCallback = &AudioLevels::Callback,
-                      .audioContext = &levels,
-                      .silentAudio = true};
+  OpenOptions options{{.preview = &surface,
+                       .videoCallback = &FrameDelivery::Callback,
+                       .videoContext = &frames,
+                       .audioCallback = &AudioLevels::Callback,
+                       .audioContext = &levels,
+                       .silentAudio = true}};
   auto control = OpenSelectedDevice(context, exitCode, options);
   if (!control) return exitCode;
   if (!control->VideoGraph().hasDevice()) return context.Fail(kExitDeviceFailed, kNoVideoDevice);

@@ -92,8 +92,7 @@ std::string MyUVCControl::KnownFirmwareVersion() const {
 }
 
 void MyUVCControl::ApplyOpenOptions(const OpenOptions& options) {
-  CaptureOutputs outputs{options.preview,       options.videoCallback, options.videoContext,
-                         options.audioCallback, options.audioContext,  options.silentAudio};
+  const CaptureOutputs& outputs = options;
   // Nothing to hand over (a register command's open) needs no capture.
   bool handsOver = outputs.preview != nullptr || outputs.videoCallback != nullptr || outputs.audioCallback != nullptr ||
                    outputs.silentAudio;

@@ -73,14 +73,9 @@ inline constexpr std::size_t kToneMapEntries = 1024;
 
 // What an open asks for besides the card itself. Capture runs from the open until Close; the
 // callbacks are called on the media engine's streaming threads, the preview is filled from them.
-struct OpenOptions {
+// The outputs (preview, callbacks, silent audio) are the capture's own (CaptureOutputs).
+struct OpenOptions : CaptureOutputs {
   bool startCapture = true;  // build and run the card's video and audio capture graphs
-  PreviewSurface* preview = nullptr;
-  SampleCallback videoCallback = nullptr;
-  void* videoContext = nullptr;
-  SampleCallback audioCallback = nullptr;
-  void* audioContext = nullptr;
-  bool silentAudio = false;  // the audio graph measures its samples but plays them nowhere
   // Which card OpenByDeviceId opens when several carry the DeviceID (cards with one serial share it):
   // its 0-based instance among its model's capture devices (ListedCard::instance). Unset: the first.
   std::optional<std::size_t> instance = std::nullopt;

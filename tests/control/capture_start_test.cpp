@@ -52,7 +52,7 @@ TEST_F(CaptureStartTest, OpenStartsBothGraphsUnderTheModelsNamesAndCloseStopsThe
   MyUVCControl control(platform());
   std::atomic<int> frames{0};
   TraceCapture trace;
-  ASSERT_EQ(control.OpenByIds(ids::VID_C, ids::PID_C05, {.videoCallback = &CountFrame, .videoContext = &frames}), 1);
+  ASSERT_EQ(control.OpenByIds(ids::VID_C, ids::PID_C05, {{.videoCallback = &CountFrame, .videoContext = &frames}}), 1);
   EXPECT_EQ(control.VideoGraph().GetState(), 2);  // running
   EXPECT_EQ(control.AudioGraph().GetState(), 2);
   EXPECT_TRUE(trace.Contains("=============RUN==============="));
@@ -224,7 +224,7 @@ TEST_F(CaptureStartTest, TheSecondCardOfAModelGetsItsOwnDevices) {
       AudioLevels levels;
       MyUVCControl control(platform());
       OpenOptions options{
-          .preview = &surface, .audioCallback = &AudioLevels::Callback, .audioContext = &levels, .silentAudio = true};
+          {.preview = &surface, .audioCallback = &AudioLevels::Callback, .audioContext = &levels, .silentAudio = true}};
       ASSERT_EQ(OpenCard(control, expected.card, options), 1);
       int flags = -1;
       ASSERT_EQ(control.GetVideoInterlaceFlags(flags), 1);
