@@ -44,12 +44,49 @@ void PreviewSurface::Present(const std::uint8_t* pixels, std::size_t size, int w
                                                               delete owned;
                                                             }
                                                           });
+  Publish(SharedPreviewFrame{width, height, std::move(shared)});
+}
+
+void PreviewSurface::SetWindow(std::uintptr_t window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  window_ = window;
+}
+
+std::uintptr_t PreviewSurface::window() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return window_;
+}
+
+void PreviewSurface::ShownOnWindow(int width, int height) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++framesOnWindow_;
+  }
+  Publish(SharedPreviewFrame{width, height, nullptr, true});
+}
+
+std::uint64_t PreviewSurface::framesOnWindow() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return framesOnWindow_;
+}
+
+void PreviewSurface::WindowChanged() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  windowChanged_ = true;
+}
+
+bool PreviewSurface::TakeWindowChange() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(windowChanged_, false);
+}
+
+void PreviewSurface::Publish(SharedPreviewFrame frame) {
   SharedPreviewFrame replaced;  // let go of outside the lock
   bool notify = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     replaced = std::move(latest_);
-    latest_ = SharedPreviewFrame{width, height, std::move(shared)};
+    latest_ = std::move(frame);
     ++frames_;
     notify = !noticePending_;
     noticePending_ = true;

@@ -9,6 +9,11 @@
 // hears of new frames without polling: one notice per frame, coalesced, so at most one notice is pending until the
 // listener takes the frame with TakeLatest.
 //
+// A front end with a native window for the preview may offer it (SetWindow): a renderer that can draw
+// into such a window then shows each frame there itself, scaled to the surface's size, and tells the
+// surface with ShownOnWindow instead of handing the pixels over; the listener hears of those frames
+// as of any other, and their SharedPreviewFrame has no pixels and `onWindow` set.
+//
 // Threads: frames arrive on the streaming thread, which also calls the listener; every other member
 // may be called from any thread. The listener must not call SetFrameListener (that waits for a
 // running notice to end); it may call TakeLatest or hand the notice to its own thread.
@@ -38,7 +43,8 @@ struct PreviewFrame {
 struct SharedPreviewFrame {
   int width = 0;
   int height = 0;
-  std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // null before the first frame
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // null before the first frame and on a window
+  bool onWindow = false;                                    // the renderer drew it on the offered window
 };
 
 class PreviewSurface {
@@ -53,6 +59,19 @@ class PreviewSurface {
   // Replaces the latest frame (called by the renderer, once per frame) and tells the listener when no
   // notice is pending.
   void Present(const std::uint8_t* pixels, std::size_t size, int width, int height);
+
+  // The native window (an X11 window id) a renderer may draw into; 0, the default, takes frames through
+  // Present only. Read when a graph builds its renderer: set it before the capture opens.
+  void SetWindow(std::uintptr_t window);
+  std::uintptr_t window() const;
+  // A frame of `width` × `height` was drawn on the window (called by the renderer, once per frame):
+  // counted with the frames presented, and told as Present tells.
+  void ShownOnWindow(int width, int height);
+  std::uint64_t framesOnWindow() const;  // frames drawn on the window so far
+  // The owner moved, resized or mapped the window: the renderer fits its frames to it again before
+  // it draws the next one. TakeWindowChange answers whether that is due (once per change).
+  void WindowChanged();
+  bool TakeWindowChange();
 
   // Called when a frame arrives and no earlier notice is pending; null stops the notices. The new
   // listener hears of the next frame. Returns after a notice that is running has ended, so the old
@@ -78,10 +97,15 @@ class PreviewSurface {
     std::vector<std::unique_ptr<std::vector<std::uint8_t>>> buffers;
   };
   std::unique_ptr<std::vector<std::uint8_t>> TakeSpare();
+  // Makes `frame` the latest and tells the listener when no notice is pending.
+  void Publish(SharedPreviewFrame frame);
 
   std::shared_ptr<SpareBuffers> spares_ = std::make_shared<SpareBuffers>();
   SharedPreviewFrame latest_;
   std::uint64_t frames_ = 0;
+  std::uint64_t framesOnWindow_ = 0;
+  std::uintptr_t window_ = 0;
+  bool windowChanged_ = false;
   bool noticePending_ = false;
 
   std::mutex listenerMutex_;  // held while the listener runs or changes; never with mutex_ held

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "graph/graph_elements.h"
+#include "graph/window_renderer.h"
 
 namespace torvel {
 namespace {
@@ -116,11 +117,6 @@ GstElement* MakeConverter(GstElement** flip) {
   return GhostedBin(bin, convert[0], last);
 }
 
-GstCaps* SurfaceCaps(int width, int height) {
-  return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, width, "height",
-                             G_TYPE_INT, height, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
-}
-
 std::uint64_t PackedSize(int width, int height) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32) | static_cast<std::uint32_t>(height);
 }
@@ -130,7 +126,7 @@ std::uint64_t PackedSize(int width, int height) {
 GstElement* MakeRenderer(GstElement** size, int width, int height, GCallback onFrame, gpointer graph) {
   Parts parts{"capsfilter", "fakesink"};
   if (!parts.ok()) return nullptr;
-  GstCaps* caps = SurfaceCaps(width, height);
+  GstCaps* caps = RendererCaps(width, height, false);
   g_object_set(parts[0], "caps", caps, nullptr);
   gst_caps_unref(caps);
   g_object_set(parts[1], "signal-handoffs", TRUE, "sync", FALSE, "async", FALSE, nullptr);
@@ -248,8 +244,17 @@ bool CAnalogDeviceVideoGraph::AddPreview(const PreviewSurface& owner) {
     Trace("CAnalogDeviceVideoGraph::Create( FindFilter(Color Space Converter / AVI Decompressor) ) ERROR!!\n");
     return false;
   }
-  renderer_ =
-      MakeRenderer(&rendererSize_, owner.width(), owner.height(), G_CALLBACK(&CAnalogDeviceVideoGraph::OnFrame), this);
+  // On a window the surface offers, the sink draws the frames itself; else they are handed over.
+  GstPadProbeCallback shown = [](GstPad* pad, GstPadProbeInfo*, gpointer graph) {
+    OnShownOnWindow(pad, graph);
+    return GST_PAD_PROBE_OK;
+  };
+  renderer_ = MakeWindowRenderer(owner.window(), &rendererSize_, owner.width(), owner.height(), shown, this);
+  onWindow_ = renderer_ != nullptr;
+  if (!onWindow_) {
+    renderer_ = MakeRenderer(&rendererSize_, owner.width(), owner.height(),
+                             G_CALLBACK(&CAnalogDeviceVideoGraph::OnFrame), this);
+  }
   if (renderer_ == nullptr) {
     Trace("CAnalogDeviceVideoGraph::Create( CreateVideoRenderer ) ERROR!!\n");
     return false;
@@ -272,6 +277,7 @@ void CAnalogDeviceVideoGraph::Close(bool trace) {
   }
   flip_ = nullptr;
   rendererSize_ = nullptr;
+  onWindow_ = false;
   surface_ = nullptr;
   sampleGrabber_.SetCallback(nullptr, nullptr);
   Release(&streamConfig_);
@@ -427,7 +433,7 @@ bool CAnalogDeviceVideoGraph::RefreshDisplayWindow() {
 
 void CAnalogDeviceVideoGraph::AskForSize(int width, int height) {
   askedSize_ = PackedSize(width, height);
-  GstCaps* caps = SurfaceCaps(width, height);
+  GstCaps* caps = RendererCaps(width, height, onWindow_);
   g_object_set(rendererSize_, "caps", caps, nullptr);
   gst_caps_unref(caps);
 }
@@ -467,6 +473,24 @@ void CAnalogDeviceVideoGraph::OnFrame(GstElement*, GstBuffer* buffer, GstPad* pa
   surface->Present(map.data, map.size, width, height);
   gst_buffer_unmap(buffer, &map);
   self->FollowSurface(*surface, width, height);
+}
+
+void CAnalogDeviceVideoGraph::OnShownOnWindow(GstPad* pad, void* graph) {
+  auto* self = static_cast<CAnalogDeviceVideoGraph*>(graph);
+  PreviewSurface* surface = self->surface_;
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (surface != nullptr && caps != nullptr) {
+    int width = 0;
+    int height = 0;
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    gst_structure_get_int(structure, "width", &width);
+    gst_structure_get_int(structure, "height", &height);
+    // The sink only learns of a new window size when asked (it leaves the window's events alone).
+    if (surface->TakeWindowChange()) FitSinkToWindow(pad);
+    surface->ShownOnWindow(width, height);
+    self->FollowSurface(*surface, width, height);
+  }
+  if (caps != nullptr) gst_caps_unref(caps);
 }
 
 }  // namespace torvel

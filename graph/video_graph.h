@@ -9,7 +9,8 @@
 // The stream config is the source's caps query together with a capsfilter right behind the source;
 // the decompressor decodes MJPEG and passes raw video through; the converter scales each frame down
 // to the surface's size as it converts colour (the full frame is never converted) and mirrors; the
-// renderer takes the surface's frames and hands them over. A chain that ends before
+// renderer takes the surface's frames and hands them over, or, when the surface offers a native
+// window, draws them there itself (window_renderer.h). A chain that ends before
 // the renderer ends in a "Null Renderer" (fakesink), since GStreamer stops a source whose output
 // goes nowhere. Create leaves the graph stopped.
 //
@@ -108,6 +109,8 @@ class CAnalogDeviceVideoGraph : public CGraph {
   bool Previewed() const { return renderer_ != nullptr; }
   bool Grabbed() const { return grabberFilter_ != nullptr; }
   static void OnFrame(GstElement* sink, GstBuffer* buffer, GstPad* pad, void* graph);
+  // Every frame that reaches a sink drawing on the surface's window.
+  static void OnShownOnWindow(GstPad* pad, void* graph);
   // Asks the converter for frames of that size (square pixels, the picture letter-boxed in them).
   void AskForSize(int width, int height);
   // Asks for the surface's size when a frame of `width` × `height` no longer fits it.
@@ -125,6 +128,7 @@ class CAnalogDeviceVideoGraph : public CGraph {
   std::atomic<PreviewSurface*> surface_{nullptr};  // the preview's owner, set by SetFormat
   std::atomic<std::uint64_t> askedSize_{0};        // width << 32 | height last asked of the converter
   bool procAmp_ = false;                           // the source implements GstColorBalance
+  bool onWindow_ = false;                          // the renderer draws on the surface's window
   CSampleGrabber sampleGrabber_;
   VideoFormat format_;
   std::uint32_t interlaceFlags_ = 0;

@@ -55,12 +55,16 @@ bool PreviewStats::eventFilter(QObject* watched, QEvent* event) {
 
 void PreviewStats::Write() {
   PreviewView* view = window_.Preview();
-  QString text = QStringLiteral("first_paint_unix_ms %1\npresented %2\nshown %3\ncpu_ms %4\nclock_ms %5\n")
+  QString text = QStringLiteral(
+                     "first_paint_unix_ms %1\npresented %2\nshown %3\ncpu_ms %4\nclock_ms %5\n"
+                     "surface_width %6\nsurface_height %7\n")
                      .arg(std::max<std::int64_t>(firstPaintMs_, 0))
                      .arg(view->surface().frames())
                      .arg(view->framesShown())
                      .arg(ClockMs(CLOCK_PROCESS_CPUTIME_ID))
-                     .arg(ClockMs(CLOCK_MONOTONIC));
+                     .arg(ClockMs(CLOCK_MONOTONIC))
+                     .arg(view->surface().width())
+                     .arg(view->surface().height());
   if (delivery_ != nullptr) {
     text +=
         QStringLiteral("delivered %1\ndropped %2\n").arg(delivery_->delivered.load()).arg(delivery_->dropped.load());

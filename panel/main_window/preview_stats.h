@@ -3,7 +3,8 @@
 // once a second (and when it ends) with lines "NAME VALUE":
 //   first_paint_unix_ms  when the window had painted itself for the first time (0 before)
 //   presented            frames the capture chain handed to the preview
-//   shown                frames the preview painted
+//   shown                frames the preview painted or the capture drew on its window
+//   surface_width, surface_height  the size the capture scales its frames to, in device pixels
 //   delivered, dropped   frames the capture delivered and the gaps between them (only when a
 //                        FrameDelivery is attached)
 //   cpu_ms               the process's CPU time so far

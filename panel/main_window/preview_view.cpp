@@ -4,12 +4,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "panel/main_window/video_window.h"
+
 namespace torvel::panel {
 
-PreviewView::PreviewView(QWidget* parent) : ColouredLabel(QString(), parent) {
+PreviewView::PreviewView(QWidget* parent, PreviewPath path) : ColouredLabel(QString(), parent) {
   // paintEvent covers every pixel itself: no background fill under each frame.
   setAutoFillBackground(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  if (path == PreviewPath::OnWindow) {
+    videoWindow_ = new VideoWindow(this);
+    surface_.SetWindow(videoWindow_->Handle());
+  }
   // Called on the streaming thread; the surface sends no further notice until TakeFrame takes this
   // frame, so at most one is queued. The destructor removes the listener before the view goes.
   surface_.SetFrameListener([this] {
@@ -25,13 +31,23 @@ void PreviewView::Clear() {
   clearedAt_ = surface_.frames();
   image_ = QImage();
   frame_ = {};
+  if (videoWindow_ != nullptr) videoWindow_->hide();
   update();
 }
 
 void PreviewView::TakeFrame() {
   SharedPreviewFrame frame = surface_.TakeShared();
   // A notice may be older than a Clear; only a frame presented after it shows.
-  if (surface_.frames() == clearedAt_ || !frame.pixels || frame.width <= 0 || frame.height <= 0 ||
+  if (surface_.frames() == clearedAt_) return;
+  if (frame.onWindow) {
+    if (videoWindow_ != nullptr && videoWindow_->isHidden()) {
+      videoWindow_->setGeometry(rect());
+      videoWindow_->show();
+      surface_.WindowChanged();
+    }
+    return;
+  }
+  if (!frame.pixels || frame.width <= 0 || frame.height <= 0 ||
       frame.pixels->size() < static_cast<std::size_t>(frame.width) * frame.height * 4) {
     return;
   }
@@ -48,6 +64,7 @@ void PreviewView::FitSurface() {
   QSize device = DeviceSize();
   if (!device.isEmpty() && (device.width() != surface_.width() || device.height() != surface_.height())) {
     surface_.Resize(device.width(), device.height());
+    if (videoWindow_ != nullptr) surface_.WindowChanged();  // a new pixel ratio resizes the window too
   }
 }
 
@@ -80,6 +97,10 @@ void PreviewView::paintEvent(QPaintEvent*) {
 
 void PreviewView::resizeEvent(QResizeEvent* event) {
   ColouredLabel::resizeEvent(event);
+  if (videoWindow_ != nullptr) {
+    videoWindow_->setGeometry(rect());
+    surface_.WindowChanged();
+  }
   FitSurface();
 }
 

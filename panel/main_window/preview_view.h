@@ -2,7 +2,8 @@
 // The preview panel of the main window: shows the held card's video. The capture chain scales every
 // frame into the view's PreviewSurface at the view's size in device pixels; the view repaints when a
 // frame arrives, with the picture's shape kept (letter-boxed on black), and shows the panel's own
-// background while it has no frame.
+// background while it has no frame. On X11 (preview_path.h) the capture draws the frames on a native
+// child window of the view itself, shown from the first frame drawn there until the view is cleared.
 #pragma once
 
 #include <QImage>
@@ -11,22 +12,28 @@
 
 #include "graph/preview_surface.h"
 #include "panel/kit/coloured_label.h"
+#include "panel/main_window/preview_path.h"
 
 namespace torvel::panel {
+
+class VideoWindow;
 
 class PreviewView : public ColouredLabel {
   Q_OBJECT
 
  public:
-  explicit PreviewView(QWidget* parent = nullptr);
+  // On the OnWindow path the view offers its video window to the surface from the start.
+  explicit PreviewView(QWidget* parent = nullptr, PreviewPath path = PreviewPathOfProcess());
   ~PreviewView() override;
 
   // Where the video graph presents its frames (OpenOptions::preview); lives as long as the view.
   PreviewSurface& surface() { return surface_; }
   // Back to the empty panel (the held card was closed); frames presented later still show.
   void Clear();
-  // Frames painted so far (benchmarks and tests read it).
-  std::uint64_t framesShown() const { return framesShown_; }
+  // Frames painted or drawn on the video window so far (benchmarks and tests read it).
+  std::uint64_t framesShown() const { return framesShown_ + surface_.framesOnWindow(); }
+  // The native window offered to the capture; null on the painted path.
+  VideoWindow* videoWindow() const { return videoWindow_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,6 +58,7 @@ class PreviewView : public ColouredLabel {
   std::uint64_t clearedAt_ = 0;  // frames presented when the panel was last cleared
   bool painted_ = true;          // image_ has been painted
   std::uint64_t framesShown_ = 0;
+  VideoWindow* videoWindow_ = nullptr;  // a child, on the OnWindow path only
 };
 
 }  // namespace torvel::panel

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -84,6 +85,36 @@ TEST(PreviewSurfaceTest, ASharedFrameStaysWholeWhileHeld) {
   EXPECT_EQ(*last.pixels, std::vector<std::uint8_t>(16, 9));
 }
 
+// Frames a renderer drew on the offered window count with the others and are told as they are,
+// without pixels; a window change is taken once.
+TEST(PreviewSurfaceTest, FramesOnTheWindowAreCountedAndToldWithoutPixels) {
+  PreviewSurface surface;
+  EXPECT_EQ(surface.window(), 0U);
+  surface.SetWindow(0x2a00007);
+  EXPECT_EQ(surface.window(), 0x2a00007U);
+  int notices = 0;
+  surface.SetFrameListener([&] { ++notices; });
+  surface.ShownOnWindow(555, 306);
+  surface.ShownOnWindow(555, 306);
+  EXPECT_EQ(notices, 1);  // the first is still untaken
+  SharedPreviewFrame frame = surface.TakeShared();
+  EXPECT_TRUE(frame.onWindow);
+  EXPECT_EQ(frame.pixels, nullptr);
+  EXPECT_EQ(frame.width, 555);
+  PresentFrame(surface, 0x40);
+  EXPECT_EQ(notices, 2);
+  EXPECT_FALSE(surface.TakeShared().onWindow);
+  EXPECT_EQ(surface.frames(), 3U);
+  EXPECT_EQ(surface.framesOnWindow(), 2U);
+
+  EXPECT_FALSE(surface.TakeWindowChange());
+  surface.WindowChanged();
+  surface.WindowChanged();
+  EXPECT_TRUE(surface.TakeWindowChange());
+  EXPECT_FALSE(surface.TakeWindowChange());
+  surface.SetFrameListener(nullptr);
+}
+
 // The owner sizes the surface; the graph's frames follow, also when the owner resizes while streaming.
 class PreviewSurfaceGraphTest : public testing::SimFixture {
  protected:
@@ -121,6 +152,30 @@ TEST_F(PreviewSurfaceGraphTest, FramesArriveAtTheSizeTheOwnerSets) {
     EXPECT_TRUE(size == std::make_pair(320, 180) || size == std::make_pair(640, 360))
         << size.first << "x" << size.second;
   }
+}
+
+// A window the sink cannot draw on (no display to reach) leaves the preview to the frames handed
+// over: the capture runs and the frames arrive with their pixels.
+TEST_F(PreviewSurfaceGraphTest, AWindowWithoutADisplayFallsBackToHandedOverFrames) {
+  const char* set = std::getenv("DISPLAY");
+  std::optional<std::string> display = set != nullptr ? std::optional<std::string>(set) : std::nullopt;
+  unsetenv("DISPLAY");
+  PreviewSurface surface(320, 180);
+  surface.SetWindow(0x2a00007);
+  std::atomic<int> withPixels{0};
+  surface.SetFrameListener([&] {
+    if (surface.TakeShared().pixels) ++withPixels;
+  });
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name;
+  bool created = graph.Create(name, 0, &surface, nullptr, nullptr);
+  if (display) setenv("DISPLAY", display->c_str(), 1);
+  ASSERT_TRUE(created);
+  ASSERT_TRUE(graph.Run());
+  EXPECT_TRUE(WaitFor([&] { return withPixels >= 2; }));
+  EXPECT_EQ(surface.framesOnWindow(), 0U);
+  graph.Close(true);
+  surface.SetFrameListener(nullptr);
 }
 
 // A pixel of a BGRx frame as 0xRRGGBB.

@@ -2,6 +2,7 @@
 // The preview panel with a simulated card streaming into it through a device session: the card's
 // colour bars painted in the panel's shape with black bars where the shapes differ, the white panel
 // after Clear, and a view that goes away with frame notices still queued.
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,7 +12,9 @@
 #include <thread>
 
 #include "base/product_ids.h"
+#include "panel/main_window/preview_path.h"
 #include "panel/main_window/preview_view.h"
+#include "panel/main_window/video_window.h"
 #include "panel/session/device_session.h"
 #include "sim/backends/sim_platform.h"
 #include "sim/faces/sim_bench.h"
@@ -140,6 +143,83 @@ class PreviewViewTest : public QObject {
     view.Clear();
     QCoreApplication::processEvents();
     QVERIFY(AllOf(view.grab().toImage(), 0xFFFFFF));
+  }
+
+  // Only X11 lets the capture draw on the view's own window, and TORVEL_PREVIEW=painted keeps it
+  // painting there too; the offscreen platform of these tests paints.
+  void thePathFollowsThePlatform() {
+    struct Case {
+      const char* platform;
+      const char* requested;
+      PreviewPath path;
+    };
+    for (Case c : {Case{"xcb", "", PreviewPath::OnWindow}, Case{"xcb", "painted", PreviewPath::Painted},
+                   Case{"xcb", "anything else", PreviewPath::OnWindow}, Case{"wayland", "", PreviewPath::Painted},
+                   Case{"wayland-egl", "", PreviewPath::Painted}, Case{"offscreen", "", PreviewPath::Painted}}) {
+      QVERIFY2(ChoosePreviewPath(QString::fromUtf8(c.platform), QString::fromUtf8(c.requested)) == c.path,
+               qPrintable(QStringLiteral("%1 / %2").arg(c.platform, c.requested)));
+    }
+    PreviewView painted;
+    QCOMPARE(painted.videoWindow(), nullptr);
+    QCOMPARE(painted.surface().window(), std::uintptr_t{0});
+  }
+
+  // On the window path the view offers its video window, shows it from the first frame drawn there
+  // and hides it on Clear (the white panel again) until the next; frames handed over still paint.
+  void theVideoWindowShowsWhileFramesAreDrawnOnIt() {
+    PreviewView view(nullptr, PreviewPath::OnWindow);
+    view.SetColours(Qt::black, Qt::white);
+    view.resize(kPreviewWidth, kPreviewHeight);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    VideoWindow* window = view.videoWindow();
+    QVERIFY(window != nullptr);
+    QVERIFY(window->Handle() != 0);
+    QCOMPARE(view.surface().window(), window->Handle());
+    QVERIFY(window->isHidden());
+    QVERIFY(view.surface().TakeWindowChange());  // sized with the view
+
+    view.surface().ShownOnWindow(kPreviewWidth, kPreviewHeight);
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(window->geometry(), view.rect());
+    QVERIFY(view.surface().TakeWindowChange());  // the sink redraws on the mapped window
+    QCOMPARE(view.framesShown(), std::uint64_t{1});
+
+    view.Clear();
+    QVERIFY(window->isHidden());
+    QVERIFY(AllOf(view.grab().toImage(), 0xFFFFFF));
+    view.surface().ShownOnWindow(kPreviewWidth, kPreviewHeight);
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(view.framesShown(), std::uint64_t{2});
+  }
+
+  // Under X11 the capture's own sink draws the card's bars on the view's native window, seen in the
+  // X server's pixels of that window; the next capture opened into the same view draws there too.
+  void theCaptureDrawsOnTheViewsWindowUnderX11() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs X11 (ctest runs it under Xvfb)");
+    PreviewView view(nullptr, PreviewPath::OnWindow);
+    view.SetColours(Qt::black, Qt::white);
+    view.resize(kPreviewWidth, kPreviewHeight);
+    view.move(400, 300);  // away from the corner where a sink's own window would open
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QRect picture(5, 0, 544, 306);  // the 16:9 picture in the 555 x 306 panel
+    for (int open = 1; open <= 2; ++open) {
+      auto session = OpenInto(view);
+      std::uint64_t drawn = view.surface().framesOnWindow();
+      QTRY_VERIFY_WITH_TIMEOUT(view.videoWindow()->isVisible() && view.surface().framesOnWindow() >= drawn + 5, 10000);
+      QImage shot = view.screen()->grabWindow(view.videoWindow()->winId()).toImage();
+      QCOMPARE(shot.size(), view.size());
+      for (int bar = 0; bar < 7; ++bar) {
+        int x = picture.left() + picture.width() * (2 * bar + 1) / 14;
+        QRgb got = shot.pixel(x, picture.center().y());
+        QVERIFY2(Near(got, kBars[bar]),
+                 qPrintable(QStringLiteral("open %1 bar %2: %3").arg(open).arg(bar).arg(Describe(got))));
+      }
+      session.reset();
+      view.Clear();
+      QVERIFY(view.videoWindow()->isHidden());
+    }
   }
 
   // The window closes the card before its view goes; notices of the last frames may still be
