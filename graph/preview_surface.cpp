@@ -29,22 +29,35 @@ std::unique_ptr<std::vector<std::uint8_t>> PreviewSurface::TakeSpare() {
   return buffer;
 }
 
+// A copy in one of the surface's spare buffers, which goes back to them with the last holder (or
+// goes with it once the surface has gone).
+struct PreviewSurface::SpareFrame {
+  SpareFrame(std::unique_ptr<std::vector<std::uint8_t>> taken, std::weak_ptr<SpareBuffers> home)
+      : buffer(std::move(taken)), spares(std::move(home)), pixels(buffer->data(), buffer->size()) {}
+  SpareFrame(const SpareFrame&) = delete;
+  SpareFrame& operator=(const SpareFrame&) = delete;
+  ~SpareFrame() {
+    if (std::shared_ptr<SpareBuffers> alive = spares.lock()) {
+      std::lock_guard<std::mutex> lock(alive->mutex);
+      alive->buffers.push_back(std::move(buffer));
+    }
+  }
+
+  std::unique_ptr<std::vector<std::uint8_t>> buffer;
+  std::weak_ptr<SpareBuffers> spares;
+  FramePixels pixels;
+};
+
 void PreviewSurface::Present(const std::uint8_t* pixels, std::size_t size, int width, int height) {
   // Written outside the lock into a buffer nobody else holds; readers see it only once it is whole.
   std::unique_ptr<std::vector<std::uint8_t>> buffer = TakeSpare();
   buffer->assign(pixels, pixels + size);
-  std::weak_ptr<SpareBuffers> spares = spares_;
-  std::shared_ptr<const std::vector<std::uint8_t>> shared(buffer.release(),
-                                                          [spares](const std::vector<std::uint8_t>* done) {
-                                                            auto* owned = const_cast<std::vector<std::uint8_t>*>(done);
-                                                            if (std::shared_ptr<SpareBuffers> alive = spares.lock()) {
-                                                              std::lock_guard<std::mutex> lock(alive->mutex);
-                                                              alive->buffers.emplace_back(owned);
-                                                            } else {
-                                                              delete owned;
-                                                            }
-                                                          });
-  Publish(SharedPreviewFrame{width, height, std::move(shared)});
+  auto frame = std::make_shared<SpareFrame>(std::move(buffer), spares_);
+  PresentHeld(std::shared_ptr<const FramePixels>(frame, &frame->pixels), width, height);
+}
+
+void PreviewSurface::PresentHeld(std::shared_ptr<const FramePixels> pixels, int width, int height) {
+  Publish(SharedPreviewFrame{width, height, std::move(pixels)});
 }
 
 void PreviewSurface::SetWindow(std::uintptr_t window) {
@@ -113,7 +126,7 @@ namespace {
 
 PreviewFrame CopyOf(const SharedPreviewFrame& frame) {
   PreviewFrame copy{frame.width, frame.height, {}};
-  if (frame.pixels) copy.pixels = *frame.pixels;
+  if (frame.pixels) copy.pixels.assign(frame.pixels->data(), frame.pixels->data() + frame.pixels->size());
   return copy;
 }
 

@@ -38,13 +38,26 @@ struct PreviewFrame {
   std::vector<std::uint8_t> pixels;  // BGRx, 4 bytes a pixel, rows without padding
 };
 
+// A frame's pixels where they lie: a buffer of the surface's own (Present) or the renderer's frame
+// itself (PresentHeld), kept by whoever made the shared pointer that holds them.
+class FramePixels {
+ public:
+  FramePixels(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
 // A frame shared without a copy: its pixels stay as they are while anyone holds them (later frames
-// are written elsewhere), and go back to their surface's spare buffers when the last holder lets go.
+// are written elsewhere), and go back to where they came from when the last holder lets go.
 struct SharedPreviewFrame {
   int width = 0;
   int height = 0;
-  std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // null before the first frame and on a window
-  bool onWindow = false;                                    // the renderer drew it on the offered window
+  std::shared_ptr<const FramePixels> pixels;  // null before the first frame and on a window
+  bool onWindow = false;                      // the renderer drew it on the offered window
 };
 
 class PreviewSurface {
@@ -56,9 +69,11 @@ class PreviewSurface {
   int width() const;
   int height() const;
 
-  // Replaces the latest frame (called by the renderer, once per frame) and tells the listener when no
-  // notice is pending.
+  // Replaces the latest frame with a copy of `pixels` (called by the renderer, once per frame) and
+  // tells the listener when no notice is pending.
   void Present(const std::uint8_t* pixels, std::size_t size, int width, int height);
+  // The same without a copy, for a renderer whose frame stays as it is while `pixels` is held.
+  void PresentHeld(std::shared_ptr<const FramePixels> pixels, int width, int height);
 
   // The native window (an X11 window id) a renderer may draw into; 0, the default, takes frames through
   // Present only. Read when a graph builds its renderer: set it before the capture opens.
@@ -96,6 +111,7 @@ class PreviewSurface {
     std::mutex mutex;
     std::vector<std::unique_ptr<std::vector<std::uint8_t>>> buffers;
   };
+  struct SpareFrame;
   std::unique_ptr<std::vector<std::uint8_t>> TakeSpare();
   // Makes `frame` the latest and tells the listener when no notice is pending.
   void Publish(SharedPreviewFrame frame);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -116,6 +117,32 @@ GstElement* MakeConverter(GstElement** flip) {
   }
   return GhostedBin(bin, convert[0], last);
 }
+
+// The renderer's frame itself, mapped and held while the preview shows it: the converter wrote it
+// once and nobody copies it on its way to the screen. The converter's pool takes it back with the
+// last holder, on whatever thread that is.
+class MappedFrame {
+ public:
+  static std::shared_ptr<const FramePixels> Hold(GstBuffer* buffer) {
+    auto frame = std::make_shared<MappedFrame>(gst_buffer_ref(buffer));
+    if (!frame->mapped_) return nullptr;
+    return {frame, &frame->pixels_};
+  }
+  explicit MappedFrame(GstBuffer* buffer)
+      : buffer_(buffer), mapped_(gst_buffer_map(buffer, &map_, GST_MAP_READ) != 0), pixels_(map_.data, map_.size) {}
+  MappedFrame(const MappedFrame&) = delete;
+  MappedFrame& operator=(const MappedFrame&) = delete;
+  ~MappedFrame() {
+    if (mapped_) gst_buffer_unmap(buffer_, &map_);
+    gst_buffer_unref(buffer_);
+  }
+
+ private:
+  GstBuffer* buffer_;
+  GstMapInfo map_{};
+  bool mapped_;
+  FramePixels pixels_;
+};
 
 std::uint64_t PackedSize(int width, int height) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32) | static_cast<std::uint32_t>(height);
@@ -468,10 +495,9 @@ void CAnalogDeviceVideoGraph::OnFrame(GstElement*, GstBuffer* buffer, GstPad* pa
   gst_structure_get_int(structure, "width", &width);
   gst_structure_get_int(structure, "height", &height);
   gst_caps_unref(caps);
-  GstMapInfo map;
-  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
-  surface->Present(map.data, map.size, width, height);
-  gst_buffer_unmap(buffer, &map);
+  std::shared_ptr<const FramePixels> pixels = MappedFrame::Hold(buffer);
+  if (pixels == nullptr) return;
+  surface->PresentHeld(std::move(pixels), width, height);
   self->FollowSurface(*surface, width, height);
 }
 

@@ -68,7 +68,7 @@ TEST(PreviewSurfaceTest, ASharedFrameStaysWholeWhileHeld) {
   SharedPreviewFrame held = surface->TakeShared();
   const std::uint8_t* heldPixels = held.pixels->data();
   for (std::uint8_t shade = 2; shade <= 5; ++shade) PresentFrame(*surface, shade);
-  EXPECT_EQ(*held.pixels, std::vector<std::uint8_t>(16, 1));
+  EXPECT_EQ(std::vector<std::uint8_t>(heldPixels, heldPixels + held.pixels->size()), std::vector<std::uint8_t>(16, 1));
   EXPECT_EQ(surface->Latest().pixels, std::vector<std::uint8_t>(16, 5));
 
   held = {};
@@ -82,7 +82,8 @@ TEST(PreviewSurfaceTest, ASharedFrameStaysWholeWhileHeld) {
 
   SharedPreviewFrame last = surface->TakeShared();
   surface.reset();
-  EXPECT_EQ(*last.pixels, std::vector<std::uint8_t>(16, 9));
+  EXPECT_EQ(std::vector<std::uint8_t>(last.pixels->data(), last.pixels->data() + last.pixels->size()),
+            std::vector<std::uint8_t>(16, 9));
 }
 
 // Frames a renderer drew on the offered window count with the others and are told as they are,
@@ -152,6 +153,27 @@ TEST_F(PreviewSurfaceGraphTest, FramesArriveAtTheSizeTheOwnerSets) {
     EXPECT_TRUE(size == std::make_pair(320, 180) || size == std::make_pair(640, 360))
         << size.first << "x" << size.second;
   }
+}
+
+// The frames handed over are the converter's own, not copies: one held stays exactly as it was while
+// later frames (each with the card's moving bar a step further) arrive, and outlives the graph.
+TEST_F(PreviewSurfaceGraphTest, AHeldFrameOfTheGraphStaysAsItWasWhileLaterFramesArrive) {
+  PreviewSurface surface(320, 180);
+  CAnalogDeviceVideoGraph graph(platform().mediaDevices.get());
+  std::wstring name;
+  ASSERT_TRUE(graph.Create(name, 0, &surface, nullptr, nullptr));
+  ASSERT_TRUE(graph.Run());
+  ASSERT_TRUE(WaitFor([&] { return surface.frames() >= 2; }));
+  SharedPreviewFrame held = surface.TakeShared();
+  ASSERT_NE(held.pixels, nullptr);
+  const std::vector<std::uint8_t> copy(held.pixels->data(), held.pixels->data() + held.pixels->size());
+  std::uint64_t seen = surface.frames();
+  ASSERT_TRUE(WaitFor([&] { return surface.frames() >= seen + 10; }));
+  SharedPreviewFrame later = surface.TakeShared();
+  EXPECT_NE(later.pixels->data(), held.pixels->data());
+  EXPECT_NE(std::vector<std::uint8_t>(later.pixels->data(), later.pixels->data() + later.pixels->size()), copy);
+  graph.Close(true);
+  EXPECT_EQ(std::vector<std::uint8_t>(held.pixels->data(), held.pixels->data() + held.pixels->size()), copy);
 }
 
 // A window the sink cannot draw on (no display to reach) leaves the preview to the frames handed
