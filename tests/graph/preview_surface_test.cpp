@@ -27,6 +27,9 @@ void PresentFrame(PreviewSurface& surface, std::uint8_t shade) {
   surface.Present(pixels.data(), pixels.size(), 2, 2);
 }
 
+// The bytes of a shared frame's pixels.
+std::vector<std::uint8_t> Bytes(const FramePixels& pixels) { return {pixels.data(), pixels.data() + pixels.size()}; }
+
 TEST(PreviewSurfaceTest, OneNoticeIsPendingUntilTheListenerTakesTheFrame) {
   PreviewSurface surface;
   int notices = 0;
@@ -68,7 +71,7 @@ TEST(PreviewSurfaceTest, ASharedFrameStaysWholeWhileHeld) {
   SharedPreviewFrame held = surface->TakeShared();
   const std::uint8_t* heldPixels = held.pixels->data();
   for (std::uint8_t shade = 2; shade <= 5; ++shade) PresentFrame(*surface, shade);
-  EXPECT_EQ(std::vector<std::uint8_t>(heldPixels, heldPixels + held.pixels->size()), std::vector<std::uint8_t>(16, 1));
+  EXPECT_EQ(Bytes(*held.pixels), std::vector<std::uint8_t>(16, 1));
   EXPECT_EQ(surface->Latest().pixels, std::vector<std::uint8_t>(16, 5));
 
   held = {};
@@ -82,8 +85,7 @@ TEST(PreviewSurfaceTest, ASharedFrameStaysWholeWhileHeld) {
 
   SharedPreviewFrame last = surface->TakeShared();
   surface.reset();
-  EXPECT_EQ(std::vector<std::uint8_t>(last.pixels->data(), last.pixels->data() + last.pixels->size()),
-            std::vector<std::uint8_t>(16, 9));
+  EXPECT_EQ(Bytes(*last.pixels), std::vector<std::uint8_t>(16, 9));
 }
 
 // Frames a renderer drew on the offered window count with the others and are told as they are,
@@ -166,14 +168,14 @@ TEST_F(PreviewSurfaceGraphTest, AHeldFrameOfTheGraphStaysAsItWasWhileLaterFrames
   ASSERT_TRUE(WaitFor([&] { return surface.frames() >= 2; }));
   SharedPreviewFrame held = surface.TakeShared();
   ASSERT_NE(held.pixels, nullptr);
-  const std::vector<std::uint8_t> copy(held.pixels->data(), held.pixels->data() + held.pixels->size());
+  const std::vector<std::uint8_t> copy = Bytes(*held.pixels);
   std::uint64_t seen = surface.frames();
   ASSERT_TRUE(WaitFor([&] { return surface.frames() >= seen + 10; }));
   SharedPreviewFrame later = surface.TakeShared();
   EXPECT_NE(later.pixels->data(), held.pixels->data());
-  EXPECT_NE(std::vector<std::uint8_t>(later.pixels->data(), later.pixels->data() + later.pixels->size()), copy);
+  EXPECT_NE(Bytes(*later.pixels), copy);
   graph.Close(true);
-  EXPECT_EQ(std::vector<std::uint8_t>(held.pixels->data(), held.pixels->data() + held.pixels->size()), copy);
+  EXPECT_EQ(Bytes(*held.pixels), copy);
 }
 
 // A window the sink cannot draw on (no display to reach) leaves the preview to the frames handed
