@@ -443,10 +443,11 @@ class ShellTest : public QObject {
     extra.insert(QStringLiteral("TORVEL_DRIVER_IMAGE"), imagePath);
     // Under AddressSanitizer: this panel ends while its session still reads the flashed card's version
     // after the reset, and Qt's D-Bus connection to the missing system bus is then sometimes left
-    // unfreed at exit (252 bytes inside libQt6DBus, about one run in forty under load). Memory errors
-    // stay checked; only the leak check at exit is off for this one process.
+    // unfreed at exit (252 bytes inside libQt6DBus, about one run in forty under load). Those leaks are
+    // suppressed by library, with full stacks so that they reach it; every other leak still fails.
     if (QString asan = qEnvironmentVariable("ASAN_OPTIONS"); !asan.isEmpty()) {
-      extra.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
+      extra.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":fast_unwind_on_malloc=0"));
+      extra.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" QT_DBUS_LEAKS));
     }
     auto panel = runtime.Panel({QStringLiteral("--sim"), cards.path()}, {}, QStringLiteral(FLASH_DRIVER_BINARY), extra);
     ErrorText says(*panel);
