@@ -91,7 +91,7 @@ std::optional<int> AnswerWithoutFlashing(Context& context, MyUVCControl& control
                                          const std::string& sha256) {
   if (!job.ifChanged && !job.check) return std::nullopt;
   CarriedFirmware carried;
-  if (job.ifChanged) carried = FirmwareCarried(HistoryCardOf(control).serial, TargetOf(job), sha256);
+  if (job.ifChanged) carried = FirmwareCarried(control.OpenedSerial(), TargetOf(job), sha256);
   if (!carried.carried && !job.check) return std::nullopt;
   std::string name = HistoryFileName(job.path);
   std::string text = carried.carried ? name + ": " + carried.reason + "; nothing sent"

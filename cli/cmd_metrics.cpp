@@ -46,17 +46,14 @@ void Warn(const CardReading& card, const std::string& reason) {
             << (card.portPath.empty() ? "?" : card.portPath) << ", " << card.model << "): " << reason << "\n";
 }
 
-// Serial and port path as the card's HID interface gives them, so that a card that cannot be opened
-// is labelled as well as one that can.
-CardReading Identify(Platform& platform, const ListedCard& listed) {
-  UsbIds ids{static_cast<std::uint16_t>(listed.info.VendorID), static_cast<std::uint16_t>(listed.info.ProductID)};
+// Serial and port path as the card's HID interface gives them (the catalogue paired it), so that a
+// card that cannot be opened is labelled as well as one that can.
+CardReading Identify(const ListedCard& listed) {
   CardReading card;
-  card.model = ModelName(ids);
-  for (const HidInterfaceInfo& info : platform.hid->Enumerate(ids.vendorId, ids.productId)) {
-    if (info.path != listed.hidPath) continue;
-    card.serial = NarrowText(info.serialNumber, std::string::npos);
-    card.portPath = info.portPath;
-  }
+  card.model = ModelName(
+      UsbIds{static_cast<std::uint16_t>(listed.info.VendorID), static_cast<std::uint16_t>(listed.info.ProductID)});
+  card.serial = listed.serial;
+  card.portPath = listed.port;
   return card;
 }
 
@@ -67,8 +64,9 @@ std::optional<std::uint32_t> ReadAudioSampleRate(MyUVCControl& control, std::str
 }
 
 CardReading ReadCard(Platform& platform, const ListedCard& listed, bool audio) {
-  CardReading card = Identify(platform, listed);
+  CardReading card = Identify(listed);
   OpenOptions options;
+  options.instance = listed.instance;  // a clone of another card's DeviceID is still this card
   options.startCapture = audio;
   options.silentAudio = audio;  // asking for it makes a capture, which loads the media module
   MyUVCControl control(platform);

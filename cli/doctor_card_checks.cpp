@@ -100,8 +100,7 @@ struct CardChecks {
 
   void Capture() {
     CapturedCard captured{VendorId(), ProductId(), card.name, card.hidPath, {}};
-    std::size_t instance = InstanceOf(CaptureCards(platform), {VendorId(), ProductId()}, card.info.DeviceID);
-    FoundCaptureDevices found = FindCaptureDevices(platform, captured, static_cast<int>(instance));
+    FoundCaptureDevices found = FindCaptureDevices(platform, captured, static_cast<int>(card.instance));
     auto named = [](const std::string& name) { return name.empty() ? std::string("not found") : "\"" + name + "\""; };
     std::string detail = "video " + named(found.video) + ", audio " + named(found.audio);
     if (!found.video.empty() && !found.audio.empty()) {

@@ -183,6 +183,11 @@ int WriteSetting(MyUVCControl& control, const Setting& setting, int value) {
   return setting.set(control, value);
 }
 
+nlohmann::json SettingValueJson(const Setting& setting, int value) {
+  std::string word = SettingWordOf(setting, value);
+  return word.empty() ? nlohmann::json(value) : nlohmann::json(word);
+}
+
 nlohmann::json ReportedSettings(MyUVCControl& control) {
   nlohmann::json settings = nlohmann::json::object();
   for (const Setting& setting : SettingsCatalogue()) {
@@ -193,8 +198,7 @@ nlohmann::json ReportedSettings(MyUVCControl& control) {
       settings[name] = nullptr;
       continue;
     }
-    std::string word = SettingWordOf(setting, value);
-    settings[name] = word.empty() ? nlohmann::json(value) : nlohmann::json(word);
+    settings[name] = SettingValueJson(setting, value);
   }
   return settings;
 }

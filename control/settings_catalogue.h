@@ -64,6 +64,8 @@ std::optional<int> ParseSettingValue(const Setting& setting, std::string_view te
 
 // The word that names `value`; empty when it has none.
 std::string SettingWordOf(const Setting& setting, int value);
+// How the reports, the history and the profiles name a setting's value: its word, else the number.
+nlohmann::json SettingValueJson(const Setting& setting, int value);
 
 // What the setting takes, as a user reads it: "bulk, iso, 0-1".
 std::string AcceptedValues(const Setting& setting);

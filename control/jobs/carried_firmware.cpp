@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/jobs/carried_firmware.h"
 
+#include <limits>
+
 #include "control/jobs/service_history.h"
 
 namespace torvel {
@@ -12,11 +14,6 @@ bool WroteArea(const nlohmann::json& line, FlashTarget target) {
   return action == FlashAction(target) || (target == FlashTarget::DeviceImage && action == "recovery");
 }
 
-std::string SerialOf(const nlohmann::json& line) {
-  const nlohmann::json* card = line.contains("card") && line["card"].is_object() ? &line["card"] : nullptr;
-  return card != nullptr ? card->value("serial", "") : "";
-}
-
 }  // namespace
 
 CarriedFirmware FirmwareCarried(const std::string& serial, FlashTarget target, const std::string& sha256) {
@@ -25,16 +22,15 @@ CarriedFirmware FirmwareCarried(const std::string& serial, FlashTarget target, c
     answer.reason = "the card has no serial, so its history cannot say what it carries";
     return answer;
   }
-  std::vector<nlohmann::json> lines = ReadHistory();
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (SerialOf(*line) != serial || !WroteArea(*line, target)) continue;
-    answer.lastSha256 = line->value("sha256", "");
-    answer.since = line->value("time", "");
-    std::string outcome = line->value("outcome", "");
+  for (const nlohmann::json& line : ReadCardHistory(serial, std::numeric_limits<std::size_t>::max())) {
+    if (!WroteArea(line, target)) continue;
+    answer.lastSha256 = line.value("sha256", "");
+    answer.since = line.value("time", "");
+    std::string outcome = line.value("outcome", "");
     answer.carried = outcome == "succeeded" && answer.lastSha256 == sha256;
     answer.reason = answer.carried ? "the card carries this file since " + answer.since
                     : outcome != "succeeded"
-                        ? "the card's last " + line->value("action", "") + " (" + answer.since + ") " + outcome
+                        ? "the card's last " + line.value("action", "") + " (" + answer.since + ") " + outcome
                         : "the card carries another file since " + answer.since;
     return answer;
   }

@@ -94,11 +94,6 @@ Status ParseProfile(std::string_view text, Profile& profile) {
   return Status::Ok();
 }
 
-nlohmann::json SettingValueJson(const Setting& setting, int value) {
-  std::string word = SettingWordOf(setting, value);
-  return word.empty() ? nlohmann::json(value) : nlohmann::json(word);
-}
-
 nlohmann::json ProfileJson(const Profile& profile) {
   nlohmann::json document = {{"schema", kProfileSchema}, {"model", ModelName(profile.model)}};
   if (!profile.comment.empty()) document["comment"] = profile.comment;

@@ -50,9 +50,6 @@ Status ParseProfile(std::string_view text, Profile& profile);
 // The profile as its file holds it (settings by their word where they have one).
 nlohmann::json ProfileJson(const Profile& profile);
 
-// How a profile and the reports name a setting's value: its word, else the number.
-nlohmann::json SettingValueJson(const Setting& setting, int value);
-
 // "00ffffffffffff00…" and back; nullopt for anything but 512 hex digits.
 std::string EdidHex(const ProfileEdid& edid);
 std::optional<ProfileEdid> ParseEdidHex(std::string_view text);

@@ -129,8 +129,6 @@ TEST_F(ManyCardsTest, AnUnknownSelectorNamesTheCardsThatAreThere) {
       std::string::npos);
 }
 
-// --all sends each card exactly what the command alone sends one card, one card after another, and
-// says which card each result is from.
 // Two cards with one serial (a cloned one) are told apart by their ports, by -d and by --all alike.
 TEST_F(ManyCardsTest, ACloneOfASerialIsToldApartByItsPort) {
   Init("--cards 2");
@@ -154,6 +152,8 @@ TEST_F(ManyCardsTest, ACloneOfASerialIsToldApartByItsPort) {
   EXPECT_EQ(Wire(2).back(), "OUT 0b 55 07 01 01" + Repeat(" 00", 32));
 }
 
+// --all sends each card exactly what the command alone sends one card, one card after another, and
+// says which card each result is from.
 TEST_F(ManyCardsTest, AllRunsTheCommandOnEveryCard) {
   Init("--cards 3");
   ASSERT_EQ(Run("-d 1 set osd on").exitCode, 0);

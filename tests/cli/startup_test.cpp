@@ -4,6 +4,7 @@
 // elements load them on demand. Read from the dynamic loader's own account (LD_DEBUG=files).
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/cli/torvelctl_fixture.h"
 
@@ -50,7 +51,7 @@ TEST_F(TorvelctlTest, RegisterCommandsLoadNoMediaStack) {
     EXPECT_FALSE(loaded.glib) << c.arguments;
   }
   // The register write reached the card all the same.
-  EXPECT_EQ(Run("get brightness").out, "140\n");
+  EXPECT_EQ(Bus()->ReadRegister(1, 0x0C, 1), std::vector<std::uint8_t>{140});
 }
 
 TEST_F(TorvelctlTest, CaptureAndMediaChecksLoadTheMediaModuleOnDemand) {
