@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 """What the tests that run the real panel through the accessibility stack share: the verdicts, the
-waiting with a deadline, and walking the AT-SPI tree by names. Imported by atspi_walk.py and
-wayland_run.py (which lie beside it)."""
+waiting with a deadline, walking the AT-SPI tree by names and acting on what it finds, and the panel's
+own preview figures. Imported by atspi_walk.py and wayland_run.py (which lie beside it)."""
 import os
 import shutil
 import sys
@@ -68,3 +68,32 @@ def descendants(node):
 def find(root, role, wanted):
     """The first node below root with this role and accessible name, or None."""
     return next((n for n in descendants(root) if n.getRole() == role and name(n) == wanted), None)
+
+
+def do_action(node, action):
+    """Does the named action of a node ("Press", "Toggle"); fails naming what the node offers instead."""
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if action not in names:
+        fail(f"{name(node)!r} offers {names}, not {action!r}")
+    actions.doAction(names.index(action))
+
+
+def panel_figures(path):
+    """The panel's preview figures (TORVEL_PANEL_STATS), NAME -> number; empty until first written."""
+    try:
+        with open(path, encoding="ascii") as lines:
+            return {k: int(v) for k, v in (line.split() for line in lines if line.strip())}
+    except (FileNotFoundError, ValueError):
+        return {}
+
+
+def main_window_with_a_card(desktop):
+    """The panel's application and main window on the AT-SPI bus, once it has opened a card (its
+    manufacturer named in the status)."""
+    app = wait_for("uvc-torvel on the AT-SPI bus",
+                   lambda: next((a for a in children(desktop) if a is not None and name(a) == "uvc-torvel"), None))
+    main = wait_for("the main window", lambda: next((w for w in children(app) if name(w) == "UVC Torvel"), None))
+    wait_for("a card open (its manufacturer named)",
+             lambda: any(name(n).startswith("Manufacturer: ") and "Unknown" not in name(n) for n in descendants(main)))
+    return app, main

@@ -18,8 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, children, descendants, fail, find, name, require_stack,
-                                wait_for)
+from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, children, descendants, do_action, fail, find,
+                                main_window_with_a_card, name, panel_figures, require_stack, wait_for)
 
 GROUPS = {"Video Input", "Audio Input", "Data Transfer Pipe", "UVC Card"}
 ENGINEERING_GROUPS = {"EDID Port"}
@@ -78,24 +78,6 @@ def check_named_and_grouped(window, groups):
         fail(f"groups {sorted(groups - seen)} missing in {name(window)!r}")
 
 
-def do_action(node, action):
-    actions = node.queryAction()
-    names = [actions.getName(i) for i in range(actions.nActions)]
-    if action not in names:
-        fail(f"{name(node)!r} offers {names}, not {action!r}")
-    actions.doAction(names.index(action))
-
-
-def shown_frames(path):
-    """Frames the preview showed, from the panel's figures file (TORVEL_PANEL_STATS); 0 until written."""
-    try:
-        with open(path, encoding="ascii") as lines:
-            figures = dict(line.split() for line in lines if line.strip())
-        return int(figures.get("shown", 0))
-    except (FileNotFoundError, ValueError):
-        return 0
-
-
 def wire_lines(card_dir):
     try:
         with open(os.path.join(card_dir, "wire.log"), encoding="ascii") as log:
@@ -125,16 +107,13 @@ def inner(panel, torvelctl):
     env.pop("TORVEL_SIM", None)
     uvc = subprocess.Popen([panel, "--sim", sim], env=env)
     try:
-        desktop = pyatspi.Registry.getDesktop(0)
-        app = wait_for("uvc-torvel on the AT-SPI bus",
-                       lambda: next((a for a in children(desktop) if a is not None and name(a) == "uvc-torvel"), None))
-        main = wait_for("the main window", lambda: next((w for w in children(app) if name(w) == "UVC Torvel"), None))
-        wait_for("card 1 open (its manufacturer named)",
-                 lambda: any(name(n).startswith("Manufacturer: ") and "Unknown" not in name(n) for n in descendants(main)))
+        app, main = main_window_with_a_card(pyatspi.Registry.getDesktop(0))
         check_named_and_grouped(main, GROUPS)
         # The video reaches the screen, and keeps coming.
-        first = wait_for("frames shown in the preview", lambda: shown_frames(stats) >= 10 and shown_frames(stats))
-        wait_for("more frames shown", lambda: shown_frames(stats) > first)
+        def shown():
+            return panel_figures(stats).get("shown", 0)
+        first = wait_for("frames shown in the preview", lambda: shown() >= 10 and shown())
+        wait_for("more frames shown", lambda: shown() > first)
         for bar in ("Left level", "Right level"):
             value = find(main, pyatspi.ROLE_PROGRESS_BAR, bar).queryValue()
             if not value.minimumValue <= value.currentValue <= value.maximumValue:

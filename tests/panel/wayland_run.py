@@ -22,8 +22,8 @@ import sys
 import tempfile
 import time
 
-from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, SKIP, children, descendants, fail, find, name,
-                                require_stack, skip, wait_for)
+from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, SKIP, children, descendants, do_action, fail, find,
+                                main_window_with_a_card, name, panel_figures, require_stack, skip, wait_for)
 
 SCREEN = (1280, 1024)
 
@@ -77,23 +77,6 @@ def outer(argv):
 # --- the inner run: the accessibility bus, the panel, the checks --------------------------------
 
 
-def press(node):
-    actions = node.queryAction()
-    names = [actions.getName(i) for i in range(actions.nActions)]
-    if "Press" not in names:
-        fail(f"{name(node)!r} offers {names}, not 'Press'")
-    actions.doAction(names.index("Press"))
-
-
-def figures(path):
-    """The panel's preview figures, NAME -> number; empty until first written."""
-    try:
-        with open(path, encoding="ascii") as lines:
-            return {k: int(v) for k, v in (line.split() for line in lines if line.strip())}
-    except (FileNotFoundError, ValueError):
-        return {}
-
-
 def text_of(path):
     try:
         with open(path, encoding="utf-8", errors="replace") as said:
@@ -138,16 +121,11 @@ def inner(work, panel, torvelctl, _plugin_dir, out_dir):
     errors = open(os.path.join(work, "stderr"), "w+", encoding="utf-8")
     uvc = subprocess.Popen([panel, "--sim", sim], env=env, stderr=errors)
     try:
-        desktop = pyatspi.Registry.getDesktop(0)
-        app = wait_for("uvc-torvel on the accessibility bus",
-                       lambda: next((a for a in children(desktop) if a is not None and name(a) == "uvc-torvel"), None))
-        main = wait_for("the main window", lambda: next((w for w in children(app) if name(w) == "UVC Torvel"), None))
-        wait_for("the card open (its manufacturer named)",
-                 lambda: any(name(n).startswith("Manufacturer: ") and "Unknown" not in name(n) for n in descendants(main)))
-        first = wait_for("frames painted in the preview", lambda: figures(stats).get("shown", 0) >= 10 and figures(stats))
-        wait_for("the preview to go on painting", lambda: figures(stats).get("shown", 0) > first["shown"])
+        app, main = main_window_with_a_card(pyatspi.Registry.getDesktop(0))
+        first = wait_for("frames painted in the preview", lambda: panel_figures(stats).get("shown", 0) >= 10 and panel_figures(stats))
+        wait_for("the preview to go on painting", lambda: panel_figures(stats).get("shown", 0) > first["shown"])
 
-        press(find(main, pyatspi.ROLE_PUSH_BUTTON, "Update Firmware"))
+        do_action(find(main, pyatspi.ROLE_PUSH_BUTTON, "Update Firmware"), "Press")
         dialog = wait_for("the engineering dialog",
                           lambda: next((w for w in children(app) if w is not None and w is not main and
                                         w.getState().contains(pyatspi.STATE_SHOWING) and
@@ -155,10 +133,10 @@ def inner(work, panel, torvelctl, _plugin_dir, out_dir):
         wait_for("the main window's notice to name the hand-over",
                  lambda: any(name(n) == "Notice: UVC 1 is in the engineering dialog" for n in descendants(main)))
         screenshot(out_dir, env, "engineering")
-        press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Close"))
+        do_action(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Close"), "Press")
         wait_for("the engineering dialog to close", lambda: not dialog.getState().contains(pyatspi.STATE_SHOWING))
-        after = figures(stats).get("shown", 0)
-        wait_for("the preview to paint again after the dialog", lambda: figures(stats).get("shown", 0) >= after + 10)
+        after = panel_figures(stats).get("shown", 0)
+        wait_for("the preview to paint again after the dialog", lambda: panel_figures(stats).get("shown", 0) >= after + 10)
         screenshot(out_dir, env, "main")
 
         second = subprocess.run([panel, "--sim", sim], env=dict(env, XDG_ACTIVATION_TOKEN="torvel-test-token"),
@@ -173,7 +151,7 @@ def inner(work, panel, torvelctl, _plugin_dir, out_dir):
         uvc.send_signal(signal.SIGTERM)
         if uvc.wait(timeout=DEADLINE_S) != 0:
             fail(f"uvc-torvel ended with {uvc.returncode} after SIGTERM: {text_of(errors.name)[-6000:]}")
-        print(f"PASS: the panel ran under weston: {figures(stats).get('shown', 0)} frames painted, "
+        print(f"PASS: the panel ran under weston: {panel_figures(stats).get('shown', 0)} frames painted, "
               "the engineering dialog opened and closed, a second start handed over, SIGTERM ended it with 0")
         return 0
     finally:
