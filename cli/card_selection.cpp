@@ -80,9 +80,6 @@ std::string FailureText(const MyUVCControl& control, const std::string& what) {
 
 bool WaitForCardToReturn(Context& context, UsbIds ids) { return torvel::WaitForCardToReturn(context.platform(), ids); }
 
-bool WaitForCardToReturn(Context& context, const MyUVCControl& control) {
-  return WaitForCardToReturn(
-      context, UsbIds{static_cast<std::uint16_t>(control.VendorId()), static_cast<std::uint16_t>(control.ProductId())});
-}
+bool WaitForCardToReturn(Context&, const MyUVCControl& control) { return torvel::WaitForCardToReturn(control); }
 
 }  // namespace torvel::cli

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "control/jobs/card_return.h"
 
+#include "control/my_uvc_control.h"
+
 namespace torvel {
 namespace {
 
@@ -20,6 +22,11 @@ bool WaitUntilListed(Platform& platform, UsbIds ids, bool wanted, std::chrono::m
 bool WaitForCardToReturn(Platform& platform, UsbIds ids) {
   WaitUntilListed(platform, ids, false, kCardLeaveTimeout);
   return WaitUntilListed(platform, ids, true, kCardReturnTimeout);
+}
+
+bool WaitForCardToReturn(const MyUVCControl& control) {
+  return WaitForCardToReturn(control.platform(), UsbIds{static_cast<std::uint16_t>(control.VendorId()),
+                                                        static_cast<std::uint16_t>(control.ProductId())});
 }
 
 }  // namespace torvel

@@ -11,6 +11,8 @@
 
 namespace torvel {
 
+class MyUVCControl;
+
 // How long a card is given to drop off (a moment late is usual) and then to be listed again.
 inline constexpr std::chrono::milliseconds kCardLeaveTimeout = std::chrono::seconds(2);
 inline constexpr std::chrono::milliseconds kCardReturnTimeout = std::chrono::seconds(15);
@@ -19,5 +21,7 @@ inline constexpr std::chrono::milliseconds kCardReturnTimeout = std::chrono::sec
 // passed) and are listed again; false when they were not back within kCardReturnTimeout. Blocks the
 // calling thread meanwhile.
 bool WaitForCardToReturn(Platform& platform, UsbIds ids);
+// The same for the model the control object holds.
+bool WaitForCardToReturn(const MyUVCControl& control);
 
 }  // namespace torvel

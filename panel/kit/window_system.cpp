@@ -14,7 +14,7 @@ struct KnownPlatform {
 
 constexpr std::array kKnownPlatforms{
     KnownPlatform{u"wayland", {.maskCutsOutline = false, .clientPlacesWindows = false}},
-    KnownPlatform{u"xcb", {.maskCutsOutline = true, .clientPlacesWindows = true}},
+    KnownPlatform{u"xcb", {.maskCutsOutline = true, .clientPlacesWindows = true, .sinkDrawsOnWindow = true}},
 };
 
 }  // namespace

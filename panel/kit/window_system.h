@@ -12,6 +12,7 @@ namespace torvel::panel {
 struct WindowSystem {
   bool maskCutsOutline = true;      // pixels outside the mask are not shown
   bool clientPlacesWindows = true;  // move() before show() decides where a window appears
+  bool sinkDrawsOnWindow = false;   // a video sink can draw on a native window of ours (ximagesink, X11 ids)
 
   // The traits of Qt's platform plugin `platformName` ("xcb", "wayland", "wayland-egl", "offscreen",
   // …); a platform not known here is taken to behave as X11 does.

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "panel/kit/window_system.h"
+
 namespace torvel::panel {
 
 enum class PreviewPath {
@@ -14,8 +16,8 @@ enum class PreviewPath {
   OnWindow,  // the capture draws on a native window the view offers
 };
 
-// The path for a Qt platform plugin's name and the TORVEL_PREVIEW setting (empty when unset).
-PreviewPath ChoosePreviewPath(const QString& platformName, const QString& requested);
+// The path on a window system and with the TORVEL_PREVIEW setting (empty when unset).
+PreviewPath ChoosePreviewPath(const WindowSystem& system, const QString& requested);
 // The same for this process: the running platform plugin and its environment.
 PreviewPath PreviewPathOfProcess();
 

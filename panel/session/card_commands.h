@@ -211,9 +211,6 @@ class CardCommands : public QObject {
   void failed(const torvel::Status& reason);
   void jobProgressed(const torvel::JobProgress& progress);
   void jobFinished(const torvel::Status& outcome);
-  // The line of a flash that succeeded is in the history: the card came back (its firmware after is
-  // in it) or did not within the time torvelctl gives it ("card did not return").
-  void flashLineRecorded();
 
  private:
   friend struct CommandsAccess;  // card_commands_ask.h: the one generic way a call reaches the card

@@ -26,14 +26,11 @@ void CardCommands::OnJobFinished(const Status& outcome) {
 // the flash's history line with the firmware it came back with (or that it did not come back).
 // Queued before anything a listener of jobFinished asks, so a history read after the job finds it.
 void CardCommands::AwaitReturnAfterFlash() {
-  session_->Post(
-      [](MyUVCControl& control) {
-        auto flash = std::dynamic_pointer_cast<FlashJob>(control.LastJob());
-        if (!flash) return;
-        UsbIds ids{static_cast<std::uint16_t>(control.VendorId()), static_cast<std::uint16_t>(control.ProductId())};
-        flash->RecordReturn(WaitForCardToReturn(control.platform(), ids));
-      },
-      this, [this] { emit flashLineRecorded(); });
+  session_->Post([](MyUVCControl& control) {
+    auto flash = std::dynamic_pointer_cast<FlashJob>(control.LastJob());
+    if (!flash) return;
+    flash->RecordReturn(WaitForCardToReturn(control));
+  });
 }
 
 void CardCommands::StartFlash(FlashTarget target, firmware::FirmwareFile file) {

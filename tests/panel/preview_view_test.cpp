@@ -156,7 +156,8 @@ class PreviewViewTest : public QObject {
     for (Case c : {Case{"xcb", "", PreviewPath::OnWindow}, Case{"xcb", "painted", PreviewPath::Painted},
                    Case{"xcb", "anything else", PreviewPath::OnWindow}, Case{"wayland", "", PreviewPath::Painted},
                    Case{"wayland-egl", "", PreviewPath::Painted}, Case{"offscreen", "", PreviewPath::Painted}}) {
-      QVERIFY2(ChoosePreviewPath(QString::fromUtf8(c.platform), QString::fromUtf8(c.requested)) == c.path,
+      QVERIFY2(ChoosePreviewPath(WindowSystem::ForPlatform(QString::fromUtf8(c.platform)),
+                                 QString::fromUtf8(c.requested)) == c.path,
                qPrintable(QStringLiteral("%1 / %2").arg(c.platform, c.requested)));
     }
     PreviewView painted;
