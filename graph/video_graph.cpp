@@ -9,10 +9,12 @@
 #include <cctype>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
 #include "base/trace.h"
+#include "graph/element_parts.h"
 #include "graph/graph_elements.h"
 #include "graph/window_renderer.h"
 
@@ -20,49 +22,6 @@ namespace torvel {
 namespace {
 
 constexpr std::size_t kNameCharacters = 255;
-
-// A held bin around `first` … `last` (already added to it), with ghost pads "sink" and "src".
-GstElement* GhostedBin(GstElement* bin, GstElement* first, GstElement* last) {
-  GstPad* in = gst_element_get_static_pad(first, "sink");
-  GstPad* out = gst_element_get_static_pad(last, "src");
-  if (in != nullptr) gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
-  if (out != nullptr) gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
-  if (in != nullptr) gst_object_unref(in);
-  if (out != nullptr) gst_object_unref(out);
-  return GST_ELEMENT(gst_object_ref_sink(bin));
-}
-
-// Holds each element made; releases them all unless Keep is called.
-class Parts {
- public:
-  explicit Parts(std::initializer_list<const char*> factories) {
-    for (const char* factory : factories) {
-      GstElement* element = gst_element_factory_make(factory, nullptr);
-      ok_ = ok_ && element != nullptr;
-      if (element != nullptr) elements_.push_back(GST_ELEMENT(gst_object_ref_sink(element)));
-    }
-  }
-  ~Parts() {
-    for (GstElement* element : elements_) gst_object_unref(element);
-  }
-  Parts(const Parts&) = delete;
-  Parts& operator=(const Parts&) = delete;
-  bool ok() const { return ok_; }
-  GstElement* operator[](std::size_t i) const { return elements_[i]; }
-  GstElement* back() const { return elements_.back(); }
-  // Adds every element to `bin` in order and links them in a row.
-  bool Into(GstElement* bin) {
-    for (GstElement* element : elements_) gst_bin_add(GST_BIN(bin), element);
-    for (std::size_t i = 1; i < elements_.size(); ++i) {
-      if (!gst_element_link(elements_[i - 1], elements_[i])) return false;
-    }
-    return true;
-  }
-
- private:
-  std::vector<GstElement*> elements_;
-  bool ok_ = true;
-};
 
 // decodebin exposes its output only once data flows; the bin's "src" ghost pad follows it.
 void OnDecoded(GstElement*, GstPad* pad, gpointer ghost) {
@@ -143,6 +102,18 @@ class MappedFrame {
   bool mapped_;
   FramePixels pixels_;
 };
+
+// Width and height of the frames reaching `pad` (its current caps); nullopt before any caps.
+std::optional<std::pair<int, int>> FrameSizeOn(GstPad* pad) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) return std::nullopt;
+  std::pair<int, int> size{0, 0};
+  const GstStructure* structure = gst_caps_get_structure(caps, 0);
+  gst_structure_get_int(structure, "width", &size.first);
+  gst_structure_get_int(structure, "height", &size.second);
+  gst_caps_unref(caps);
+  return size;
+}
 
 std::uint64_t PackedSize(int width, int height) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32) | static_cast<std::uint32_t>(height);
@@ -484,39 +455,23 @@ bool CAnalogDeviceVideoGraph::SetMirror(int mode) {
 void CAnalogDeviceVideoGraph::OnFrame(GstElement*, GstBuffer* buffer, GstPad* pad, void* graph) {
   auto* self = static_cast<CAnalogDeviceVideoGraph*>(graph);
   PreviewSurface* surface = self->surface_;
-  GstCaps* caps = gst_pad_get_current_caps(pad);
-  if (surface == nullptr || caps == nullptr) {
-    if (caps != nullptr) gst_caps_unref(caps);
-    return;
-  }
-  int width = 0;
-  int height = 0;
-  const GstStructure* structure = gst_caps_get_structure(caps, 0);
-  gst_structure_get_int(structure, "width", &width);
-  gst_structure_get_int(structure, "height", &height);
-  gst_caps_unref(caps);
+  std::optional<std::pair<int, int>> size = FrameSizeOn(pad);
+  if (surface == nullptr || !size) return;
   std::shared_ptr<const FramePixels> pixels = MappedFrame::Hold(buffer);
   if (pixels == nullptr) return;
-  surface->PresentHeld(std::move(pixels), width, height);
-  self->FollowSurface(*surface, width, height);
+  surface->PresentHeld(std::move(pixels), size->first, size->second);
+  self->FollowSurface(*surface, size->first, size->second);
 }
 
 void CAnalogDeviceVideoGraph::OnShownOnWindow(GstPad* pad, void* graph) {
   auto* self = static_cast<CAnalogDeviceVideoGraph*>(graph);
   PreviewSurface* surface = self->surface_;
-  GstCaps* caps = gst_pad_get_current_caps(pad);
-  if (surface != nullptr && caps != nullptr) {
-    int width = 0;
-    int height = 0;
-    const GstStructure* structure = gst_caps_get_structure(caps, 0);
-    gst_structure_get_int(structure, "width", &width);
-    gst_structure_get_int(structure, "height", &height);
-    // The sink only learns of a new window size when asked (it leaves the window's events alone).
-    if (surface->TakeWindowChange()) FitSinkToWindow(pad);
-    surface->ShownOnWindow(width, height);
-    self->FollowSurface(*surface, width, height);
-  }
-  if (caps != nullptr) gst_caps_unref(caps);
+  std::optional<std::pair<int, int>> size = FrameSizeOn(pad);
+  if (surface == nullptr || !size) return;
+  // The sink only learns of a new window size when asked (it leaves the window's events alone).
+  if (surface->TakeWindowChange()) FitSinkToWindow(pad);
+  surface->ShownOnWindow(size->first, size->second);
+  self->FollowSurface(*surface, size->first, size->second);
 }
 
 }  // namespace torvel

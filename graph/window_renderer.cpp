@@ -3,6 +3,8 @@
 
 #include <gst/video/videooverlay.h>
 
+#include "graph/element_parts.h"
+
 namespace torvel {
 
 GstCaps* RendererCaps(int width, int height, bool anyFormat) {
@@ -38,30 +40,20 @@ GstPadProbeReturn TellWindowBeforeCaps(GstPad* pad, GstPadProbeInfo* info, gpoin
 GstElement* MakeWindowRenderer(std::uintptr_t window, GstElement** size, int width, int height,
                                GstPadProbeCallback onShown, gpointer data) {
   if (window == 0) return nullptr;
-  GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-  GstElement* sink = gst_element_factory_make("ximagesink", nullptr);
-  if (filter == nullptr || sink == nullptr) {
-    if (filter != nullptr) gst_object_unref(gst_object_ref_sink(filter));
-    if (sink != nullptr) gst_object_unref(gst_object_ref_sink(sink));
-    return nullptr;
-  }
-  gst_object_ref_sink(filter);
+  Parts parts{"capsfilter", "ximagesink"};
+  if (!parts.ok()) return nullptr;
+  GstElement* sink = parts[1];
   GstCaps* caps = RendererCaps(width, height, true);
-  g_object_set(filter, "caps", caps, nullptr);
+  g_object_set(parts[0], "caps", caps, nullptr);
   gst_caps_unref(caps);
   // Live frames show as they come, as the handing-over renderer does. The sink leaves the window's
   // input to the toolkit that made it (handle-events would take its button presses).
   g_object_set(sink, "sync", FALSE, "async", FALSE, "handle-events", FALSE, "force-aspect-ratio", TRUE, nullptr);
   // The sink opens its display on the way to READY: one it cannot reach leaves the preview to the
   // handing-over renderer rather than failing the capture. Back to NULL, as the graph expects it.
-  gst_object_ref_sink(sink);
   bool reachable = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
   gst_element_set_state(sink, GST_STATE_NULL);
-  if (!reachable) {
-    gst_object_unref(filter);
-    gst_object_unref(sink);
-    return nullptr;
-  }
+  if (!reachable) return nullptr;
   GstPad* shown = gst_element_get_static_pad(sink, "sink");
   gst_pad_add_probe(shown, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &TellWindowBeforeCaps, new std::uintptr_t(window),
                     [](gpointer held) { delete static_cast<std::uintptr_t*>(held); });
@@ -69,18 +61,12 @@ GstElement* MakeWindowRenderer(std::uintptr_t window, GstElement** size, int wid
   gst_object_unref(shown);
 
   GstElement* bin = gst_bin_new(nullptr);
-  gst_bin_add_many(GST_BIN(bin), filter, sink, nullptr);
-  gst_object_unref(filter);  // the bin holds both now
-  gst_object_unref(sink);
-  if (!gst_element_link(filter, sink)) {
+  if (!parts.Into(bin)) {
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
   }
-  GstPad* in = gst_element_get_static_pad(filter, "sink");
-  gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
-  gst_object_unref(in);
-  *size = filter;
-  return GST_ELEMENT(gst_object_ref_sink(bin));
+  *size = parts[0];
+  return GhostedBin(bin, parts[0], sink);
 }
 
 }  // namespace torvel
