@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "sim/bus/bus_directory.h"
@@ -134,34 +135,41 @@ std::unique_ptr<SimBench> SimBench::Open(const std::string& directory, Clock& cl
   return core ? std::unique_ptr<SimBench>(new SimBench(std::move(core))) : nullptr;
 }
 
+namespace {
+
+// Loads the bus of `directory` under its lock and hands it to `read` (when given) while it is held.
+Status ReadBus(const std::string& directory, const std::function<void(const BusState&)>& read) {
+  if (Status present = BusPresent(directory); !present.ok()) return present;
+  FileLock lock(directory);
+  if (Status locked = lock.Lock(); !locked.ok()) return locked;
+  StateStore store(directory);
+  BusState* state = nullptr;
+  Status loaded = store.Load(state);
+  lock.Unlock();
+  if (loaded.ok() && read) read(*state);
+  return loaded;
+}
+
+}  // namespace
+
 Status SimBench::Check(const std::string& directory) {
   try {
-    if (Status present = BusPresent(directory); !present.ok()) return present;
-    FileLock lock(directory);
-    if (Status locked = lock.Lock(); !locked.ok()) return locked;
-    StateStore store(directory);
-    BusState* state = nullptr;
-    Status usable = store.Load(state);
-    lock.Unlock();
-    return usable;
+    return ReadBus(directory, nullptr);
   } catch (...) {
     return Escaped();
   }
 }
 
 std::string SimBench::ReplayDivergence(const std::string& directory) {
+  std::string divergence;
   try {
-    if (!BusPresent(directory).ok()) return {};
-    FileLock lock(directory);
-    if (!lock.Lock().ok()) return {};
-    StateStore store(directory);
-    BusState* state = nullptr;
-    bool loaded = store.Load(state).ok();
-    lock.Unlock();
-    return loaded && state->replay ? state->replay->divergence : std::string();
+    ReadBus(directory, [&](const BusState& state) {
+      if (state.replay) divergence = state.replay->divergence;
+    });
   } catch (...) {
     return {};
   }
+  return divergence;
 }
 
 bool SimBench::Unplug(int card) {

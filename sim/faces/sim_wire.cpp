@@ -125,8 +125,8 @@ ControlResult SimWire::ControlTransfer(int card, const ControlSetup& setup, std:
       return Status::Failure(StatusKind::NotFound, "no card " + std::to_string(card) + " on the bus");
     const CardState& state = session.Card(card);
     bool away = state.presence != Presence::Present || (connection && *connection != state.boots);
-    if (away && !session.state.replay) return Status::Failure(StatusKind::NotFound, "device not present");
-    // A replayed card answers what the host asked while it was away as the recording does.
+    // An away card refuses; a replayed one answers what the host asked while it was away as the
+    // recording does.
     result = core_->replay.Control(session, Control(setup, data), data, [&] {
       return away ? ControlResult{kControlRefused, Status::Failure(StatusKind::NotFound, "device not present")}
                   : core_->fx3.ControlTransfer(session, card, setup, data);
