@@ -28,6 +28,15 @@ QString OutcomeText(const CardAction& action) {
   return action.reason.empty() ? outcome : outcome + QStringLiteral(": ") + QString::fromStdString(action.reason);
 }
 
+// A row as one line, its filled columns joined: its tool tip and what a screen reader reads of it.
+QString RowText(const QTreeWidgetItem& row) {
+  QStringList columns;
+  for (int column = 0; column < kColumns; ++column) {
+    if (!row.text(column).isEmpty()) columns << row.text(column);
+  }
+  return columns.join(QStringLiteral("  ·  "));
+}
+
 }  // namespace
 
 CardActionsList::CardActionsList(QWidget* parent) : QTreeWidget(parent) {
@@ -56,9 +65,8 @@ void CardActionsList::Show(const std::vector<CardAction>& actions) {
     row->setText(kFile, action.file.empty() ? QStringLiteral("–") : QString::fromStdString(action.file));
     row->setText(kOutcome, OutcomeText(action));
     if (action.outcome != "succeeded") row->setForeground(kOutcome, kFailureColour);
-    QStringList whole;
-    for (int column = 0; column < kColumns; ++column) whole << row->text(column);
-    for (int column = 0; column < kColumns; ++column) row->setToolTip(column, whole.join(QStringLiteral("  ·  ")));
+    const QString whole = RowText(*row);
+    for (int column = 0; column < kColumns; ++column) row->setToolTip(column, whole);
   }
   setAccessibleDescription(rowTexts().join(u'\n'));
 }
@@ -74,12 +82,7 @@ void CardActionsList::ShowNote(const QString& text) {
 QStringList CardActionsList::rowTexts() const {
   QStringList rows;
   for (int index = 0; index < topLevelItemCount(); ++index) {
-    const QTreeWidgetItem* row = topLevelItem(index);
-    QStringList columns;
-    for (int column = 0; column < kColumns; ++column) {
-      if (!row->text(column).isEmpty()) columns << row->text(column);
-    }
-    rows << columns.join(QStringLiteral("  ·  "));
+    rows << RowText(*topLevelItem(index));
   }
   return rows;
 }

@@ -3,6 +3,7 @@
 // windows has a German translation, the German file keeps each text's placeholders, and a locale the
 // panel has no translation for leaves the windows exactly as their English tables say.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include "panel/dialogs/advanced_options_dialog.h"
 #include "panel/dialogs/colour_dialog.h"
 #include "panel/engineering/engineering_dialog.h"
+#include "panel/kit/accessible_groups.h"
 #include "panel/kit/dialog_units.h"
 #include "panel/kit/translations.h"
 #include "panel/main_window/main_layout.h"
@@ -66,9 +68,11 @@ std::vector<Shown> TextsOf(QWidget& window) {
     if (auto* frame = qobject_cast<QGroupBox*>(widget)) add(*widget, "title", frame->title());
     for (QAction* action : widget->actions()) add(*action, "text", action->text());
   }
-  // The captions radio groups are announced by.
+  // The captions radio groups are announced by, as a screen reader asks for them.
+  InstallAccessibleGroups();
   for (QButtonGroup* group : window.findChildren<QButtonGroup*>()) {
-    add(*group, "caption", group->property("accessibleGroupCaption").toString());
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(group);
+    add(*group, "caption", announced != nullptr ? announced->text(QAccessible::Name) : QString());
   }
   return texts;
 }
