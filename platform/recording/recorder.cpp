@@ -34,18 +34,10 @@ void Recorder::Note(const std::string& kind, nlohmann::ordered_json fields) {
   Put(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-RecordedCard* Recorder::CardAt(const std::string& port, const std::string& serial) {
-  auto same = [&](const RecordedCard& card) {
-    return port.empty() ? !serial.empty() && card.serial == serial : card.port == port;
-  };
-  auto found = std::find_if(cards_.begin(), cards_.end(), same);
-  return found == cards_.end() ? nullptr : &*found;
-}
-
 void Recorder::SeeHidCard(const HidInterfaceInfo& info) {
   std::lock_guard lock(mutex_);
   std::string serial = NarrowText(info.serialNumber, kTextBytes);
-  RecordedCard* card = CardAt(info.portPath, serial);
+  RecordedCard* card = FindRecordedCard(cards_, info.portPath, serial);
   if (card == nullptr) card = &cards_.emplace_back(RecordedCard{.port = info.portPath});
   RecordedCard before = *card;
   card->vendorId = info.vendorId;
@@ -58,7 +50,7 @@ void Recorder::SeeHidCard(const HidInterfaceInfo& info) {
 
 void Recorder::SeeUsbDevice(std::uint16_t vendorId, std::uint16_t productId, const std::string& port) {
   std::lock_guard lock(mutex_);
-  if (CardAt(port, "") != nullptr) return;
+  if (FindRecordedCard(cards_, port, "") != nullptr) return;
   Announce(cards_.emplace_back(RecordedCard{
       .vendorId = vendorId, .productId = productId, .port = port, .firstSeenOnUsb = UsbIds{vendorId, productId}}));
 }

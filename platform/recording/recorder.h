@@ -42,7 +42,6 @@ class Recorder {
   void Finish();
 
  private:
-  RecordedCard* CardAt(const std::string& port, const std::string& serial);
   // After a card was added or changed: the header if none is written yet, else a card line.
   void Announce(const RecordedCard& card);
   void Put(std::string line);

@@ -124,14 +124,10 @@ json CardJson(const RecordedCard& card) {
 
 // A card line's card replaces the one at its port (else its serial), or joins the list.
 void MergeCard(RecordedCard card, std::vector<RecordedCard>& cards) {
-  auto same = [&](const RecordedCard& known) {
-    return card.port.empty() ? !card.serial.empty() && known.serial == card.serial : known.port == card.port;
-  };
-  auto found = std::find_if(cards.begin(), cards.end(), same);
-  if (found == cards.end()) {
-    cards.push_back(std::move(card));
+  if (RecordedCard* known = FindRecordedCard(cards, card.port, card.serial)) {
+    *known = std::move(card);
   } else {
-    *found = std::move(card);
+    cards.push_back(std::move(card));
   }
 }
 
@@ -143,6 +139,14 @@ void ReadHeader(const json& header, Recording& recording) {
 }
 
 }  // namespace
+
+RecordedCard* FindRecordedCard(std::vector<RecordedCard>& cards, const std::string& port, const std::string& serial) {
+  auto same = [&](const RecordedCard& card) {
+    return port.empty() ? !serial.empty() && card.serial == serial : card.port == port;
+  };
+  auto found = std::find_if(cards.begin(), cards.end(), same);
+  return found == cards.end() ? nullptr : &*found;
+}
 
 bool CardExchange::SameRequest(const CardExchange& other) const {
   if (kind != other.kind) return false;

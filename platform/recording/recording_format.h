@@ -96,6 +96,9 @@ struct Recording {
 // is cut after a few bytes.
 std::string DescribeRequest(const CardExchange& exchange);
 
+// The card of `cards` that is the one at `port` (by its port; without one, by a serial it has), or null.
+RecordedCard* FindRecordedCard(std::vector<RecordedCard>& cards, const std::string& port, const std::string& serial);
+
 // Text forms of one line (no newline).
 std::string HeaderLine(const std::string& tool, const std::string& version, const std::vector<RecordedCard>& cards);
 std::string ExchangeLine(const CardExchange& exchange, const std::string& device);
