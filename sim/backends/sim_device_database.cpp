@@ -5,13 +5,12 @@
 #include <cstdio>
 
 #include "sim/backends/sim_backends.h"
+#include "sim/bus/card_path.h"
 
 namespace torvel::sim {
 namespace {
 
-std::string CardPath(const CardView& card, const char* function) {
-  return "sim:card" + std::to_string(card.number) + "/" + function;
-}
+std::string CardPath(const CardView& card, const char* function) { return SimCardPath(card.number) + "/" + function; }
 
 std::string SerialOrPort(const CardView& card) { return card.serial.empty() ? card.port : card.serial; }
 

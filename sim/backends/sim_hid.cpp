@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "sim/backends/sim_backends.h"
+#include "sim/bus/card_path.h"
 
 namespace torvel::sim {
 namespace {
@@ -17,9 +18,7 @@ struct HidAddress {
   int hidInterface = 0;
 };
 
-std::string PathOf(int card, int hidInterface) {
-  return "sim:card" + std::to_string(card) + "/hid" + std::to_string(hidInterface);
-}
+std::string PathOf(int card, int hidInterface) { return SimCardPath(card) + "/hid" + std::to_string(hidInterface); }
 
 // Reads a decimal number at the front of `text` and removes it.
 std::optional<int> TakeNumber(std::string_view& text) {

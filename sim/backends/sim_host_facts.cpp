@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "sim/backends/sim_backends.h"
+#include "sim/bus/card_path.h"
 
 namespace torvel::sim {
 namespace {
@@ -19,7 +20,7 @@ class SimHostFacts final : public HostFacts {
 
   Status AccessOf(const std::string& node) override {
     for (const CardView& card : bus_->PresentCards()) {
-      if (node.rfind("sim:card" + std::to_string(card.number) + "/", 0) == 0) return Status::Ok();
+      if (node.starts_with(SimCardPath(card.number) + "/")) return Status::Ok();
     }
     return Status::Failure(node + ": no such device on the simulated bus");
   }
@@ -35,7 +36,7 @@ class SimHostFacts final : public HostFacts {
   std::vector<UsbDeviceNode> UsbDeviceNodes(UsbIds ids) override {
     std::vector<UsbDeviceNode> nodes;
     for (const CardView& card : bus_->PresentCards()) {
-      if (card.busIds == ids) nodes.push_back({card.port, "sim:card" + std::to_string(card.number) + "/usb"});
+      if (card.busIds == ids) nodes.push_back({card.port, SimCardPath(card.number) + "/usb"});
     }
     return nodes;
   }

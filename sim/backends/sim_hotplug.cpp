@@ -15,6 +15,7 @@
 
 #include "base/status.h"
 #include "sim/backends/sim_backends.h"
+#include "sim/bus/card_path.h"
 
 namespace torvel::sim {
 namespace {
@@ -41,7 +42,7 @@ class SimSubscription : public UsbHotplugSubscription {
     if (!wire) return events;
     for (const BusEvent& event : wire->EventsAfter(lastSeen_)) {
       events.push_back(UsbEvent{event.arrival ? UsbEventKind::Arrival : UsbEventKind::Removal, event.ids.vendorId,
-                                event.ids.productId, "sim:card" + std::to_string(event.card)});
+                                event.ids.productId, SimCardPath(event.card)});
       lastSeen_ = event.sequence;
     }
     return events;

@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "platform/media_module.h"
 #include "sim/backends/sim_backends.h"
+#include "sim/bus/card_path.h"
 #include "sim/card/camera_controls.h"
 #include "sim/card/signal_picture.h"
 
@@ -72,7 +73,7 @@ std::string BaseName(const CardView& card, MediaCategory category) {
 }
 
 // Every function of a card hangs below its USB device, as its HID interfaces ("sim:card<N>/hid<I>") do.
-std::string UsbDevicePath(int card) { return "sim:card" + std::to_string(card); }
+std::string UsbDevicePath(int card) { return SimCardPath(card); }
 
 std::string DevicePath(const CardView& card, MediaCategory category) {
   return UsbDevicePath(card.number) + "/" + FunctionPathOf(category);

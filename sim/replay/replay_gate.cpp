@@ -2,9 +2,9 @@
 #include "sim/replay/replay_gate.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
+#include "sim/bus/card_path.h"
 #include "sim/card/card_presence.h"
 
 namespace torvel::sim {
@@ -18,10 +18,8 @@ namespace {
 // that can take it (on the bus for a removal, unplugged for an arrival); 0 for none.
 int CardOfNote(Session& session, const HotplugNote& note) {
   Presence wanted = note.arrival ? Presence::Unplugged : Presence::Present;
-  constexpr std::string_view kSimulated = "sim:card";
-  if (note.path.starts_with(kSimulated)) {
-    int number = std::atoi(note.path.c_str() + kSimulated.size());
-    return session.HasCard(number) && session.Card(number).presence == wanted ? number : 0;
+  if (std::optional<int> number = CardOfSimPath(note.path)) {
+    return session.HasCard(*number) && session.Card(*number).presence == wanted ? *number : 0;
   }
   for (int number = 1; session.HasCard(number); ++number) {
     if (session.Card(number).presence == wanted) return number;
