@@ -97,3 +97,24 @@ def main_window_with_a_card(desktop):
     wait_for("a card open (its manufacturer named)",
              lambda: any(name(n).startswith("Manufacturer: ") and "Unknown" not in name(n) for n in descendants(main)))
     return app, main
+
+
+def open_engineering_dialog(app, main):
+    """Presses Update Firmware and waits for the engineering dialog, and for the main window's notice
+    that the card went over to it; the dialog's node."""
+    import pyatspi
+    do_action(find(main, pyatspi.ROLE_PUSH_BUTTON, "Update Firmware"), "Press")
+    dialog = wait_for("the engineering dialog",
+                      lambda: next((w for w in children(app) if w is not None and w is not main and
+                                    w.getState().contains(pyatspi.STATE_SHOWING) and
+                                    find(w, pyatspi.ROLE_PUSH_BUTTON, "Read")), None))
+    wait_for("the main window's notice to name the hand-over",
+             lambda: any(name(n) == "Notice: UVC 1 is in the engineering dialog" for n in descendants(main)))
+    return dialog
+
+
+def close_dialog(dialog):
+    """Presses the dialog's Close and waits until it no longer shows."""
+    import pyatspi
+    do_action(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Close"), "Press")
+    wait_for("the dialog to close", lambda: not dialog.getState().contains(pyatspi.STATE_SHOWING))

@@ -18,8 +18,9 @@ import subprocess
 import sys
 import tempfile
 
-from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, children, descendants, do_action, fail, find,
-                                main_window_with_a_card, name, panel_figures, require_stack, wait_for)
+from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, close_dialog, descendants, do_action, fail, find,
+                                main_window_with_a_card, name, open_engineering_dialog, panel_figures, require_stack,
+                                wait_for)
 
 GROUPS = {"Video Input", "Audio Input", "Data Transfer Pipe", "UVC Card"}
 ENGINEERING_GROUPS = {"EDID Port"}
@@ -128,23 +129,15 @@ def inner(panel, torvelctl):
         do_action(find(video, pyatspi.ROLE_RADIO_BUTTON, "DVI-D"), "Toggle")
         wait_for_wire(card1, since, "OUT 0b 55 09 01 ")
 
-        do_action(find(main, pyatspi.ROLE_PUSH_BUTTON, "Update Firmware"), "Press")
-        dialog = wait_for("the engineering dialog",
-                          lambda: next((w for w in children(app) if w is not None and w is not main and
-                                        w.getState().contains(pyatspi.STATE_SHOWING) and
-                                        find(w, pyatspi.ROLE_PUSH_BUTTON, "Read")), None))
+        dialog = open_engineering_dialog(app, main)
         check_named_and_grouped(dialog, ENGINEERING_GROUPS)
-        wait_for("the main window's notice to name the hand-over",
-                 lambda: any(name(n) == "Notice: UVC 1 is in the engineering dialog" for n in descendants(main)))
         for field, text in (("Device Address :", "55"), ("Register Address :", "02")):
             node = wait_for(f"the field {field!r}", lambda f=field: find(dialog, pyatspi.ROLE_TEXT, f))
             node.queryEditableText().setTextContents(text)
         since = len(wire_lines(card1))
         do_action(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Read"), "Press")
         wait_for_wire(card1, since, "OUT 09 55 02 01")
-        do_action(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Close"), "Press")
-        wait_for("the engineering dialog to close",
-                 lambda: not dialog.getState().contains(pyatspi.STATE_SHOWING))
+        close_dialog(dialog)
         uvc.send_signal(signal.SIGTERM)
         if uvc.wait(timeout=DEADLINE_S) != 0:
             fail(f"uvc-torvel ended with {uvc.returncode} after SIGTERM")

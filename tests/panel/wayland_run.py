@@ -22,8 +22,8 @@ import sys
 import tempfile
 import time
 
-from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, SKIP, children, descendants, do_action, fail, find,
-                                main_window_with_a_card, name, panel_figures, require_stack, skip, wait_for)
+from accessibility_walk import (BUS_LAUNCHER, DEADLINE_S, SKIP, close_dialog, fail, main_window_with_a_card,
+                                open_engineering_dialog, panel_figures, require_stack, skip, wait_for)
 
 SCREEN = (1280, 1024)
 
@@ -125,16 +125,9 @@ def inner(work, panel, torvelctl, _plugin_dir, out_dir):
         first = wait_for("frames painted in the preview", lambda: panel_figures(stats).get("shown", 0) >= 10 and panel_figures(stats))
         wait_for("the preview to go on painting", lambda: panel_figures(stats).get("shown", 0) > first["shown"])
 
-        do_action(find(main, pyatspi.ROLE_PUSH_BUTTON, "Update Firmware"), "Press")
-        dialog = wait_for("the engineering dialog",
-                          lambda: next((w for w in children(app) if w is not None and w is not main and
-                                        w.getState().contains(pyatspi.STATE_SHOWING) and
-                                        find(w, pyatspi.ROLE_PUSH_BUTTON, "Read")), None))
-        wait_for("the main window's notice to name the hand-over",
-                 lambda: any(name(n) == "Notice: UVC 1 is in the engineering dialog" for n in descendants(main)))
+        dialog = open_engineering_dialog(app, main)
         screenshot(out_dir, env, "engineering")
-        do_action(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Close"), "Press")
-        wait_for("the engineering dialog to close", lambda: not dialog.getState().contains(pyatspi.STATE_SHOWING))
+        close_dialog(dialog)
         after = panel_figures(stats).get("shown", 0)
         wait_for("the preview to paint again after the dialog", lambda: panel_figures(stats).get("shown", 0) >= after + 10)
         screenshot(out_dir, env, "main")
